@@ -1,0 +1,21 @@
+// Failure: the one exception type of the import. Its what() is the text the
+// operator sees, already in Portuguese or as the database client worded it.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace sorvan {
+
+class Failure : public std::runtime_error {
+ public:
+  explicit Failure(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The connect step's own failure, so the run can tell it from all others.
+class ConnectFailure : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+}  // namespace sorvan
