@@ -1,0 +1,25 @@
+// Text encodings between the program (UTF-8 everywhere) and the target
+// database's ISO8859_1. Storing never fails: a character Latin-1 cannot hold
+// becomes its nearest Latin-1 form ("€" -> "EUR", "“" -> '"', "č" -> 'c'),
+// or '?' when there is none.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sorvan {
+
+// Decodes UTF-8 into code points; an invalid byte becomes U+FFFD.
+std::u32string DecodeUtf8(std::string_view utf8);
+std::string EncodeUtf8(std::u32string_view text);
+
+// `text` unchanged when it is valid UTF-8, otherwise read as Latin-1.
+std::string EnsureUtf8(std::string_view text);
+
+std::string Latin1ToUtf8(std::string_view latin1);
+
+// Latin-1 bytes for one code point (usually one byte, "EUR" for the euro sign).
+std::string TransliterateToLatin1(char32_t c);
+std::string Utf8ToLatin1(std::string_view utf8);
+
+}  // namespace sorvan

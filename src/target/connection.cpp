@@ -1,0 +1,76 @@
+#include "target/connection.h"
+
+#include "target/fb_client.h"
+
+namespace sorvan::target {
+
+using namespace Firebird;
+
+namespace {
+constexpr const char* kCharSet = "ISO8859_1";
+constexpr int kDialect = 3;
+}  // namespace
+
+Connection::~Connection() { Disconnect(); }
+
+void Connection::RequireDisconnected() const {
+  if (Connected()) throw Failure("Cannot change the connection settings while connected");
+}
+
+void Connection::SetUsername(const std::string& user) { RequireDisconnected(); user_ = user; }
+void Connection::SetPassword(const std::string& password) { RequireDisconnected(); password_ = password; }
+void Connection::SetServer(const std::string& server) { RequireDisconnected(); server_ = server; }
+void Connection::SetPath(const std::string& path) { RequireDisconnected(); path_ = path; }
+
+std::string Connection::DatabaseName() const {
+  return server_.empty() ? path_ : server_ + ":" + path_;
+}
+
+void Connection::Connect() {
+  if (Connected()) return;
+  try {
+    attachment_ = Checked([&](ThrowStatusWrapper* st) {
+      IXpbBuilder* dpb = Util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+      struct Dispose {
+        IXpbBuilder* b;
+        ~Dispose() { b->dispose(); }
+      } dispose{dpb};
+      dpb->insertString(st, isc_dpb_user_name, user_.c_str());
+      if (!password_.empty()) dpb->insertString(st, isc_dpb_password, password_.c_str());
+      dpb->insertString(st, isc_dpb_lc_ctype, kCharSet);
+      dpb->insertInt(st, isc_dpb_sql_dialect, kDialect);
+      // Without this a plain path may silently go through a local server.
+      if (server_.empty()) dpb->insertString(st, isc_dpb_config, "Providers=Engine12");
+      IProvider* provider = Master()->getDispatcher();
+      struct Release {
+        IProvider* p;
+        ~Release() { p->release(); }
+      } release{provider};
+      return provider->attachDatabase(st, DatabaseName().c_str(), dpb->getBufferLength(st),
+                                      dpb->getBuffer(st));
+    });
+  } catch (const ConnectFailure&) {
+    throw;
+  } catch (const Failure& f) {
+    throw ConnectFailure(f.what());
+  }
+  transaction_.Attach(attachment_);
+}
+
+void Connection::Disconnect() {
+  if (!attachment_) return;
+  transaction_.EndQuietly();
+  transaction_.Attach(nullptr);
+  CheckStatusWrapper status(Master()->getStatus());
+  attachment_->detach(&status);
+  if (status.getState() & IStatus::STATE_ERRORS) attachment_->release();
+  status.dispose();
+  attachment_ = nullptr;
+}
+
+IAttachment* Connection::Attachment() const {
+  if (!attachment_) throw Failure("Database not connected");
+  return attachment_;
+}
+
+}  // namespace sorvan::target

@@ -1,0 +1,57 @@
+// Connection: the one connection to the target database and its transaction.
+// Configure it while disconnected (user, password, server, path), then
+// Connect. An empty server opens the file through the embedded engine; any
+// other server is reached over TCP/IP. The connection never creates a
+// database. Destroying it commits (per-row mode) or rolls back (all-or-nothing
+// mode) the transaction and detaches.
+#pragma once
+
+#include <firebird/Interface.h>
+
+#include <string>
+
+#include "target/transaction.h"
+
+namespace sorvan::target {
+
+class Connection {
+ public:
+  Connection() = default;
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Setters refuse with a Failure while connected.
+  void SetUsername(const std::string& user);
+  void SetPassword(const std::string& password);
+  void SetServer(const std::string& server);
+  void SetPath(const std::string& path);
+  const std::string& Username() const { return user_; }
+  const std::string& Server() const { return server_; }
+  const std::string& Path() const { return path_; }
+
+  // The name handed to the client: "server:path", or the path alone for the
+  // embedded engine.
+  std::string DatabaseName() const;
+
+  // Throws ConnectFailure with the client's message.
+  void Connect();
+  // Ends the transaction (see class comment) and detaches; no-op when not connected.
+  void Disconnect();
+  bool Connected() const { return attachment_ != nullptr; }
+
+  Firebird::IAttachment* Attachment() const;
+  Transaction& DefaultTransaction() { return transaction_; }
+
+ private:
+  void RequireDisconnected() const;
+
+  std::string user_ = "SYSDBA";
+  std::string password_;
+  std::string server_;
+  std::string path_;
+  Firebird::IAttachment* attachment_ = nullptr;
+  Transaction transaction_;
+};
+
+}  // namespace sorvan::target

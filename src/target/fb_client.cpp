@@ -1,0 +1,68 @@
+#include "target/fb_client.h"
+
+#include "core/text_encoding.h"
+
+namespace sorvan::target {
+
+using namespace Firebird;
+
+IMaster* Master() {
+  static IMaster* master = fb_get_master_interface();
+  return master;
+}
+
+IUtil* Util() {
+  static IUtil* util = Master()->getUtilInterface();
+  return util;
+}
+
+std::string StatusText(const IStatus* status) {
+  char buffer[4096];
+  // formatStatus takes a non-const status in this API version.
+  Util()->formatStatus(buffer, sizeof buffer, const_cast<IStatus*>(status));
+  std::string text(buffer);
+  // The client joins lines with "\n-"; the operator sees plain lines.
+  for (size_t at = text.find("\n-"); at != std::string::npos; at = text.find("\n-", at + 1)) {
+    text.erase(at + 1, 1);
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return EnsureUtf8(text);
+}
+
+StatementHandle& StatementHandle::operator=(StatementHandle&& o) noexcept {
+  if (this != &o) {
+    reset();
+    s_ = std::exchange(o.s_, nullptr);
+  }
+  return *this;
+}
+
+void StatementHandle::reset(IStatement* s) {
+  if (s_) {
+    CheckStatusWrapper status(Master()->getStatus());
+    s_->free(&status);
+    if (status.getState() & IStatus::STATE_ERRORS) s_->release();
+    status.dispose();
+  }
+  s_ = s;
+}
+
+ResultSetHandle& ResultSetHandle::operator=(ResultSetHandle&& o) noexcept {
+  if (this != &o) {
+    reset();
+    r_ = std::exchange(o.r_, nullptr);
+  }
+  return *this;
+}
+
+void ResultSetHandle::reset(IResultSet* r) {
+  if (r_) {
+    CheckStatusWrapper status(Master()->getStatus());
+    r_->close(&status);
+    if (status.getState() & IStatus::STATE_ERRORS) r_->release();
+    status.dispose();
+  }
+  r_ = r;
+}
+
+}  // namespace sorvan::target

@@ -1,0 +1,101 @@
+// The Firebird client library as this program uses it: the master and util
+// interfaces, a status wrapper per call, RAII owners for the handles the OO API
+// hands out, and the translation of client errors into Failure with the
+// client's own wording.
+#pragma once
+
+#include <firebird/Interface.h>
+
+#include <string>
+#include <utility>
+
+#include "core/failure.h"
+
+namespace sorvan::target {
+
+Firebird::IMaster* Master();
+Firebird::IUtil* Util();
+
+// The client's error text for a failed status, lines joined with '\n'
+// (the first line as the client words it, the following ones without the
+// leading '-'), always valid UTF-8.
+std::string StatusText(const Firebird::IStatus* status);
+
+// Runs `call(status)` with a throwing status wrapper; a client error becomes
+// a Failure carrying StatusText. The wrapper is disposed in every case.
+template <typename F>
+auto Checked(F&& call) -> decltype(call(std::declval<Firebird::ThrowStatusWrapper*>())) {
+  Firebird::ThrowStatusWrapper status(Master()->getStatus());
+  struct Dispose {
+    Firebird::ThrowStatusWrapper& s;
+    ~Dispose() { s.dispose(); }
+  } dispose{status};
+  try {
+    return call(&status);
+  } catch (const Firebird::FbException& e) {
+    throw Failure(StatusText(e.getStatus()));
+  }
+}
+
+// Owns one reference-counted interface (metadata): release() on destruction.
+template <typename T>
+class Released {
+ public:
+  Released() = default;
+  explicit Released(T* p) : p_(p) {}
+  ~Released() { reset(); }
+  Released(Released&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  Released& operator=(Released&& o) noexcept {
+    if (this != &o) {
+      reset();
+      p_ = std::exchange(o.p_, nullptr);
+    }
+    return *this;
+  }
+  void reset(T* p = nullptr) {
+    if (p_) p_->release();
+    p_ = p;
+  }
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// Owns a prepared statement: free() on destruction, errors ignored there.
+class StatementHandle {
+ public:
+  StatementHandle() = default;
+  explicit StatementHandle(Firebird::IStatement* s) : s_(s) {}
+  ~StatementHandle() { reset(); }
+  StatementHandle(StatementHandle&& o) noexcept : s_(std::exchange(o.s_, nullptr)) {}
+  StatementHandle& operator=(StatementHandle&& o) noexcept;
+  void reset(Firebird::IStatement* s = nullptr);
+  Firebird::IStatement* get() const { return s_; }
+  Firebird::IStatement* operator->() const { return s_; }
+  explicit operator bool() const { return s_ != nullptr; }
+
+ private:
+  Firebird::IStatement* s_ = nullptr;
+};
+
+// Owns an open cursor: close() on destruction, errors ignored there.
+class ResultSetHandle {
+ public:
+  ResultSetHandle() = default;
+  explicit ResultSetHandle(Firebird::IResultSet* r) : r_(r) {}
+  ~ResultSetHandle() { reset(); }
+  ResultSetHandle(ResultSetHandle&& o) noexcept : r_(std::exchange(o.r_, nullptr)) {}
+  ResultSetHandle& operator=(ResultSetHandle&& o) noexcept;
+  void reset(Firebird::IResultSet* r = nullptr);
+  Firebird::IResultSet* get() const { return r_; }
+  Firebird::IResultSet* operator->() const { return r_; }
+  explicit operator bool() const { return r_ != nullptr; }
+
+ private:
+  Firebird::IResultSet* r_ = nullptr;
+};
+
+}  // namespace sorvan::target

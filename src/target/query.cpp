@@ -1,0 +1,70 @@
+#include "target/query.h"
+
+#include <limits>
+
+#include "core/integer_text.h"
+
+namespace sorvan::target {
+
+using namespace Firebird;
+
+void Query::SetSQL(std::string text) {
+  Close();
+  statement_.reset();
+  sql_ = std::move(text);
+}
+
+void Query::Prepare() {
+  if (statement_) return;
+  IAttachment* att = connection_.Attachment();
+  ITransaction* tra = connection_.DefaultTransaction().Handle();
+  statement_.reset(Checked([&](ThrowStatusWrapper* st) {
+    return att->prepare(st, tra, 0, sql_.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+  }));
+}
+
+void Query::ExecSQL() {
+  Close();
+  Prepare();
+  Transaction& tr = connection_.DefaultTransaction();
+  Checked([&](ThrowStatusWrapper* st) {
+    statement_->execute(st, tr.Handle(), nullptr, nullptr, nullptr, nullptr);
+  });
+  tr.Changed();
+}
+
+void Query::Open() {
+  Close();
+  Prepare();
+  ITransaction* tra = connection_.DefaultTransaction().Handle();
+  Released<IMessageMetadata> out(
+      Checked([&](ThrowStatusWrapper* st) { return statement_->getOutputMetadata(st); }));
+  row_.emplace(out.get());
+  cursor_.reset(Checked([&](ThrowStatusWrapper* st) {
+    return statement_->openCursor(st, tra, nullptr, nullptr, out.get(), 0);
+  }));
+  const int result = Checked([&](ThrowStatusWrapper* st) { return cursor_->fetchNext(st, row_->Buffer()); });
+  eof_ = result != IStatus::RESULT_OK;
+}
+
+void Query::Close() {
+  cursor_.reset();
+  row_.reset();
+  eof_ = true;
+}
+
+int32_t Query::FieldAsInteger(std::string_view name) const {
+  if (!row_ || eof_) throw Failure("Query is not open or has no current row");
+  for (size_t i = 0; i < row_->Count(); ++i) {
+    if (row_->Item(i).name != name) continue;
+    if (row_->IsNull(i)) return 0;
+    const int64_t value = row_->AsInt64(i);
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+      throw Failure(NotAnIntegerMessage(std::to_string(value)));
+    }
+    return static_cast<int32_t>(value);
+  }
+  throw Failure("FieldName: " + std::string(name) + " not found");
+}
+
+}  // namespace sorvan::target

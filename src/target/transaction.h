@@ -1,0 +1,46 @@
+// Transaction: the one transaction of the target connection. It starts by
+// itself with the first statement that needs it (write, read committed,
+// record version, no wait). In the default per-row mode every change is made
+// durable at once with a commit that keeps the context (commit retaining);
+// in the all-or-nothing mode changes wait for one Commit at the end.
+#pragma once
+
+#include <firebird/Interface.h>
+
+namespace sorvan::target {
+
+class Transaction {
+ public:
+  Transaction() = default;
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  // The attachment it runs in; the caller keeps it alive while Active().
+  void Attach(Firebird::IAttachment* attachment) { attachment_ = attachment; }
+
+  // false: changes are committed only by Commit() (all-or-nothing mode).
+  void SetAutoCommit(bool on) { auto_commit_ = on; }
+  bool AutoCommit() const { return auto_commit_; }
+
+  // Starts the transaction when it is not running yet and returns it.
+  Firebird::ITransaction* Handle();
+  bool Active() const { return handle_ != nullptr; }
+
+  // Called after every statement that changed something: commit retaining in
+  // the per-row mode, nothing in the all-or-nothing mode.
+  void Changed();
+
+  void Commit();
+  void Rollback();
+  // Ends the transaction for a closing connection, swallowing errors:
+  // commit in the per-row mode (nothing is pending), rollback otherwise.
+  void EndQuietly();
+
+ private:
+  Firebird::IAttachment* attachment_ = nullptr;
+  Firebird::ITransaction* handle_ = nullptr;
+  bool auto_commit_ = true;
+};
+
+}  // namespace sorvan::target

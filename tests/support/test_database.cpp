@@ -1,0 +1,181 @@
+#include "support/test_database.h"
+
+#include <firebird/Interface.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "target/fb_client.h"
+
+namespace sorvan::testing {
+
+using namespace Firebird;
+using sorvan::target::Checked;
+using sorvan::target::Master;
+using sorvan::target::Util;
+
+namespace {
+
+std::string Env(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : fallback;
+}
+
+IAttachment* Attach(const std::string& dsn, const ServerLogin& login, bool create) {
+  return Checked([&](ThrowStatusWrapper* st) {
+    IXpbBuilder* dpb = Util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(st, isc_dpb_user_name, login.user.c_str());
+    dpb->insertString(st, isc_dpb_password, login.password.c_str());
+    dpb->insertString(st, isc_dpb_lc_ctype, "UTF8");
+    dpb->insertInt(st, isc_dpb_sql_dialect, 3);
+    if (create) {
+      dpb->insertInt(st, isc_dpb_page_size, 8192);
+      dpb->insertString(st, isc_dpb_set_db_charset, "ISO8859_1");
+      dpb->insertInt(st, isc_dpb_force_write, 0);  // tests keep per-row commits, without the disk syncs
+    }
+    IProvider* prov = Master()->getDispatcher();
+    IAttachment* att = create ? prov->createDatabase(st, dsn.c_str(), dpb->getBufferLength(st), dpb->getBuffer(st))
+                              : prov->attachDatabase(st, dsn.c_str(), dpb->getBufferLength(st), dpb->getBuffer(st));
+    prov->release();
+    dpb->dispose();
+    return att;
+  });
+}
+
+void Detach(IAttachment* att) {
+  Checked([&](ThrowStatusWrapper* st) { att->detach(st); });
+}
+
+void RunAll(IAttachment* att, const std::vector<std::string>& statements) {
+  Checked([&](ThrowStatusWrapper* st) {
+    ITransaction* tra = att->startTransaction(st, 0, nullptr);
+    for (const auto& sql : statements) {
+      att->execute(st, tra, 0, sql.c_str(), 3, nullptr, nullptr, nullptr, nullptr);
+      tra->commitRetaining(st);  // DDL must be committed before later statements use it
+    }
+    tra->commit(st);
+  });
+}
+
+}  // namespace
+
+ServerLogin TestServerLogin() {
+  ServerLogin login{Env("SORVAN_TEST_SERVER", "127.0.0.1"), Env("ISC_USER", "SYSDBA"), Env("ISC_PASSWORD", "")};
+  if (login.password.empty()) {
+    throw std::runtime_error("ISC_PASSWORD is not set: run the tests through scripts/test.sh, "
+                             "which starts the test server and sets it");
+  }
+  return login;
+}
+
+std::filesystem::path TestDatabaseFolder() {
+  std::filesystem::path dir = Env("SORVAN_TEST_DB_DIR", "/tmp/sorvan-test-databases");
+  std::filesystem::create_directories(dir);
+  std::filesystem::permissions(dir, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+  return dir;
+}
+
+std::filesystem::path SchemaFile() { return std::filesystem::path(SORVAN_SOURCE_DIR) / "schema" / "torvale.sql"; }
+
+std::vector<std::string> SchemaStatements(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  std::stringstream all;
+  all << in.rdbuf();
+  std::string text = all.str();
+  // Drop /* comments */, then split on ';'.
+  for (size_t a = text.find("/*"); a != std::string::npos; a = text.find("/*", a)) {
+    const size_t b = text.find("*/", a);
+    text.erase(a, b == std::string::npos ? std::string::npos : b + 2 - a);
+  }
+  std::vector<std::string> statements;
+  std::stringstream parts(text);
+  for (std::string part; std::getline(parts, part, ';');) {
+    if (part.find_first_not_of(" \t\r\n") != std::string::npos) statements.push_back(part);
+  }
+  return statements;
+}
+
+TestDatabase::TestDatabase(const std::string& name, const std::vector<std::string>& ddl)
+    : login_(TestServerLogin()), path_(TestDatabaseFolder() / (name + ".fdb")) {
+  std::error_code ignored;
+  std::filesystem::remove(path_, ignored);
+  IAttachment* att = Attach(Dsn(), login_, true);
+  RunAll(att, ddl.empty() ? SchemaStatements(SchemaFile()) : ddl);
+  Detach(att);
+}
+
+TestDatabase::~TestDatabase() {
+  try {
+    IAttachment* att = Attach(Dsn(), login_, false);
+    Checked([&](ThrowStatusWrapper* st) { att->dropDatabase(st); });
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+}
+
+void TestDatabase::Execute(const std::vector<std::string>& statements) const {
+  IAttachment* att = Attach(Dsn(), login_, false);
+  RunAll(att, statements);
+  Detach(att);
+}
+
+std::vector<Row> TestDatabase::Rows(const std::string& select) const {
+  constexpr unsigned kWidth = 400;
+  IAttachment* att = Attach(Dsn(), login_, false);
+  std::vector<Row> rows;
+  Checked([&](ThrowStatusWrapper* st) {
+    ITransaction* tra = att->startTransaction(st, 0, nullptr);
+    IStatement* stmt = att->prepare(st, tra, 0, select.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata* described = stmt->getOutputMetadata(st);
+    IMetadataBuilder* builder = described->getBuilder(st);
+    const unsigned count = described->getCount(st);
+    for (unsigned i = 0; i < count; ++i) {  // every column as UTF-8 text
+      builder->setType(st, i, SQL_VARYING + 1);
+      builder->setLength(st, i, kWidth);
+      builder->setCharSet(st, i, 4);
+      builder->setScale(st, i, 0);
+    }
+    IMessageMetadata* out = builder->getMetadata(st);
+    builder->release();
+    described->release();
+    std::vector<unsigned char> buffer(out->getMessageLength(st));
+    IResultSet* rs = stmt->openCursor(st, tra, nullptr, nullptr, out, 0);
+    while (rs->fetchNext(st, buffer.data()) == IStatus::RESULT_OK) {
+      Row row;
+      for (unsigned i = 0; i < count; ++i) {
+        int16_t null_flag;
+        std::memcpy(&null_flag, &buffer[out->getNullOffset(st, i)], 2);
+        if (null_flag) {
+          row.push_back(std::nullopt);
+          continue;
+        }
+        uint16_t len;
+        const unsigned char* p = &buffer[out->getOffset(st, i)];
+        std::memcpy(&len, p, 2);
+        row.push_back(std::string(reinterpret_cast<const char*>(p + 2), len));
+      }
+      rows.push_back(std::move(row));
+    }
+    rs->close(st);
+    out->release();
+    stmt->free(st);
+    tra->commit(st);
+  });
+  Detach(att);
+  return rows;
+}
+
+int64_t TestDatabase::Count(const std::string& table) const {
+  return std::stoll(*Rows("SELECT COUNT(*) FROM " + table).at(0).at(0));
+}
+
+int64_t TestDatabase::Generator(const std::string& name) const {
+  return std::stoll(*Rows("SELECT GEN_ID(" + name + ", 0) FROM RDB$DATABASE").at(0).at(0));
+}
+
+}  // namespace sorvan::testing

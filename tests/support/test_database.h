@@ -1,0 +1,54 @@
+// TestDatabase: a fresh Firebird database on the test server (127.0.0.1 by
+// default), built from schema/torvale.sql or from given statements, dropped
+// when the object goes. The server's SYSDBA password comes from ISC_PASSWORD
+// (scripts/test.sh sets it); without it the tests fail with a clear message.
+// Rows(sql) reads a query back through a separate UTF-8 attachment with every
+// value as text, std::nullopt for NULL.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvan::testing {
+
+using Row = std::vector<std::optional<std::string>>;
+
+struct ServerLogin {
+  std::string server;    // "127.0.0.1", or SORVAN_TEST_SERVER
+  std::string user;      // ISC_USER or SYSDBA
+  std::string password;  // ISC_PASSWORD
+};
+ServerLogin TestServerLogin();
+
+// The folder for test databases; the server (user firebird) can write it.
+std::filesystem::path TestDatabaseFolder();
+
+std::filesystem::path SchemaFile();  // schema/torvale.sql of this source tree
+std::vector<std::string> SchemaStatements(const std::filesystem::path& file);
+
+class TestDatabase {
+ public:
+  // Creates `name`.fdb from the sample schema, or from `ddl` when given.
+  explicit TestDatabase(const std::string& name, const std::vector<std::string>& ddl = {});
+  ~TestDatabase();
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  const ServerLogin& Login() const { return login_; }
+  std::string Dsn() const { return login_.server + ":" + path_.string(); }
+
+  // Runs statements in one transaction and commits (setup of a case).
+  void Execute(const std::vector<std::string>& statements) const;
+  std::vector<Row> Rows(const std::string& select) const;
+  int64_t Count(const std::string& table) const;
+  int64_t Generator(const std::string& name) const;
+
+ private:
+  ServerLogin login_;
+  std::filesystem::path path_;
+};
+
+}  // namespace sorvan::testing

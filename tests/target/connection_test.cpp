@@ -1,0 +1,141 @@
+#include "target/connection.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/test_database.h"
+#include "target/maintenance.h"
+#include "target/query.h"
+
+namespace sorvan::target {
+namespace {
+
+using sorvan::testing::TestDatabase;
+using sorvan::testing::TestServerLogin;
+
+void Configure(Connection& c, const sorvan::testing::ServerLogin& login, const std::string& path) {
+  c.Disconnect();
+  c.SetUsername(login.user);
+  c.SetPassword(login.password);
+  c.SetServer(login.server);
+  c.SetPath(path);
+}
+
+TEST(ConnectionTest, MissingDatabaseFileFailsWithTheClientsMessageAndCreatesNothing) {
+  const auto path = sorvan::testing::TestDatabaseFolder() / "no-such-database.fdb";
+  std::filesystem::remove(path);
+  Connection c;
+  Configure(c, TestServerLogin(), path.string());
+  try {
+    c.Connect();
+    FAIL() << "connected to a missing file";
+  } catch (const ConnectFailure& f) {
+    EXPECT_NE(std::string(f.what()).find("I/O error during \"open\" operation for file"), std::string::npos)
+        << f.what();
+  }
+  EXPECT_FALSE(c.Connected());
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(ConnectionTest, WrongPasswordIsAConnectFailure) {
+  TestDatabase db("connection_wrong_password");
+  auto login = db.Login();
+  login.password += "-wrong";
+  Connection c;
+  Configure(c, login, db.Path().string());
+  try {
+    c.Connect();
+    FAIL() << "connected with a wrong password";
+  } catch (const ConnectFailure& f) {
+    EXPECT_NE(std::string(f.what()).find("Your user name and password are not defined"), std::string::npos)
+        << f.what();
+  }
+  // A second configuration after the failure is accepted and connects.
+  Configure(c, db.Login(), db.Path().string());
+  c.Connect();
+  EXPECT_TRUE(c.Connected());
+}
+
+TEST(ConnectionTest, SettingsAreRefusedWhileConnected) {
+  TestDatabase db("connection_settings");
+  Connection c;
+  Configure(c, db.Login(), db.Path().string());
+  c.Connect();
+  EXPECT_THROW(c.SetPath("/elsewhere.fdb"), Failure);
+  EXPECT_THROW(c.SetPassword("x"), Failure);
+  c.Disconnect();
+  EXPECT_NO_THROW(c.SetPath(db.Path().string()));
+}
+
+// Each table logs its deletions through a trigger, so the order shows.
+std::vector<std::string> PurgeOrderSchema() {
+  auto ddl = sorvan::testing::SchemaStatements(sorvan::testing::SchemaFile());
+  ddl.push_back("CREATE TABLE PURGE_LOG (ID INTEGER, TABELA VARCHAR(31))");
+  ddl.push_back("CREATE GENERATOR GEN_PURGE_LOG");
+  for (const char* table : {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES"}) {
+    ddl.push_back(std::string("CREATE TRIGGER LOG_") + table + " FOR " + table +
+                  " AFTER DELETE AS BEGIN INSERT INTO PURGE_LOG VALUES (NEXT VALUE FOR GEN_PURGE_LOG, '" +
+                  table + "'); END");
+  }
+  return ddl;
+}
+
+TEST(MaintenanceTest, PurgeEmptiesTheSixTablesInOrderAndKeepsTheDiscounts) {
+  TestDatabase db("maintenance_purge", PurgeOrderSchema());
+  db.Execute({
+      "INSERT INTO CLIENTES (CODIGO) VALUES (1)",
+      "INSERT INTO PRODUTOS (CODIGO) VALUES ('A')",
+      "INSERT INTO SECAO (CODIGO) VALUES (1)",
+      "INSERT INTO SUBSECAO (CODIGO) VALUES (1)",
+      "INSERT INTO CONVENIOS (CODIGO) VALUES (1)",
+      "INSERT INTO FORNECEDORES (CODIGO) VALUES (1)",
+      "ALTER TABLE DESCONTOCONVENIOSUBSECAO DROP CONSTRAINT FK_DESCONTO_CONVENIO",
+      "ALTER TABLE DESCONTOCONVENIOSUBSECAO DROP CONSTRAINT FK_DESCONTO_SUBSECAO",
+      "INSERT INTO DESCONTOCONVENIOSUBSECAO VALUES (1, 1, 0, 5)",
+  });
+  Connection c;
+  Configure(c, db.Login(), db.Path().string());
+  c.Connect();
+  Query scratch(c);
+  PurgeTargetTables(scratch);
+  // Seen from another attachment: every DELETE is committed already.
+  const auto log = db.Rows("SELECT TABELA FROM PURGE_LOG ORDER BY ID");
+  const char* expected[] = {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES"};
+  ASSERT_EQ(log.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(*log[i][0], expected[i]);
+  for (const char* table : expected) EXPECT_EQ(db.Count(table), 0) << table;
+  EXPECT_EQ(db.Count("DESCONTOCONVENIOSUBSECAO"), 1);
+}
+
+TEST(MaintenanceTest, GeneratorsTakeTheHighestKeyOrZeroAndAreSeenByOthersAtOnce) {
+  TestDatabase db("maintenance_generators");
+  db.Execute({"INSERT INTO CLIENTES (CODIGO) VALUES (1)", "INSERT INTO CLIENTES (CODIGO) VALUES (250)",
+              "INSERT INTO SUBSECAO (CODIGO) VALUES (42)", "INSERT INTO SUBSECAO (CODIGO) VALUES (3)",
+              "SET GENERATOR GEN_CONVENIOS_ID TO 77"});
+  Connection c;
+  Configure(c, db.Login(), db.Path().string());
+  c.Connect();
+  Query scratch(c);
+  for (const auto& g : Generators()) AlteraGenerator(scratch, g.table, g.generator, g.key_column);
+  EXPECT_EQ(scratch.SQL(), "SET GENERATOR GEN_CONVENIOS_ID TO 0");
+  // Read while this connection is still attached, from a second attachment.
+  EXPECT_EQ(db.Generator("GEN_CLIENTES_ID"), 250);
+  EXPECT_EQ(db.Generator("GEN_SECAO_ID"), 0);
+  EXPECT_EQ(db.Generator("GEN_SUBSECAO_ID"), 42);
+  EXPECT_EQ(db.Generator("GEN_FORNECEDORES_ID"), 0);
+  EXPECT_EQ(db.Generator("GEN_CONVENIOS_ID"), 0);
+}
+
+TEST(MaintenanceTest, GeneratorNamesMustBePlainIdentifiers) {
+  TestDatabase db("maintenance_identifiers");
+  Connection c;
+  Configure(c, db.Login(), db.Path().string());
+  c.Connect();
+  Query scratch(c);
+  EXPECT_THROW(AlteraGenerator(scratch, "CLIENTES; DROP TABLE X", "GEN_CLIENTES_ID", "CODIGO"), Failure);
+  EXPECT_THROW(AlteraGenerator(scratch, "CLIENTES", "GEN_CLIENTES_ID", "CODIGO)--"), Failure);
+}
+
+}  // namespace
+}  // namespace sorvan::target
