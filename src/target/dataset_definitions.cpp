@@ -1,0 +1,51 @@
+#include "target/dataset_definitions.h"
+
+namespace sorvan::target {
+namespace {
+
+constexpr std::string_view kClientes[] = {
+    "CODIGO", "NOME", "NASCIMENTO", "DATAABERTURA", "INDICACAO", "ENDERECORESIDENCIAL",
+    "BAIRRORESIDENCIAL", "CIDADERESIDENCIAL", "ESTADORESIDENCIAL", "CEPRESIDENCIAL",
+    "TELEFONERESIDENCIAL", "CELULAR", "EMPRESA", "ENDERECOEMPRESA", "BAIRROEMPRESA", "CIDADEEMPRESA",
+    "ESTADOEMPRESA", "CEPEMPRESA", "TELEFONEEMPRESA", "RAMALEMPRESA", "CIC", "RG", "EMAIL",
+    "OBSEVACOES", "CONVENIOS", "DIAVENCIMENTO", "LIMITEDECOMPRA", "DESCONTOVISTA", "DESCONTOPRAZO",
+    "TIPODOCUMENTO", "ORGAOEXPEDIDOR", "UFDOCUMENTO", "NUMERODOCUMENTO", "BLOQUEIACLIENTE", "MATRICULA",
+};
+
+constexpr std::string_view kProdutos[] = {
+    "CODIGO", "PRODUTO", "PRECOCUSTO", "LUCRO", "PRECOVENDA", "PRECOCUSTOGLOBAL", "DESCONTO", "UNIDADE",
+    "TRIBUTACAO", "ALIQUOTA", "BASECALCULO", "FORNECEDOR", "LABORATORIO", "SECAO", "SUBSECAO", "LISTA",
+    "NCM", "ESTOQUEATUAL", "ESTOQUEMINIMO", "ESTOQUEIDEAL", "INICIOPROM", "FINALPROM", "DESCPROMVISTA",
+    "DESCPROMPRAZO", "ATALHOBALANCA", "COMISSAO", "IMPRIMIR", "FRACIONAMENTO", "PRECOPROMPRAZO",
+    "PRECOPROMVISTA", "PRINCIPIOATIVO", "REGMS", "CODIGOAUXILIAR", "APRESENTACAO", "FABRICACAOPROPRIA",
+    "MATERIAPRIMA", "QUANTIDADECONVERSAO",
+};
+constexpr std::string_view kProdutosBlankIsNull[] = {"CODIGOAUXILIAR"};
+
+constexpr std::string_view kSecao[] = {"CODIGO", "SECAO"};
+
+constexpr std::string_view kSubSecao[] = {
+    "CODIGO", "NOME", "SECAO", "DESCONTOMAXIMO", "SENHALIBERACAO", "COMISSAO", "NAOATUALIZA",
+    "ALTERAPRECOENTRADA",
+};
+
+constexpr std::string_view kFornecedores[] = {
+    "CODIGO", "NOME", "ENDERECO", "BAIRRO", "CIDADE", "ESTADO", "CEP", "TELEFONE", "CELULAR", "CGC",
+    "INSCRICAOESTADUAL", "EMAIL", "EXTERIOR", "RAZAOSOCIAL", "OBSERVACAO",
+};
+
+constexpr std::string_view kConvenios[] = {
+    "CODIGO", "NOME", "ENDERECO", "BAIRRO", "CIDADE", "ESTADO", "CEP", "TELEFONE", "CELULAR",
+    "DESCONTO", "CGC", "INSCRICAOESTADUAL", "EMAIL", "LIMITE", "BLOQUEIACONVENIO", "CODIGOINTERNO",
+};
+
+}  // namespace
+
+const DatasetDefinition kDestClientes{"CLIENTES", kClientes, {}};
+const DatasetDefinition kDestProdutos{"PRODUTOS", kProdutos, kProdutosBlankIsNull};
+const DatasetDefinition kDestSecao{"SECAO", kSecao, {}};
+const DatasetDefinition kDestSubSecao{"SUBSECAO", kSubSecao, {}};
+const DatasetDefinition kDestFornecedores{"FORNECEDORES", kFornecedores, {}};
+const DatasetDefinition kDestConvenios{"CONVENIOS", kConvenios, {}};
+
+}  // namespace sorvan::target

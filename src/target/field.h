@@ -1,0 +1,54 @@
+// Field: one column of a dataset row or one parameter of a statement, set by
+// the rules of its declared SQL type:
+//  - text columns: trailing characters up to U+0020 removed, cut to the
+//    declared length without error, converted to ISO8859_1 (transliterated
+//    where Latin-1 has no such character), fixed-length padded with blanks;
+//    an empty result is NULL only for a BLANKISNULL column;
+//  - integer columns: the integer text rule, NULL (or 0 when NOT NULL) for empty text;
+//  - fixed point (NUMERIC/DECIMAL): the value at the column's scale, rounded
+//    half to even, sent as a scaled integer so the server rounds nothing;
+//  - floating point: the nearest double.
+// A Field points into a Message owned by its dataset or statement, which must
+// outlive it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/currency.h"
+#include "target/message.h"
+
+namespace sorvan::target {
+
+class Field {
+ public:
+  Field(Message& message, size_t index, bool blank_is_null = false)
+      : message_(&message), index_(index), blank_is_null_(blank_is_null) {}
+
+  const std::string& Name() const { return message_->Item(index_).name; }
+  const MessageItem& Item() const { return message_->Item(index_); }
+  bool IsNull() const { return message_->IsNull(index_); }
+  void Clear() { message_->SetNull(index_, true); }
+
+  void AsString(std::string_view utf8);
+  void AsInteger(int32_t value);
+  void AsCurrency(Currency value);
+
+  // Reads back what is stored (tests and diagnostics).
+  std::string StoredText() const;
+
+ private:
+  void SetText(std::string_view utf8);
+  void SetInteger(int64_t value, bool from_text);
+  void SetScaled(int64_t scaled_at_column_scale);
+  void SetDouble(double value);
+
+  Message* message_;
+  size_t index_;
+  bool blank_is_null_;
+};
+
+// Whether the item is NUMERIC/DECIMAL (fixed point) rather than a plain integer.
+bool IsFixedPoint(const MessageItem& item);
+
+}  // namespace sorvan::target

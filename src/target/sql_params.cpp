@@ -1,0 +1,44 @@
+#include "target/sql_params.h"
+
+namespace sorvan::target {
+namespace {
+bool IsNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+}  // namespace
+
+PositionalSql ToPositional(std::string_view s) {
+  PositionalSql out;
+  out.sql.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const char c = s[i];
+    if (c == '\'' || c == '"') {  // literal or quoted name: copy through the closing quote
+      size_t j = i + 1;
+      while (j < s.size() && s[j] != c) ++j;
+      out.sql.append(s.substr(i, j + 1 - i));
+      i = j + 1;
+    } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+      const size_t j = s.find("*/", i + 2);
+      const size_t end = j == std::string_view::npos ? s.size() : j + 2;
+      out.sql.append(s.substr(i, end - i));
+      i = end;
+    } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+      const size_t j = s.find('\n', i);
+      const size_t end = j == std::string_view::npos ? s.size() : j;
+      out.sql.append(s.substr(i, end - i));
+      i = end;
+    } else if (c == ':' && i + 1 < s.size() && IsNameChar(s[i + 1])) {
+      size_t j = i + 1;
+      while (j < s.size() && IsNameChar(s[j])) ++j;
+      out.names.emplace_back(s.substr(i + 1, j - i - 1));
+      out.sql += '?';
+      i = j;
+    } else {
+      out.sql += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace sorvan::target

@@ -1,0 +1,20 @@
+// The client speaks positional '?' markers only; statements here are written
+// with named parameters (":CODIGO"). PositionalSql turns the names into
+// markers, outside strings, quoted names and comments, and lists the names in
+// marker order.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvan::target {
+
+struct PositionalSql {
+  std::string sql;
+  std::vector<std::string> names;
+};
+
+PositionalSql ToPositional(std::string_view named_sql);
+
+}  // namespace sorvan::target
