@@ -1,0 +1,143 @@
+#include "legacy/code_page.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/failure.h"
+
+namespace sorvan::legacy {
+
+std::optional<std::string_view> CodePageOfMark(uint8_t mark) {
+  switch (mark) {
+    case 0x00: return "CP1252";  // no mark: the Windows ANSI page
+    case 0x01: return "IBM437";  // DOS USA
+    case 0x02: return "IBM850";  // DOS multilingual
+    case 0x03: return "CP1252";  // Windows ANSI
+    case 0x04: return "MACINTOSH";
+    case 0x08: return "IBM865";  // Danish
+    case 0x09: return "IBM437";  // Dutch
+    case 0x0A: return "IBM850";  // Dutch
+    case 0x0B: return "IBM437";  // Finnish
+    case 0x0D: return "IBM437";  // French
+    case 0x0E: return "IBM850";  // French
+    case 0x0F: return "IBM437";  // German
+    case 0x10: return "IBM850";  // German
+    case 0x11: return "IBM437";  // Italian
+    case 0x12: return "IBM850";  // Italian
+    case 0x13: return "CP932";   // Japanese
+    case 0x14: return "IBM850";  // Spanish
+    case 0x15: return "IBM437";  // Swedish
+    case 0x16: return "IBM850";  // Swedish
+    case 0x17: return "IBM865";  // Norwegian
+    case 0x18: return "IBM437";  // Spanish
+    case 0x19: return "IBM437";  // English (Britain)
+    case 0x1A: return "IBM850";  // English (Britain)
+    case 0x1B: return "IBM437";  // English (US)
+    case 0x1C: return "IBM863";  // French (Canada)
+    case 0x1D: return "IBM850";  // French (Canada)
+    case 0x1F: return "IBM852";  // Czech
+    case 0x22: return "IBM852";  // Hungarian
+    case 0x23: return "IBM852";  // Polish
+    case 0x24: return "IBM860";  // Portuguese
+    case 0x25: return "IBM850";  // Portuguese (Brazil)
+    case 0x26: return "IBM866";  // Russian
+    case 0x37: return "IBM850";  // English (US)
+    case 0x40: return "IBM852";  // Romanian
+    case 0x4D: return "CP936";   // Chinese (simplified)
+    case 0x4E: return "CP949";   // Korean
+    case 0x4F: return "CP950";   // Chinese (traditional)
+    case 0x50: return "CP874";   // Thai
+    case 0x57: return "CP1252";  // ANSI
+    case 0x58: return "CP1252";  // Western European ANSI
+    case 0x59: return "CP1252";  // Spanish ANSI
+    case 0x64: return "IBM852";  // Eastern European DOS
+    case 0x65: return "IBM866";  // Russian DOS
+    case 0x66: return "IBM865";  // Nordic DOS
+    case 0x67: return "IBM861";  // Icelandic DOS
+    case 0x6A: return "IBM737";  // Greek DOS
+    case 0x6B: return "IBM857";  // Turkish DOS
+    case 0x6C: return "IBM863";  // French Canadian DOS
+    case 0x78: return "CP950";   // Traditional Chinese Windows
+    case 0x79: return "CP949";   // Korean Windows
+    case 0x7A: return "CP936";   // Simplified Chinese Windows
+    case 0x7B: return "CP932";   // Japanese Windows
+    case 0x7C: return "CP874";   // Thai Windows
+    case 0x7D: return "CP1255";  // Hebrew Windows
+    case 0x7E: return "CP1256";  // Arabic Windows
+    case 0x86: return "IBM737";  // Greek
+    case 0x87: return "IBM852";  // Slovenian
+    case 0x88: return "IBM857";  // Turkish
+    case 0x96: return "MAC-CYRILLIC";
+    case 0x97: return "MACCENTRALEUROPE";
+    case 0x98: return "MACGREEK";
+    case 0xC8: return "CP1250";  // Eastern European Windows
+    case 0xC9: return "CP1251";  // Russian Windows
+    case 0xCA: return "CP1254";  // Turkish Windows
+    case 0xCB: return "CP1253";  // Greek Windows
+    case 0xCC: return "CP1257";  // Baltic Windows
+    default: return std::nullopt;
+  }
+}
+
+// The C library's iconv, the one platform-bound piece of the reader.
+class TextDecoder::Converter {
+ public:
+  explicit Converter(const std::string& code_page)
+      : handle_(iconv_open("UTF-8", code_page.c_str())) {
+    if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+      throw Failure("The code page " + code_page + " cannot be converted on this machine: " +
+                    std::strerror(errno));
+    }
+  }
+  ~Converter() { iconv_close(handle_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  std::string Convert(std::string_view bytes) {
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+    iconv(handle_, nullptr, nullptr, nullptr, nullptr);     // back to the initial state
+    std::string out;
+    char chunk[256];
+    char* in = const_cast<char*>(bytes.data());
+    size_t in_left = bytes.size();
+    while (in_left > 0) {
+      char* dest = chunk;
+      size_t dest_left = sizeof chunk;
+      const size_t result = iconv(handle_, &in, &in_left, &dest, &dest_left);
+      out.append(chunk, static_cast<size_t>(dest - chunk));
+      if (result != static_cast<size_t>(-1)) continue;
+      if (errno == E2BIG) continue;
+      // EILSEQ: a byte without an equivalent; EINVAL: a multi-byte sequence
+      // cut off by the field's end. Either way one byte is replaced.
+      out += kReplacement;
+      ++in;
+      --in_left;
+      iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+    }
+    // Flush whatever a stateful code page still holds.
+    char* dest = chunk;
+    size_t dest_left = sizeof chunk;
+    iconv(handle_, nullptr, nullptr, &dest, &dest_left);
+    out.append(chunk, static_cast<size_t>(dest - chunk));
+    return out;
+  }
+
+ private:
+  iconv_t handle_;
+};
+
+TextDecoder::TextDecoder(std::string_view code_page)
+    : code_page_(code_page), converter_(std::make_unique<Converter>(code_page_)) {}
+
+TextDecoder::~TextDecoder() = default;
+
+std::string TextDecoder::ToUtf8(std::string_view bytes) {
+  bool ascii = true;
+  for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return std::string(bytes);  // every page we map keeps ASCII as is
+  return converter_->Convert(bytes);
+}
+
+}  // namespace sorvan::legacy

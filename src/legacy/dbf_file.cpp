@@ -1,0 +1,56 @@
+#include "legacy/dbf_file.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/failure.h"
+
+namespace sorvan::legacy {
+
+DbfFile::DbfFile(std::unique_ptr<ByteSource> source)
+    : source_(std::move(source)), layout_(ReadLayout(*source_)) {
+  ScanDeletionFlags();
+}
+
+void DbfFile::ScanDeletionFlags() {
+  RecordCursor cursor(*this);
+  uint32_t live = 0;
+  for (uint32_t index = 0; index < layout_.record_count; ++index) {
+    const uint8_t flag = cursor.Record(index)[0];
+    if (flag == kLiveFlag) {
+      ++live;
+    } else if (flag == kEndOfDataMark) {
+      layout_.record_count = index;
+      break;
+    } else if (flag != kDeletedFlag) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", flag);
+      throw Failure("The table file " + Label() + " has record " + std::to_string(index + 1) +
+                    " with the deletion flag " + hex + " (neither blank nor '*'): the file is damaged.");
+    }
+  }
+  live_count_ = live;
+}
+
+RecordCursor::RecordCursor(const DbfFile& file, size_t buffer_bytes)
+    : file_(file),
+      records_per_block_(static_cast<uint32_t>(
+          std::max<size_t>(1, buffer_bytes / file.Layout().record_length))) {}
+
+std::span<const uint8_t> RecordCursor::Record(uint32_t index) {
+  const TableLayout& layout = file_.Layout();
+  if (index >= layout.record_count) {
+    throw Failure("Record " + std::to_string(index + 1) + " is past the end of the table file " +
+                  file_.Label() + ".");
+  }
+  if (index < block_first_ || index >= block_first_ + block_count_) {
+    block_first_ = index;
+    block_count_ = std::min(records_per_block_, layout.record_count - index);
+    buffer_.resize(static_cast<size_t>(block_count_) * layout.record_length);
+    file_.Source().ReadAt(layout.RecordOffset(index), buffer_);
+  }
+  const size_t start = static_cast<size_t>(index - block_first_) * layout.record_length;
+  return std::span<const uint8_t>(buffer_).subspan(start, layout.record_length);
+}
+
+}  // namespace sorvan::legacy

@@ -1,0 +1,64 @@
+// An open dBASE table file: its byte source, its checked layout, and the
+// number of live (not deleted) records. Opening reads the header and every
+// record's deletion flag once, in blocks, so a walk later knows the count and
+// every record it will meet is known to carry a valid flag. Records are read
+// through a RecordCursor, which holds one block of records at a time: memory
+// does not grow with the table. Cursors borrow the DbfFile, which must outlive
+// them; several cursors may read one file independently.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "legacy/byte_source.h"
+#include "legacy/dbf_layout.h"
+
+namespace sorvan::legacy {
+
+constexpr uint8_t kLiveFlag = ' ';
+constexpr uint8_t kDeletedFlag = '*';
+constexpr uint8_t kEndOfDataMark = 0x1A;
+
+class DbfFile {
+ public:
+  // Reads the layout and the deletion flags; throws Failure naming the file
+  // for a header that cannot be right or a record with a flag that is
+  // neither live nor deleted. Records from an end-of-data mark on are not
+  // part of the table.
+  explicit DbfFile(std::unique_ptr<ByteSource> source);
+
+  const TableLayout& Layout() const { return layout_; }
+  const std::string& Label() const { return source_->Label(); }
+  // Records the table holds, deleted ones included.
+  uint32_t RecordCount() const { return layout_.record_count; }
+  uint32_t LiveRecordCount() const { return live_count_; }
+  ByteSource& Source() const { return *source_; }
+
+ private:
+  void ScanDeletionFlags();
+
+  std::unique_ptr<ByteSource> source_;
+  TableLayout layout_;
+  uint32_t live_count_ = 0;
+};
+
+class RecordCursor {
+ public:
+  explicit RecordCursor(const DbfFile& file, size_t buffer_bytes = 64 * 1024);
+
+  // The bytes of record `index` (0-based, below file.RecordCount()); valid
+  // until the next call.
+  std::span<const uint8_t> Record(uint32_t index);
+  bool IsLive(uint32_t index) { return Record(index)[0] == kLiveFlag; }
+
+ private:
+  const DbfFile& file_;
+  uint32_t records_per_block_;
+  uint32_t block_first_ = 0;
+  uint32_t block_count_ = 0;
+  std::vector<uint8_t> buffer_;
+};
+
+}  // namespace sorvan::legacy

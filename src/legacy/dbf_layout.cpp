@@ -1,0 +1,274 @@
+#include "legacy/dbf_layout.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "core/failure.h"
+
+namespace sorvan::legacy {
+namespace {
+
+constexpr uint32_t kMainHeaderSize = 32;
+constexpr uint32_t kDbase7HeaderSize = 68;
+constexpr uint32_t kDescriptorSize = 32;
+constexpr uint32_t kDbase7DescriptorSize = 48;
+constexpr uint8_t kDescriptorEnd = 0x0D;
+constexpr uint8_t kVfpNullableFlag = 0x02;
+
+uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+std::string Hex(uint8_t byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", byte);
+  return text;
+}
+
+std::optional<FormatFamily> FamilyOf(uint8_t version) {
+  switch (version) {
+    case 0x03:  // dBASE III/IV/5, FoxBASE+, FoxPro, Clipper, no memo
+    case 0x05:  // dBASE 5, no memo
+    case 0x43:  // dBASE IV SQL table, no memo
+    case 0x63:  // dBASE IV SQL system table, no memo
+    case 0x7B:  // dBASE IV with memo
+    case 0x83:  // dBASE III+ / FoxBASE+ with memo
+    case 0x8B:  // dBASE IV with memo
+    case 0xCB:  // dBASE IV SQL table with memo
+    case 0xE5:  // Clipper with SMT memo
+    case 0xF5:  // FoxPro 2.x with memo
+    case 0xFB:  // FoxBASE with memo
+      return FormatFamily::kDbase;
+    case 0x04:  // dBASE 7, no memo
+    case 0x8C:  // dBASE 7 with memo
+      return FormatFamily::kDbase7;
+    case 0x30:  // Visual FoxPro
+    case 0x31:  // Visual FoxPro with autoincrement fields
+    case 0x32:  // Visual FoxPro with varchar/varbinary fields
+      return FormatFamily::kVisualFoxPro;
+    default:
+      return std::nullopt;
+  }
+}
+
+Storage StorageOf(char type, FormatFamily family) {
+  const bool vfp = family == FormatFamily::kVisualFoxPro;
+  const bool dbase7 = family == FormatFamily::kDbase7;
+  switch (type) {
+    case 'C': return Storage::kText;
+    case 'V': return vfp ? Storage::kVarText : Storage::kOther;
+    case 'N':
+    case 'F': return Storage::kDecimalText;
+    case 'L': return Storage::kLogical;
+    case 'D': return Storage::kDate;
+    case 'I': return dbase7 ? Storage::kInt32Ordered : Storage::kInt32;
+    case '+': return dbase7 ? Storage::kInt32Ordered : Storage::kOther;
+    case 'Y': return dbase7 ? Storage::kOther : Storage::kCurrency;
+    case 'B': return vfp ? Storage::kDouble : Storage::kOther;  // dBASE 5/7: binary memo
+    default: return Storage::kOther;
+  }
+}
+
+// The width a stored value of this storage must have; 0 when any width goes.
+uint32_t FixedLength(Storage storage) {
+  switch (storage) {
+    case Storage::kLogical: return 1;
+    case Storage::kDate: return 8;
+    case Storage::kInt32:
+    case Storage::kInt32Ordered: return 4;
+    case Storage::kCurrency:
+    case Storage::kDouble: return 8;
+    default: return 0;
+  }
+}
+
+class HeaderReader {
+ public:
+  explicit HeaderReader(ByteSource& source) : source_(source), file_(source.Label()) {}
+
+  TableLayout Read() {
+    const uint64_t size = source_.Size();
+    if (size < kMainHeaderSize) {
+      Fail("is too short to be a dBASE table (" + std::to_string(size) + " bytes)");
+    }
+    uint8_t head[kMainHeaderSize];
+    source_.ReadAt(0, head);
+
+    TableLayout layout;
+    layout.version = head[0];
+    const auto family = FamilyOf(layout.version);
+    if (!family) {
+      Fail("is not a dBASE table this program can read (version byte " + Hex(head[0]) + ")");
+    }
+    layout.family = *family;
+    layout.header_record_count = Le32(head + 4);
+    layout.header_length = Le16(head + 8);
+    layout.record_length = Le16(head + 10);
+    layout.code_page_mark = head[29];
+
+    const bool dbase7 = layout.family == FormatFamily::kDbase7;
+    const uint32_t first_descriptor = dbase7 ? kDbase7HeaderSize : kMainHeaderSize;
+    const uint32_t descriptor_size = dbase7 ? kDbase7DescriptorSize : kDescriptorSize;
+    if (layout.header_length < first_descriptor + descriptor_size) {
+      Fail("has a header length of " + std::to_string(layout.header_length) +
+           " bytes, too short to hold a field");
+    }
+    if (layout.header_length > size) {
+      Fail("has a header length of " + std::to_string(layout.header_length) +
+           " bytes but the file holds only " + std::to_string(size));
+    }
+    if (layout.record_length == 0) Fail("has a record length of 0");
+
+    std::vector<uint8_t> header(layout.header_length);
+    source_.ReadAt(0, header);
+    ReadDescriptors(header, first_descriptor, descriptor_size, layout);
+    CheckRecordLength(layout);
+    AssignNullBits(layout);
+
+    const uint64_t whole_records = (size - layout.header_length) / layout.record_length;
+    layout.record_count = static_cast<uint32_t>(
+        std::min<uint64_t>(layout.header_record_count, whole_records));
+    return layout;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw Failure("The table file " + file_ + " " + what + ".");
+  }
+
+  void ReadDescriptors(const std::vector<uint8_t>& header, uint32_t first, uint32_t size,
+                       TableLayout& layout) const {
+    const bool dbase7 = layout.family == FormatFamily::kDbase7;
+    const uint32_t name_size = dbase7 ? 32 : 11;
+    uint32_t offset = 1;  // byte 0 of a record is the deletion flag
+    for (uint32_t pos = first; pos < header.size(); pos += size) {
+      if (header[pos] == kDescriptorEnd) break;
+      const size_t number = layout.fields.size() + 1;
+      if (pos + size > header.size()) {
+        Fail("has field descriptors that run past its header length (descriptor " +
+             std::to_string(number) + ")");
+      }
+      const uint8_t* d = header.data() + pos;
+      FieldLayout field;
+      field.name = DescriptorName(d, name_size, number);
+      field.type = static_cast<char>(d[dbase7 ? 32 : 11]);
+      field.length = d[dbase7 ? 33 : 16];
+      field.decimals = d[dbase7 ? 34 : 17];
+      if (field.type == 'C' && field.decimals != 0) {
+        // Long character fields keep the high byte of the width in the
+        // decimals byte.
+        field.length += static_cast<uint32_t>(field.decimals) << 8;
+        field.decimals = 0;
+      }
+      field.storage = StorageOf(field.type, layout.family);
+      field.offset = offset;
+      if (field.length == 0) Fail("declares field " + field.name + " with a width of 0");
+      const uint32_t fixed = FixedLength(field.storage);
+      if (fixed != 0 && field.length != fixed) {
+        Fail("declares field " + field.name + " of type " + FieldTypeName(field) + " with width " +
+             std::to_string(field.length) + " instead of " + std::to_string(fixed));
+      }
+      for (const FieldLayout& other : layout.fields) {
+        if (EqualsIgnoringAsciiCase(other.name, field.name)) Fail("declares field " + field.name + " twice");
+      }
+      if (layout.family == FormatFamily::kVisualFoxPro) {
+        if ((d[18] & kVfpNullableFlag) != 0 && field.type != '0') field.null_bit = 0;  // numbered later
+        if (field.type == '0') {
+          if (layout.null_flags_field >= 0) Fail("has more than one _NullFlags field");
+          layout.null_flags_field = static_cast<int>(layout.fields.size());
+        }
+      }
+      offset += field.length;
+      layout.fields.push_back(std::move(field));
+    }
+    if (layout.fields.empty()) Fail("declares no fields");
+  }
+
+  std::string DescriptorName(const uint8_t* d, uint32_t name_size, size_t number) const {
+    std::string name;
+    for (uint32_t i = 0; i < name_size && d[i] != 0; ++i) name.push_back(static_cast<char>(d[i]));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (name.empty()) Fail("has a field without a name (descriptor " + std::to_string(number) + ")");
+    for (char c : name) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte == 0x7F) {
+        Fail("has a field name with control characters (descriptor " + std::to_string(number) + ")");
+      }
+    }
+    return name;
+  }
+
+  void CheckRecordLength(const TableLayout& layout) const {
+    const FieldLayout& last = layout.fields.back();
+    const uint64_t expected = static_cast<uint64_t>(last.offset) + last.length;
+    if (expected != layout.record_length) {
+      Fail("has a record length of " + std::to_string(layout.record_length) +
+           " bytes, but its fields add up to " + std::to_string(expected) +
+           " (deletion flag included)");
+    }
+  }
+
+  // Visual FoxPro keeps, per record, one bit in _NullFlags for every
+  // variable-length field (set when the value is shorter than the field) and
+  // one for every nullable field (set when the value is null), in field order.
+  void AssignNullBits(TableLayout& layout) const {
+    if (layout.family != FormatFamily::kVisualFoxPro) return;
+    int next_bit = 0;
+    for (FieldLayout& field : layout.fields) {
+      if (field.storage == Storage::kVarText || field.type == 'Q') field.varlength_bit = next_bit++;
+      if (field.null_bit == 0) field.null_bit = next_bit++;
+    }
+    if (next_bit == 0) return;
+    if (layout.null_flags_field < 0) Fail("has nullable or variable-length fields but no _NullFlags field");
+    const uint32_t available = layout.fields[static_cast<size_t>(layout.null_flags_field)].length * 8;
+    if (static_cast<uint32_t>(next_bit) > available) {
+      Fail("needs " + std::to_string(next_bit) + " null-flag bits but its _NullFlags field holds " +
+           std::to_string(available));
+    }
+  }
+
+  ByteSource& source_;
+  const std::string& file_;
+};
+
+}  // namespace
+
+TableLayout ReadLayout(ByteSource& source) { return HeaderReader(source).Read(); }
+
+std::string FieldTypeName(const FieldLayout& field) {
+  switch (field.type) {
+    case 'C':
+    case 'V': return "String";
+    case 'N': return field.decimals > 0 ? "Float" : "Integer";
+    case 'F': return "Float";
+    case 'L': return "Boolean";
+    case 'D': return "Date";
+    case 'I': return "Integer";
+    case '+': return "AutoInc";
+    case 'Y': return "Currency";
+    case 'B': return field.storage == Storage::kDouble ? "Float" : "Blob";
+    case 'O': return "Double";
+    case 'T':
+    case '@': return "DateTime";
+    case 'M': return "Memo";
+    case 'G':
+    case 'P': return "Graphic";
+    case 'W': return "Blob";
+    case 'Q': return "VarBytes";
+    case '0': return "NullFlags";
+    default: break;
+  }
+  const auto byte = static_cast<unsigned char>(field.type);
+  if (byte > 0x20 && byte < 0x7F) return std::string("Unknown type '") + field.type + "'";
+  return "Unknown type " + Hex(byte);
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace sorvan::legacy

@@ -1,0 +1,200 @@
+#include "legacy/field_reader.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "core/failure.h"
+
+namespace sorvan::legacy {
+namespace {
+
+bool IsPadding(char c) { return c == ' ' || c == '\0'; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int32_t LittleEndian32(const uint8_t* p) {
+  return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
+}
+
+uint64_t LittleEndian64(const uint8_t* p) {
+  uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) value = (value << 8) | p[i];
+  return value;
+}
+
+// dBASE 7 keeps integers big-endian with the sign bit flipped, so that the
+// bytes sort in the order of the values.
+int32_t OrderedInt32(const uint8_t* p) {
+  const uint32_t raw = (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+  return static_cast<int32_t>(raw ^ 0x80000000u);
+}
+
+double DoubleOf(const uint8_t* p) {
+  const uint64_t bits = LittleEndian64(p);
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// Shows stored bytes in a message: printable ASCII as is, the rest as \xNN.
+std::string Printable(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out.push_back(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::string Shortest(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+}  // namespace
+
+std::string_view WithoutTrailingPadding(std::string_view text) {
+  while (!text.empty() && IsPadding(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<double> ParseDecimalText(std::string_view text) {
+  text = WithoutTrailingPadding(text);
+  while (!text.empty() && IsPadding(text.front())) text.remove_prefix(1);
+  if (text.empty()) return 0.0;
+
+  bool negative = false;
+  if (text.front() == '+' || text.front() == '-') {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  // digits [ '.' digits ], at least one digit in all
+  size_t digits = 0;
+  bool point = false;
+  for (char c : text) {
+    if (IsDigit(c)) {
+      ++digits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+
+  double value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value,
+                                      std::chars_format::fixed);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+  return negative ? -value : value;
+}
+
+FieldReader::FieldReader(const TableLayout& table, const FieldLayout& field,
+                         const std::string& file_label)
+    : table_(&table), field_(&field), file_label_(&file_label) {}
+
+void FieldReader::Fail(uint32_t number, const std::string& what) const {
+  throw Failure(what + " in field " + field_->name + ", record " + std::to_string(number) +
+                " of the table file " + *file_label_ + ".");
+}
+
+bool FieldReader::IsNull(std::span<const uint8_t> record) const {
+  if (field_->null_bit < 0 || table_->null_flags_field < 0) return false;
+  const FieldLayout& flags = table_->fields[static_cast<size_t>(table_->null_flags_field)];
+  const auto bit = static_cast<uint32_t>(field_->null_bit);
+  return (record[flags.offset + bit / 8] >> (bit % 8)) & 1;
+}
+
+std::string_view FieldReader::StoredBytes(std::span<const uint8_t> record, uint32_t number) const {
+  std::string_view bytes(reinterpret_cast<const char*>(record.data()) + field_->offset, field_->length);
+  if (field_->varlength_bit >= 0 && table_->null_flags_field >= 0) {
+    const FieldLayout& flags = table_->fields[static_cast<size_t>(table_->null_flags_field)];
+    const auto bit = static_cast<uint32_t>(field_->varlength_bit);
+    if ((record[flags.offset + bit / 8] >> (bit % 8)) & 1) {
+      // A value shorter than the field: its length is in the field's last byte.
+      const auto length = static_cast<unsigned char>(bytes.back());
+      if (length >= field_->length) {
+        Fail(number, "Invalid stored length " + std::to_string(length));
+      }
+      bytes = bytes.substr(0, length);
+    }
+  }
+  return bytes;
+}
+
+std::string FieldReader::Text(std::span<const uint8_t> record, uint32_t number,
+                              TextDecoder& decoder) const {
+  if (IsNull(record)) return {};
+  const std::string_view bytes = StoredBytes(record, number);
+  const uint8_t* p = record.data() + field_->offset;
+  switch (field_->storage) {
+    case Storage::kText:
+    case Storage::kVarText:
+      return decoder.ToUtf8(WithoutTrailingPadding(bytes));
+    case Storage::kDecimalText:
+    case Storage::kDate: {
+      std::string_view text = WithoutTrailingPadding(bytes);
+      while (!text.empty() && IsPadding(text.front())) text.remove_prefix(1);
+      return decoder.ToUtf8(text);
+    }
+    case Storage::kLogical: {
+      const auto value = Logical(record, number);
+      return value ? (*value ? "True" : "False") : "";
+    }
+    case Storage::kInt32: return std::to_string(LittleEndian32(p));
+    case Storage::kInt32Ordered: return std::to_string(OrderedInt32(p));
+    case Storage::kCurrency:
+      return Currency::FromScaled(static_cast<int64_t>(LittleEndian64(p))).ToString();
+    case Storage::kDouble: return Shortest(DoubleOf(p));
+    case Storage::kOther: break;
+  }
+  Fail(number, "A value of type " + FieldTypeName(*field_) + " cannot be read as text");
+}
+
+Currency FieldReader::ToCurrency(std::span<const uint8_t> record, uint32_t number) const {
+  if (IsNull(record)) return Currency();
+  const uint8_t* p = record.data() + field_->offset;
+  switch (field_->storage) {
+    case Storage::kText:
+    case Storage::kVarText:
+    case Storage::kDecimalText: {
+      const std::string_view bytes = StoredBytes(record, number);
+      const auto value = ParseDecimalText(bytes);
+      if (!value) Fail(number, "Invalid number '" + Printable(WithoutTrailingPadding(bytes)) + "'");
+      return Currency::FromDouble(*value);
+    }
+    case Storage::kInt32: return Currency::FromUnits(LittleEndian32(p));
+    case Storage::kInt32Ordered: return Currency::FromUnits(OrderedInt32(p));
+    case Storage::kCurrency: return Currency::FromScaled(static_cast<int64_t>(LittleEndian64(p)));
+    case Storage::kDouble: return Currency::FromDouble(DoubleOf(p));
+    case Storage::kLogical:
+    case Storage::kDate:
+    case Storage::kOther: break;
+  }
+  Fail(number, "A value of type " + FieldTypeName(*field_) + " cannot be read as a number");
+}
+
+std::optional<bool> FieldReader::Logical(std::span<const uint8_t> record, uint32_t number) const {
+  if (field_->storage != Storage::kLogical) {
+    Fail(number, "A value of type " + FieldTypeName(*field_) + " cannot be read as a logical value");
+  }
+  if (IsNull(record)) return std::nullopt;
+  const auto c = static_cast<char>(record[field_->offset]);
+  switch (c) {
+    case 'T': case 't': case 'Y': case 'y': return true;
+    case 'F': case 'f': case 'N': case 'n': return false;
+    case '?': case ' ': case '\0': return std::nullopt;
+    default: break;
+  }
+  Fail(number, "Invalid logical value '" + Printable(std::string_view(&c, 1)) + "'");
+}
+
+}  // namespace sorvan::legacy

@@ -1,0 +1,251 @@
+#include "legacy/legacy_table.h"
+
+#include <cstdio>
+#include <map>
+#include <utility>
+
+#include "core/failure.h"
+#include "core/integer_text.h"
+#include "legacy/case_fold.h"
+#include "legacy/code_page.h"
+#include "legacy/dbf_file.h"
+#include "legacy/dbf_layout.h"
+#include "legacy/field_reader.h"
+#include "legacy/table_path.h"
+
+namespace sorvan::legacy {
+namespace {
+
+bool Accepts(FieldKind kind, const FieldLayout& field) {
+  switch (kind) {
+    case FieldKind::kText:
+      return field.storage == Storage::kText || field.storage == Storage::kVarText;
+    case FieldKind::kFloat:
+      return field.storage == Storage::kDecimalText || field.storage == Storage::kDouble ||
+             field.storage == Storage::kCurrency;
+    case FieldKind::kSmallInt:
+      return field.storage == Storage::kInt32 || field.storage == Storage::kInt32Ordered ||
+             (field.type == 'N' && field.decimals == 0);
+    case FieldKind::kLogical:
+      return field.storage == Storage::kLogical;
+  }
+  return false;
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// Calls `visit(index, text)` for every live record with the field's value as
+// text, through a cursor of its own so that the walk's buffer stays put.
+template <typename Visit>
+void ForEachLiveValue(const DbfFile& file, const FieldReader& reader, TextDecoder& decoder,
+                             Visit visit) {
+  RecordCursor cursor(file);
+  for (uint32_t index = 0; index < file.RecordCount(); ++index) {
+    const auto record = cursor.Record(index);
+    if (record[0] != kLiveFlag) continue;
+    if (!visit(index, reader.Text(record, index + 1, decoder))) return;
+  }
+}
+
+}  // namespace
+
+struct LegacyTable::OpenState {
+  explicit OpenState(std::unique_ptr<ByteSource> source)
+      : file(std::move(source)), cursor(file) {}
+
+  DbfFile file;
+  RecordCursor cursor;                  // the walk's own buffer
+  std::unique_ptr<TextDecoder> decoder;
+  std::vector<FieldReader> readers;     // one per declared field, in order
+  std::optional<uint32_t> current;      // record index; nothing at the end
+  // Whole-value lookup indexes: (declared field, folded?) -> key -> first record.
+  mutable std::map<std::pair<int, bool>, std::unordered_map<std::string, uint32_t>> indexes;
+};
+
+// ---- LegacyField ----
+
+std::string LegacyField::AsString() const {
+  auto& state = table_->State();
+  const uint32_t index = table_->CurrentIndex();
+  return state.readers[static_cast<size_t>(bound_index_)].Text(state.cursor.Record(index), index + 1,
+                                                                *state.decoder);
+}
+
+int32_t LegacyField::AsInteger() const { return TextToInt32(AsString()); }
+
+Currency LegacyField::AsCurrency() const {
+  auto& state = table_->State();
+  const uint32_t index = table_->CurrentIndex();
+  return state.readers[static_cast<size_t>(bound_index_)].ToCurrency(state.cursor.Record(index), index + 1);
+}
+
+std::optional<bool> LegacyField::AsBoolean() const {
+  auto& state = table_->State();
+  const uint32_t index = table_->CurrentIndex();
+  return state.readers[static_cast<size_t>(bound_index_)].Logical(state.cursor.Record(index), index + 1);
+}
+
+int LegacyField::Size() const {
+  if (decl_->kind != FieldKind::kText) return 0;
+  if (!table_->Active()) return decl_->size;
+  const auto width = static_cast<int>(table_->State().readers[static_cast<size_t>(bound_index_)].Layout().length);
+  return std::min(decl_->size, width);
+}
+
+// ---- LegacyTable ----
+
+LegacyTable::LegacyTable(const TableDecl& decl) : decl_(&decl), table_name_(decl.file_name) {
+  fields_.reserve(decl.fields.size());
+  for (const FieldDecl& field : decl.fields) fields_.push_back(LegacyField(*this, field));
+}
+
+LegacyTable::~LegacyTable() = default;
+
+void LegacyTable::SetDatabaseName(const std::string& folder) {
+  if (Active()) {
+    throw Failure("Cannot perform this operation on an open dataset (" + std::string(decl_->component) +
+                  ": the folder of an open table cannot change).");
+  }
+  database_name_ = folder;
+}
+
+void LegacyTable::Open() {
+  if (Active()) return;
+  OpenFrom(std::make_unique<FileSource>(FindTableFile(database_name_, table_name_)));
+}
+
+void LegacyTable::OpenFrom(std::unique_ptr<ByteSource> source) {
+  if (Active()) return;
+  auto state = std::make_unique<OpenState>(std::move(source));
+  const uint8_t mark = state->file.Layout().code_page_mark;
+  const auto code_page = CodePageOfMark(mark);
+  if (!code_page) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", mark);
+    throw Failure("The table file " + state->file.Label() + " marks a code page this program does not know" +
+                  " (language driver byte " + hex + ").");
+  }
+  state->decoder = std::make_unique<TextDecoder>(*code_page);
+  Bind(*state);
+  state->current = FirstLiveFrom(*state, 0);
+  state_ = std::move(state);
+}
+
+void LegacyTable::Bind(OpenState& state) {
+  const TableLayout& layout = state.file.Layout();
+  const std::string suffix = " (table file " + state.file.Label() + ")";
+  state.readers.reserve(fields_.size());
+  for (LegacyField& field : fields_) {
+    const FieldDecl& decl = field.Decl();
+    const FieldLayout* found = nullptr;
+    for (const FieldLayout& candidate : layout.fields) {
+      if (EqualsIgnoringAsciiCase(candidate.name, decl.name)) found = &candidate;
+    }
+    if (found == nullptr) throw Failure("Field '" + std::string(decl.name) + "' not found" + suffix);
+    if (!Accepts(decl.kind, *found)) {
+      throw Failure("Type mismatch for field '" + std::string(decl.name) + "', expecting: " +
+                    std::string(KindTypeName(decl.kind)) + " actual: " + FieldTypeName(*found) + suffix);
+    }
+    state.readers.emplace_back(layout, *found, state.file.Label());
+  }
+  for (size_t i = 0; i < fields_.size(); ++i) fields_[i].bound_index_ = static_cast<int>(i);
+}
+
+void LegacyTable::Close() { state_.reset(); }
+
+bool LegacyTable::Active() const { return state_ != nullptr; }
+
+LegacyTable::OpenState& LegacyTable::State() const {
+  if (!state_) {
+    throw Failure("Cannot perform this operation on a closed dataset (" + std::string(decl_->component) +
+                  ", " + table_name_ + ").");
+  }
+  return *state_;
+}
+
+uint32_t LegacyTable::CurrentIndex() const {
+  const OpenState& state = State();
+  if (!state.current) {
+    throw Failure("The table file " + state.file.Label() + " has no current record (end of table).");
+  }
+  return *state.current;
+}
+
+std::optional<uint32_t> LegacyTable::FirstLiveFrom(OpenState& state, uint32_t index) {
+  for (; index < state.file.RecordCount(); ++index) {
+    if (state.cursor.IsLive(index)) return index;
+  }
+  return std::nullopt;
+}
+
+int32_t LegacyTable::RecordCount() const {
+  return static_cast<int32_t>(State().file.LiveRecordCount());
+}
+
+void LegacyTable::First() {
+  OpenState& state = State();
+  state.current = FirstLiveFrom(state, 0);
+}
+
+void LegacyTable::Next() {
+  OpenState& state = State();
+  if (state.current) state.current = FirstLiveFrom(state, *state.current + 1);
+}
+
+bool LegacyTable::Eof() const { return !State().current.has_value(); }
+
+LegacyField& LegacyTable::FieldByName(std::string_view name) {
+  for (LegacyField& field : fields_) {
+    if (EqualsIgnoringAsciiCase(field.Name(), name)) return field;
+  }
+  throw Failure("Field '" + std::string(name) + "' not found");
+}
+
+bool LegacyTable::Locate(std::string_view field, std::string_view key, unsigned options) {
+  OpenState& state = State();
+  const int bound = FieldByName(field).bound_index_;
+  const bool fold = (options & loCaseInsensitive) != 0;
+  std::string wanted(WithoutTrailingBlanks(key));
+  if (fold) wanted = FoldCase(wanted);
+
+  std::optional<uint32_t> found;
+  if ((options & loPartialKey) != 0) {
+    found = ScanForPrefix(state, bound, wanted, fold);
+  } else {
+    const auto& index = IndexOf(state, bound, fold);
+    if (const auto it = index.find(wanted); it != index.end()) found = it->second;
+  }
+  if (found) state.current = found;
+  return found.has_value();
+}
+
+const std::unordered_map<std::string, uint32_t>& LegacyTable::IndexOf(OpenState& state, int bound,
+                                                                      bool fold) {
+  const auto key = std::make_pair(bound, fold);
+  if (const auto it = state.indexes.find(key); it != state.indexes.end()) return it->second;
+  std::unordered_map<std::string, uint32_t> index;
+  ForEachLiveValue(state.file, state.readers[static_cast<size_t>(bound)], *state.decoder,
+                   [&](uint32_t record, std::string text) {
+                     index.try_emplace(fold ? FoldCase(text) : std::move(text), record);
+                     return true;
+                   });
+  return state.indexes.emplace(key, std::move(index)).first->second;
+}
+
+std::optional<uint32_t> LegacyTable::ScanForPrefix(OpenState& state, int bound, std::string_view prefix,
+                                                   bool fold) {
+  std::optional<uint32_t> found;
+  ForEachLiveValue(state.file, state.readers[static_cast<size_t>(bound)], *state.decoder,
+                   [&](uint32_t record, std::string text) {
+                     if (fold) text = FoldCase(text);
+                     if (text.compare(0, prefix.size(), prefix) != 0) return true;
+                     found = record;
+                     return false;
+                   });
+  return found;
+}
+
+}  // namespace sorvan::legacy

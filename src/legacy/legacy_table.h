@@ -1,0 +1,123 @@
+// A legacy table: one dBASE file in the legacy folder, read through its
+// declared fields. It opens read-only and shared, checks that every declared
+// field exists with a compatible type, walks the live records in file order
+// (deleted records are never visited, counted or found) and looks records up
+// by a field's value through an index built once per field.
+//
+// The TableDecl given to the constructor must outlive the table. References
+// to the table's LegacyField objects stay valid for the table's whole life;
+// a field reads the table's current record. Tables are independent of each
+// other: a lookup in one never moves another.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/currency.h"
+#include "legacy/byte_source.h"
+#include "legacy/field_decl.h"
+
+namespace sorvan::legacy {
+
+enum LocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
+
+class LegacyTable;
+
+// A declared field, bound to the file's field of the same name while the
+// table is open. Reading a field of a closed table, or with no current record,
+// fails.
+class LegacyField {
+ public:
+  // The value as UTF-8 text: text fields without their trailing padding,
+  // numbers as stored, without blanks around them.
+  std::string AsString() const;
+  // The text read as a whole number by the shared integer rule.
+  int32_t AsInteger() const;
+  // The value as Currency; an empty number reads as 0.
+  Currency AsCurrency() const;
+  // A logical field's value: true, false or unknown.
+  std::optional<bool> AsBoolean() const;
+
+  std::string_view Name() const { return decl_->name; }
+  const FieldDecl& Decl() const { return *decl_; }
+  // The width of the value as declared, lowered to the file field's width
+  // while the table is open.
+  int Size() const;
+
+ private:
+  friend class LegacyTable;
+  LegacyField(LegacyTable& table, const FieldDecl& decl) : table_(&table), decl_(&decl) {}
+
+  LegacyTable* table_;
+  const FieldDecl* decl_;
+  int bound_index_ = -1;  // index into the open table's readers
+};
+
+class LegacyTable {
+ public:
+  explicit LegacyTable(const TableDecl& decl);
+  ~LegacyTable();
+  LegacyTable(const LegacyTable&) = delete;
+  LegacyTable& operator=(const LegacyTable&) = delete;
+
+  const TableDecl& Decl() const { return *decl_; }
+  const std::string& TableName() const { return table_name_; }
+  const std::string& DatabaseName() const { return database_name_; }
+  // Allowed only while the table is closed.
+  void SetDatabaseName(const std::string& folder);
+
+  // Opens TableName() in DatabaseName(); nothing happens when the table is
+  // open. Fails with the reader's message for a missing or damaged file,
+  // "Field '%s' not found" or "Type mismatch for field '%s', expecting: %s
+  // actual: %s". On success the first live record is current.
+  void Open();
+  // Opens the table from `source` instead of the folder (tests, fuzzing).
+  void OpenFrom(std::unique_ptr<ByteSource> source);
+  void Close();
+  bool Active() const;
+
+  // Live records; a walk from First to Eof visits exactly this many.
+  int32_t RecordCount() const;
+  void First();
+  void Next();
+  bool Eof() const;
+
+  // Field names match without regard to letter case.
+  LegacyField& FieldByName(std::string_view name);
+  std::string AsString(std::string_view field) { return FieldByName(field).AsString(); }
+  int32_t AsInteger(std::string_view field) { return FieldByName(field).AsInteger(); }
+  Currency AsCurrency(std::string_view field) { return FieldByName(field).AsCurrency(); }
+
+  // Makes the first live record, in file order, whose `field` equals `key`
+  // current and answers true; answers false and keeps the current record when
+  // none does. Values compare as the field reads as text; trailing blanks of
+  // the key are ignored. loCaseInsensitive ignores letter case; loPartialKey
+  // matches values that begin with the key. Whole-value lookups use an index
+  // of the field, built at the first lookup.
+  bool Locate(std::string_view field, std::string_view key, unsigned options);
+
+ private:
+  friend class LegacyField;
+  struct OpenState;
+
+  OpenState& State() const;
+  uint32_t CurrentIndex() const;
+  void Bind(OpenState& state);
+  static std::optional<uint32_t> FirstLiveFrom(OpenState& state, uint32_t index);
+  static const std::unordered_map<std::string, uint32_t>& IndexOf(OpenState& state, int bound, bool fold);
+  static std::optional<uint32_t> ScanForPrefix(OpenState& state, int bound, std::string_view prefix,
+                                               bool fold);
+
+  const TableDecl* decl_;
+  std::string table_name_;
+  std::string database_name_;
+  std::vector<LegacyField> fields_;
+  std::unique_ptr<OpenState> state_;
+};
+
+}  // namespace sorvan::legacy
