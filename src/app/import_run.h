@@ -1,0 +1,72 @@
+// ImportRun: the whole migration behind the import button. Button1Click
+// connects, checks that the six legacy tables open, empties the six target
+// tables, runs the stages in order, sets the key generators, reports success
+// and closes the front end. A failed connect re-enables the button; any other
+// failure ends the run where it happened. Execute is the click with the front
+// end's general failure handler around it.
+// The RunView must outlive the run; the run owns every component it uses.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/run_view.h"
+#include "app/settings.h"
+#include "stages/import_components.h"
+#include "stages/stage_table.h"
+
+namespace sorvan {
+
+enum class RunOutcome { kNotRun, kSuccess, kConnectFailed, kFailed };
+
+struct DroppedProduct {
+  std::string code;
+  std::string reason;
+};
+
+inline constexpr const char* kSuccessText = "Importação realizada com sucesso!!!";
+inline constexpr const char* kConnectFailureText = "Falha ao conectar no banco de dados!!!";
+
+// The failure's text with a full stop appended unless it already ends in a
+// character at or below '.' (such as '.', '!' or a blank).
+std::string WithFullStop(const std::string& text);
+
+class ImportRun : private stages::StageProgress {
+ public:
+  ImportRun(RunView& view, Settings settings, std::span<const stages::Stage> stages = stages::StageTable());
+
+  // The click: throws every failure but the connect's.
+  void Button1Click();
+  // The click inside the general failure handler (the error box).
+  RunOutcome Execute();
+
+  RunOutcome Outcome() const { return outcome_; }
+  const std::vector<DroppedProduct>& Dropped() const { return dropped_; }
+  int DroppedCount() const { return dropped_count_; }
+  stages::ImportComponents& Components() { return components_; }
+  // The success text, with the dropped products when there were any.
+  std::string SuccessMessage() const;
+
+ private:
+  bool ConfigureAndConnect();
+  void PointAndCheckLegacyTables();
+
+  // StageProgress, forwarded to the view; dropped products are kept here too.
+  void SetCaption(const std::string& caption) override { view_.SetCaption(caption); }
+  void GaugeSetProgress(int32_t v) override { view_.GaugeSetProgress(v); }
+  void GaugeSetMaxValue(int32_t v) override { view_.GaugeSetMaxValue(v); }
+  void GaugeAddProgress(int32_t s) override { view_.GaugeAddProgress(s); }
+  void ProcessEvents() override { view_.ProcessEvents(); }
+  void ProductDropped(const std::string& code, const std::string& reason) override;
+
+  RunView& view_;
+  Settings settings_;
+  std::span<const stages::Stage> stages_;
+  stages::ImportComponents components_;
+  RunOutcome outcome_ = RunOutcome::kNotRun;
+  std::vector<DroppedProduct> dropped_;
+  int dropped_count_ = 0;
+};
+
+}  // namespace sorvan

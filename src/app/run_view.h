@@ -1,0 +1,25 @@
+// RunView: everything the import run asks of its front end — the import
+// button, the folder text, the stage captions and gauge, the event pump,
+// modal boxes, closing. The Qt window, the console and the test fake each
+// implement it. Texts are UTF-8.
+#pragma once
+
+#include <string>
+
+#include "stages/stage_progress.h"
+
+namespace sorvan {
+
+class RunView : public stages::StageProgress {
+ public:
+  virtual void SetButtonEnabled(bool enabled) = 0;
+  // The legacy folder as typed (Edit1).
+  virtual std::string FolderText() const = 0;
+  // A modal box with the text, one OK button and no icon; returns when dismissed.
+  virtual void ShowMessage(const std::string& text) = 0;
+  // The general failure handler's box: error icon, one OK button.
+  virtual void ShowError(const std::string& text) = 0;
+  virtual void CloseWindow() = 0;
+};
+
+}  // namespace sorvan

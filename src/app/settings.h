@@ -1,0 +1,37 @@
+// The program's settings: the target connection (user, password, server,
+// database path) and the import mode. Sources, each overriding the one before:
+// defaults; the file importacao-sorvan.ini in the program's folder
+// ([conexao] usuario, servidor, banco, senha; [importacao] transacao=unica);
+// the environment variables ISC_USER and ISC_PASSWORD; then the console's
+// options. An empty server means the embedded engine. A password in the file
+// is used only when the file is readable by its owner alone; otherwise the
+// connect fails saying why. The password is never printed.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace sorvan {
+
+struct Settings {
+  std::string user = "SYSDBA";
+  std::string password;
+  std::string server = "localhost";
+  std::string database;              // default: program folder + "TORVALE.FDB"
+  bool single_transaction = false;   // all-or-nothing import
+  // Why the settings file's password was not used; the connect reports it.
+  std::string password_problem;
+};
+
+using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
+std::optional<std::string> ProcessEnvironment(const char* name);
+
+inline constexpr const char* kSettingsFileName = "importacao-sorvan.ini";
+
+// Throws Failure for a settings file that cannot be read or parsed.
+Settings LoadSettings(const std::filesystem::path& program_folder,
+                      const EnvironmentLookup& environment = ProcessEnvironment);
+
+}  // namespace sorvan

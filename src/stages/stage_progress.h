@@ -1,0 +1,24 @@
+// StageProgress: what a stage may tell the operator while it runs (the status
+// caption, the gauge, a pass of the event pump) and what it reports at the
+// end (the products it had to drop). The window, the console and the tests
+// implement it; a stage never prints.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace sorvan::stages {
+
+class StageProgress {
+ public:
+  virtual ~StageProgress() = default;
+  virtual void SetCaption(const std::string& caption) = 0;
+  virtual void GaugeSetProgress(int32_t value) = 0;
+  virtual void GaugeSetMaxValue(int32_t value) = 0;
+  virtual void GaugeAddProgress(int32_t step) = 0;
+  virtual void ProcessEvents() = 0;
+  // A product record that could not be imported, with the failure's message.
+  virtual void ProductDropped(const std::string& code, const std::string& reason) = 0;
+};
+
+}  // namespace sorvan::stages
