@@ -1,0 +1,52 @@
+#include "cli/console_main.h"
+
+#include "app/import_run.h"
+#include "cli/console_options.h"
+#include "cli/console_view.h"
+#include "core/failure.h"
+
+namespace sorvan::cli {
+
+int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::path& program_folder,
+                std::ostream& out, std::ostream& err, bool terminal, const EnvironmentLookup& environment) {
+  ConsoleOptions options;
+  try {
+    options = ParseOptions(args);
+  } catch (const UsageError& e) {
+    err << "importacao-sorvan: " << e.message << "\n\n" << kUsage;
+    return 64;
+  }
+  if (options.help) {
+    out << kUsage;
+    return 0;
+  }
+  if (options.version) {
+    out << "importacao-sorvan " << SORVAN_VERSION << "\n";
+    return 0;
+  }
+  Settings settings;
+  try {
+    settings = LoadSettings(program_folder, environment);
+  } catch (const Failure& f) {
+    err << f.what() << "\n";
+    return 1;
+  }
+  if (options.servidor) settings.server = *options.servidor;
+  if (options.banco) settings.database = *options.banco;
+  if (options.usuario) settings.user = *options.usuario;
+  if (options.transacao_unica) settings.single_transaction = true;
+
+  ConsoleView view(options.pasta, out, err, terminal);
+  ImportRun run(view, settings);
+  switch (run.Execute()) {
+    case RunOutcome::kSuccess:
+      if (run.DroppedCount() > 0) err << run.DroppedCount() << " produto(s) não importado(s).\n";
+      return 0;
+    case RunOutcome::kConnectFailed:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
+}  // namespace sorvan::cli

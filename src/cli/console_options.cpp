@@ -1,0 +1,55 @@
+#include "cli/console_options.h"
+
+namespace sorvan::cli {
+
+const char* const kUsage =
+    "Uso: importacao-sorvan [opções] PASTA\n"
+    "Importa os cadastros do PX-DATA (tabelas .DBF da PASTA) para o banco TORVALE.FDB do Sorvan,\n"
+    "substituindo clientes, produtos, seções, subseções, fornecedores e convênios.\n"
+    "\n"
+    "Opções:\n"
+    "  --servidor HOST      servidor Firebird (vazio: abre o arquivo direto, sem servidor)\n"
+    "  --banco CAMINHO      caminho do banco (padrão: TORVALE.FDB na pasta do programa)\n"
+    "  --usuario NOME       usuário (padrão: SYSDBA)\n"
+    "  --transacao-unica    tudo ou nada: uma só transação, desfeita se a importação falhar\n"
+    "  --help               mostra esta ajuda\n"
+    "  --version            mostra a versão\n"
+    "\n"
+    "A senha vem de ISC_PASSWORD ou do arquivo importacao-sorvan.ini (seção [conexao], senha=),\n"
+    "nunca da linha de comando.\n"
+    "Saída: 0 sucesso, 1 falha na importação, 2 falha ao conectar, 64 uso incorreto.\n";
+
+ConsoleOptions ParseOptions(const std::vector<std::string>& args) {
+  ConsoleOptions o;
+  bool have_folder = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::optional<std::string>& target) {
+      if (i + 1 >= args.size()) throw UsageError{"a opção " + a + " precisa de um valor"};
+      target = args[++i];
+    };
+    if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--version") o.version = true;
+    else if (a == "--servidor") value(o.servidor);
+    else if (a == "--banco") value(o.banco);
+    else if (a == "--usuario") value(o.usuario);
+    else if (a == "--transacao-unica") o.transacao_unica = true;
+    else if (a == "--senha" || a.rfind("--senha=", 0) == 0) {
+      throw UsageError{"a senha não é aceita na linha de comando: use ISC_PASSWORD ou o arquivo de configuração"};
+    } else if (a.size() > 1 && a[0] == '-' && a != "--") {
+      throw UsageError{"opção desconhecida: " + a};
+    } else {
+      if (a == "--") {
+        if (i + 1 >= args.size()) break;
+        ++i;
+      }
+      if (have_folder) throw UsageError{"só uma PASTA pode ser dada"};
+      o.pasta = args[i];
+      have_folder = true;
+    }
+  }
+  if (!o.help && !o.version && !have_folder) throw UsageError{"falta a PASTA com as tabelas do PX-DATA"};
+  return o;
+}
+
+}  // namespace sorvan::cli
