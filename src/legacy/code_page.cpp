@@ -56,7 +56,7 @@ std::optional<std::string_view> CodePageOfMark(uint8_t mark) {
     case 0x65: return "IBM866";  // Russian DOS
     case 0x66: return "IBM865";  // Nordic DOS
     case 0x67: return "IBM861";  // Icelandic DOS
-    case 0x6A: return "IBM737";  // Greek DOS
+    case 0x6A: return "CP737";  // Greek DOS
     case 0x6B: return "IBM857";  // Turkish DOS
     case 0x6C: return "IBM863";  // French Canadian DOS
     case 0x78: return "CP950";   // Traditional Chinese Windows
@@ -66,12 +66,11 @@ std::optional<std::string_view> CodePageOfMark(uint8_t mark) {
     case 0x7C: return "CP874";   // Thai Windows
     case 0x7D: return "CP1255";  // Hebrew Windows
     case 0x7E: return "CP1256";  // Arabic Windows
-    case 0x86: return "IBM737";  // Greek
+    case 0x86: return "CP737";  // Greek
     case 0x87: return "IBM852";  // Slovenian
     case 0x88: return "IBM857";  // Turkish
     case 0x96: return "MAC-CYRILLIC";
-    case 0x97: return "MACCENTRALEUROPE";
-    case 0x98: return "MACGREEK";
+    case 0x97: return "MAC-CENTRALEUROPE";
     case 0xC8: return "CP1250";  // Eastern European Windows
     case 0xC9: return "CP1251";  // Russian Windows
     case 0xCA: return "CP1254";  // Turkish Windows

@@ -66,9 +66,14 @@ std::string_view WithoutTrailingPadding(std::string_view text) {
   return text;
 }
 
-std::optional<double> ParseDecimalText(std::string_view text) {
+std::string_view WithoutPadding(std::string_view text) {
   text = WithoutTrailingPadding(text);
   while (!text.empty() && IsPadding(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+std::optional<double> ParseDecimalText(std::string_view text) {
+  text = WithoutPadding(text);
   if (text.empty()) return 0.0;
 
   bool negative = false;
@@ -140,11 +145,8 @@ std::string FieldReader::Text(std::span<const uint8_t> record, uint32_t number,
     case Storage::kVarText:
       return decoder.ToUtf8(WithoutTrailingPadding(bytes));
     case Storage::kDecimalText:
-    case Storage::kDate: {
-      std::string_view text = WithoutTrailingPadding(bytes);
-      while (!text.empty() && IsPadding(text.front())) text.remove_prefix(1);
-      return decoder.ToUtf8(text);
-    }
+    case Storage::kDate:
+      return decoder.ToUtf8(WithoutPadding(bytes));
     case Storage::kLogical: {
       const auto value = Logical(record, number);
       return value ? (*value ? "True" : "False") : "";
@@ -168,7 +170,7 @@ Currency FieldReader::ToCurrency(std::span<const uint8_t> record, uint32_t numbe
     case Storage::kDecimalText: {
       const std::string_view bytes = StoredBytes(record, number);
       const auto value = ParseDecimalText(bytes);
-      if (!value) Fail(number, "Invalid number '" + Printable(WithoutTrailingPadding(bytes)) + "'");
+      if (!value) Fail(number, "Invalid number '" + Printable(WithoutPadding(bytes)) + "'");
       return Currency::FromDouble(*value);
     }
     case Storage::kInt32: return Currency::FromUnits(LittleEndian32(p));

@@ -46,6 +46,9 @@ class FieldReader {
 // The stored text without the blanks and NULs that pad it at the end.
 std::string_view WithoutTrailingPadding(std::string_view text);
 
+// The stored text without padding at either end.
+std::string_view WithoutPadding(std::string_view text);
+
 // The strict reading of a number written as characters; nothing when the
 // text is not a plain decimal number. Blanks (and NULs) around it are
 // ignored; an empty text reads as 0.
