@@ -44,8 +44,11 @@ std::span<const uint8_t> RecordCursor::Record(uint32_t index) {
                   file_.Label() + ".");
   }
   if (index < block_first_ || index >= block_first_ + block_count_) {
+    // Reading on from the block fills a whole block; a jump (a lookup) reads
+    // the one record only.
+    const bool sequential = index == block_first_ + block_count_;
     block_first_ = index;
-    block_count_ = std::min(records_per_block_, layout.record_count - index);
+    block_count_ = sequential ? std::min(records_per_block_, layout.record_count - index) : 1;
     buffer_.resize(static_cast<size_t>(block_count_) * layout.record_length);
     file_.Source().ReadAt(layout.RecordOffset(index), buffer_);
   }
