@@ -462,15 +462,14 @@ TEST(LegacyTable, WholeValueLookupsReadTheFileOnceForAllKeys) {
   table.OpenFrom(std::make_unique<CountingSource>(writer.Bytes(), counter));
   ASSERT_TRUE(table.Locate("CODE", "p4999", loCaseInsensitive));
   const uint64_t after_first = *counter;
-  for (int i = 0; i < 5000; i += 7) {
+  for (int i = 4998; i >= 0; i -= 7) {
     ASSERT_TRUE(table.Locate("CODE", "P" + std::to_string(i), loCaseInsensitive));
     EXPECT_EQ(table.AsCurrency("QTY"), Currency::FromUnits(i));
   }
   // After the first lookup built the index, each lookup reads at most its
-  // one record (plus one buffer block where lookups happen to run on in
-  // file order); a scan per lookup would read about half the file each time.
+  // one record; a scan per lookup would read about half the file each time.
   const uint64_t record_length = static_cast<uint64_t>(writer.RecordLengthOfFields());
-  EXPECT_LE(*counter - after_first, 715 * record_length + 64 * 1024);
+  EXPECT_LE(*counter - after_first, 714 * record_length);
 }
 
 }  // namespace

@@ -1,0 +1,198 @@
+#include "app/import_run.h"
+
+#include <gtest/gtest.h>
+
+#include "support/legacy_folder.h"
+#include "support/recording_view.h"
+#include "support/temp_dir.h"
+#include "support/test_database.h"
+
+namespace sorvan {
+namespace {
+
+using sorvan::testing::LegacyFolder;
+using sorvan::testing::RecordingView;
+using sorvan::testing::TempDir;
+using sorvan::testing::TestDatabase;
+
+Settings SettingsFor(const TestDatabase& db) {
+  Settings s;
+  s.user = db.Login().user;
+  s.password = db.Login().password;
+  s.server = db.Login().server;
+  s.database = db.Path().string();
+  return s;
+}
+
+// Old rows in every purged table, to see what a run keeps or replaces.
+void FillWithOldRows(const TestDatabase& db) {
+  db.Execute({"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')",
+              "INSERT INTO PRODUTOS (CODIGO) VALUES ('OLD')", "INSERT INTO SECAO (CODIGO) VALUES (9)",
+              "INSERT INTO SUBSECAO (CODIGO) VALUES (9)", "INSERT INTO CONVENIOS (CODIGO) VALUES (9)",
+              "INSERT INTO FORNECEDORES (CODIGO) VALUES (9)", "SET GENERATOR GEN_CLIENTES_ID TO 900"});
+}
+
+LegacyFolder SmallStore() {
+  LegacyFolder f;
+  f.clientes = {{{"NOMCLIE1", "A"}}, {{"NOMCLIE1", "B"}}, {{"NOMCLIE1", "C"}}};
+  for (const char* code : {"P1", "P2", "P3", "P4", "P5"}) f.produtos.push_back({{"CODMAT03", code}, {"GRUMAT03", "1"}});
+  f.grupos = {{{"CODGRU21", "1"}}, {{"CODGRU21", "2"}}};
+  for (const char* code : {"1", "2", "3", "4"}) f.fornecedores.push_back({{"CODFORN2", code}});
+  f.convenios = {{{"CODCON23", "7"}}};
+  return f;
+}
+
+class ImportRunTest : public ::testing::Test {
+ protected:
+  ImportRunTest()
+      : db_("run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())),
+        view_((dir_.path() / "legado").string()) {}
+
+  TempDir dir_;
+  TestDatabase db_;
+  RecordingView view_;
+};
+
+TEST_F(ImportRunTest, CompleteRunFollowsTheProgressProtocolAndEndsWithSuccessAndClose) {
+  SmallStore().WriteTo(dir_.path() / "legado");
+  ImportRun run(view_, SettingsFor(db_));
+  EXPECT_EQ(run.Execute(), RunOutcome::kSuccess);
+
+  const std::vector<std::string> captions = {
+      "caption Importando clientes...",    "caption Importando Produtos...",
+      "caption Importando Classes...",     "caption Importando Subclasses...",
+      "caption Importando Fornecedores...", "caption Importando Convênios..."};
+  EXPECT_EQ(view_.Lines("caption"), captions);
+  EXPECT_EQ(view_.Lines("max"), (std::vector<std::string>{"max 3", "max 5", "max 2", "max 4", "max 1"}));
+  EXPECT_EQ(view_.Lines("progress").size(), 5u);
+  EXPECT_EQ(view_.Lines("add").size(), 3u + 5 + 2 + 4 + 1);
+  // Each stage: reset, maximum, one pass of the pump, then per record a step and a pass.
+  const auto& log = view_.log;
+  const auto first = std::find(log.begin(), log.end(), "caption Importando clientes...");
+  ASSERT_NE(first, log.end());
+  const std::vector<std::string> clients(first, first + 10);
+  EXPECT_EQ(clients, (std::vector<std::string>{"caption Importando clientes...", "progress 0", "max 3", "events",
+                                               "add 1", "events", "add 1", "events", "add 1", "events"}));
+  // The section stage touches neither the gauge nor the pump.
+  const auto section = std::find(log.begin(), log.end(), "caption Importando Classes...");
+  EXPECT_EQ(*(section + 1), "caption Importando Subclasses...");
+  // The end: success, then close; the button stays disabled.
+  EXPECT_EQ(log[log.size() - 2], "message Importação realizada com sucesso!!!");
+  EXPECT_EQ(log.back(), "close");
+  EXPECT_EQ(view_.Lines("button"), std::vector<std::string>{"button 0"});
+  EXPECT_EQ(view_.gauge.Progress(), 1);
+  EXPECT_EQ(db_.Generator("GEN_CLIENTES_ID"), 3);
+}
+
+TEST_F(ImportRunTest, FailedConnectShowsTheClientMessageReenablesTheButtonAndARetryRunsWhole) {
+  SmallStore().WriteTo(dir_.path() / "legado");
+  FillWithOldRows(db_);
+  Settings wrong = SettingsFor(db_);
+  wrong.database = (dir_.path() / "TORVALE.FDB").string();
+  ImportRun run(view_, wrong);
+  EXPECT_EQ(run.Execute(), RunOutcome::kConnectFailed);
+  ASSERT_EQ(view_.log.size(), 3u);
+  EXPECT_EQ(view_.log[0], "button 0");
+  EXPECT_EQ(view_.log[1], "button 1");  // enabled again before the box shows
+  EXPECT_EQ(view_.log[2].rfind("message Falha ao conectar no banco de dados!!!\r\nI/O error during \"open\"", 0), 0u)
+      << view_.log[2];
+  EXPECT_EQ(db_.Count("CLIENTES"), 1);
+
+  // The same run object, now pointed at the real database, configures again and imports.
+  ImportRun again(view_, SettingsFor(db_));
+  EXPECT_EQ(again.Execute(), RunOutcome::kSuccess);
+  EXPECT_EQ(db_.Count("CLIENTES"), 3);
+}
+
+TEST_F(ImportRunTest, SettingsFilePasswordProblemIsAConnectFailureThatSaysWhy) {
+  Settings s = SettingsFor(db_);
+  s.password.clear();
+  s.password_problem = "A senha do arquivo x não foi usada";
+  ImportRun run(view_, s);
+  EXPECT_EQ(run.Execute(), RunOutcome::kConnectFailed);
+  EXPECT_EQ(view_.log[2], "message Falha ao conectar no banco de dados!!!\r\nA senha do arquivo x não foi usada");
+}
+
+TEST_F(ImportRunTest, MissingLegacyFileOrFieldStopsTheRunBeforeThePurge) {
+  FillWithOldRows(db_);
+  SmallStore().WriteTo(dir_.path() / "legado");
+  std::filesystem::remove(dir_.path() / "legado" / "CONVE23I.DBF");
+  {
+    ImportRun run(view_, SettingsFor(db_));
+    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+  }
+  ASSERT_EQ(view_.Lines("error").size(), 1u);
+  EXPECT_NE(view_.Lines("error")[0].find("CONVE23I.DBF"), std::string::npos) << view_.Lines("error")[0];
+  EXPECT_TRUE(view_.Lines("caption").empty());
+  EXPECT_FALSE(view_.button());
+  for (const char* table : {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES"}) {
+    EXPECT_EQ(db_.Count(table), 1) << table;
+  }
+}
+
+TEST_F(ImportRunTest, BadSupplierCodeStopsTheRunKeepingWhatWasCommitted) {
+  LegacyFolder f = SmallStore();
+  f.fornecedores = {{{"CODFORN2", "1"}}, {{"CODFORN2", "9B"}}, {{"CODFORN2", "3"}}};
+  f.convenios = {{{"CODCON23", "7"}, {"DESCON23", "5"}}};
+  f.WriteTo(dir_.path() / "legado");
+  FillWithOldRows(db_);
+  {
+    ImportRun run(view_, SettingsFor(db_));
+    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+  }
+  EXPECT_EQ(view_.Lines("error"), std::vector<std::string>{"error '9B' is not a valid integer value."});
+  EXPECT_TRUE(view_.Lines("message").empty());
+  EXPECT_TRUE(view_.Lines("close").empty());
+  EXPECT_EQ(db_.Count("CLIENTES"), 3);
+  EXPECT_EQ(db_.Count("PRODUTOS"), 5);
+  EXPECT_EQ(db_.Count("SUBSECAO"), 2);
+  EXPECT_EQ(db_.Count("FORNECEDORES"), 1);
+  EXPECT_EQ(db_.Count("CONVENIOS"), 0);
+  EXPECT_EQ(db_.Generator("GEN_CLIENTES_ID"), 900);  // untouched
+}
+
+TEST_F(ImportRunTest, AllOrNothingModeLeavesTheTargetAsItWasWhenTheRunFails) {
+  LegacyFolder f = SmallStore();
+  f.fornecedores = {{{"CODFORN2", "1"}}, {{"CODFORN2", ""}}};
+  f.WriteTo(dir_.path() / "legado");
+  FillWithOldRows(db_);
+  Settings s = SettingsFor(db_);
+  s.single_transaction = true;
+  {
+    ImportRun run(view_, s);
+    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+  }
+  EXPECT_EQ(view_.Lines("error"), std::vector<std::string>{"error '' is not a valid integer value."});
+  const auto rows = db_.Rows("SELECT NOME FROM CLIENTES");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "ANTIGO");
+  EXPECT_EQ(db_.Count("PRODUTOS"), 1);
+}
+
+TEST_F(ImportRunTest, AllOrNothingModeCommitsASuccessfulRunAndStillDropsBadProducts) {
+  LegacyFolder f = SmallStore();
+  f.produtos.push_back({{"CODMAT03", "P1"}, {"GRUMAT03", "1"}});  // duplicate: refused by the server
+  f.WriteTo(dir_.path() / "legado");
+  Settings s = SettingsFor(db_);
+  s.single_transaction = true;
+  {
+    ImportRun run(view_, s);
+    EXPECT_EQ(run.Execute(), RunOutcome::kSuccess);
+    EXPECT_EQ(run.DroppedCount(), 1);
+  }
+  EXPECT_EQ(db_.Count("PRODUTOS"), 5);
+  EXPECT_EQ(db_.Count("CLIENTES"), 3);
+  EXPECT_EQ(db_.Generator("GEN_FORNECEDORES_ID"), 4);
+}
+
+TEST(WithFullStopTest, AppendsOnlyAfterCharactersAboveTheFullStop) {
+  EXPECT_EQ(WithFullStop("falhou"), "falhou.");
+  EXPECT_EQ(WithFullStop("falhou."), "falhou.");
+  EXPECT_EQ(WithFullStop("falhou!"), "falhou!");
+  EXPECT_EQ(WithFullStop("falhou "), "falhou ");
+  EXPECT_EQ(WithFullStop("'X9'"), "'X9'");  // the quote is below the full stop
+  EXPECT_EQ(WithFullStop(""), ".");
+}
+
+}  // namespace
+}  // namespace sorvan
