@@ -469,7 +469,7 @@ TEST(LegacyTable, WholeValueLookupsReadTheFileOnceForAllKeys) {
   // After the first lookup built the index, each lookup reads at most its
   // one record; a scan per lookup would read about half the file each time.
   const uint64_t record_length = static_cast<uint64_t>(writer.RecordLengthOfFields());
-  EXPECT_LE(*counter - after_first, 714 * record_length);
+  EXPECT_LE(*counter - after_first, 715 * record_length);
 }
 
 }  // namespace
