@@ -11,7 +11,7 @@ TempDir::TempDir() {
   static std::atomic<int> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   path_ = std::filesystem::temp_directory_path() /
-          ("sorvan-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+          ("sorvan-tmp-" + std::to_string(stamp) + "-" + std::to_string(counter++));
   std::filesystem::create_directories(path_);
 }
 

@@ -1,0 +1,100 @@
+#include "cli/console_main.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/legacy_folder.h"
+#include "support/temp_dir.h"
+#include "support/test_database.h"
+
+namespace sorvan::cli {
+namespace {
+
+using sorvan::testing::TempDir;
+using sorvan::testing::TestDatabase;
+
+struct Result {
+  int code;
+  std::string out, err;
+};
+
+Result RunConsole(const std::vector<std::string>& args, const std::filesystem::path& program_folder,
+           const std::string& password = "") {
+  std::ostringstream out, err;
+  const int code = ConsoleMain(args, program_folder, out, err, false, [&](const char* name) -> std::optional<std::string> {
+    if (std::string(name) == "ISC_PASSWORD" && !password.empty()) return password;
+    return std::nullopt;
+  });
+  return {code, out.str(), err.str()};
+}
+
+TEST(ConsoleMainTest, UsageErrorsExitWith64) {
+  TempDir dir;
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {"--nope", "x"}, {"a", "b"}, {"--servidor"}, {"--senha", "x", "pasta"}}) {
+    const Result r = RunConsole(args, dir.path());
+    EXPECT_EQ(r.code, 64);
+    EXPECT_NE(r.err.find("Uso: importacao-sorvan"), std::string::npos);
+  }
+  EXPECT_EQ(RunConsole({"--help"}, dir.path()).code, 0);
+  EXPECT_NE(RunConsole({"--version"}, dir.path()).out.find("importacao-sorvan "), std::string::npos);
+}
+
+TEST(ConsoleMainTest, ConnectFailureExitsWith2OnStderr) {
+  TempDir dir;
+  const auto login = sorvan::testing::TestServerLogin();
+  const Result r = RunConsole({"--servidor", login.server, "--banco", (dir.path() / "TORVALE.FDB").string(),
+                        dir.path().string()},
+                       dir.path(), login.password);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err.rfind("Falha ao conectar no banco de dados!!!\r\nI/O error", 0), 0u) << r.err;
+}
+
+TEST(ConsoleMainTest, ImportSucceedsThenABadSupplierFailsWith1) {
+  TempDir dir;
+  TestDatabase db("console_main");
+  auto store = sorvan::testing::DemoLegacyFolder();
+  store.WriteTo(dir.path() / "ok");
+  const std::vector<std::string> connect = {"--servidor", db.Login().server, "--banco", db.Path().string(),
+                                            "--usuario", db.Login().user};
+  auto args = connect;
+  args.push_back((dir.path() / "ok").string());
+  Result r = RunConsole(args, dir.path(), db.Login().password);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("Importando clientes... 3 registros\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Importação realizada com sucesso!!!"), std::string::npos);
+  EXPECT_NE(r.err.find("Produto GRUPOERRADO não importado: '1A' is not a valid integer value"), std::string::npos);
+  EXPECT_EQ(r.out.find(db.Login().password), std::string::npos);
+
+  store.fornecedores.push_back({{"CODFORN2", "ABC"}});
+  store.WriteTo(dir.path() / "bad");
+  args = connect;
+  args.push_back((dir.path() / "bad").string());
+  r = RunConsole(args, dir.path(), db.Login().password);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("'ABC' is not a valid integer value."), std::string::npos) << r.err;
+  EXPECT_EQ(db.Count("FORNECEDORES"), 2);
+  EXPECT_EQ(db.Count("CONVENIOS"), 0);
+}
+
+TEST(ConsoleMainTest, SettingsFileReadableByOthersDoesNotLendItsPassword) {
+  TempDir dir;
+  TestDatabase db("console_settings");
+  sorvan::testing::DemoLegacyFolder().WriteTo(dir.path() / "legado");
+  const auto ini = dir.Write("importacao-sorvan.ini", "[conexao]\nservidor=" + db.Login().server + "\nbanco=" +
+                                                         db.Path().string() + "\nsenha=" + db.Login().password + "\n");
+  std::filesystem::permissions(ini, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                        std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  Result r = RunConsole({(dir.path() / "legado").string()}, dir.path());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("chmod 600"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(db.Login().password), std::string::npos);
+
+  std::filesystem::permissions(ini, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  r = RunConsole({(dir.path() / "legado").string()}, dir.path());
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
+}  // namespace
+}  // namespace sorvan::cli

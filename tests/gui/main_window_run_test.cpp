@@ -1,0 +1,184 @@
+// The window driving real runs: a failed connect, a failure after the
+// connect, a settings failure, a close request during a run, and a whole
+// import of the demo store. The runs that connect use the test server
+// (scripts/test.sh starts it and sets ISC_PASSWORD).
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/gui/gauge_widget.h"
+#include "app/gui/main_window.h"
+#include "box_closer.h"
+#include "core/failure.h"
+#include "support/legacy_folder.h"
+#include "support/temp_dir.h"
+#include "support/test_database.h"
+
+namespace sorvan::gui {
+namespace {
+
+using testing::BoxCloser;
+using testing::SeenBox;
+
+const QString kTitle = QStringLiteral("Gui_tests");  // the title of this test program
+
+// Settings whose connect fails at once: no database file at that path.
+Settings UnreachableDatabase() {
+  Settings s;
+  s.server = "";  // embedded engine: no server needed to fail
+  s.database = "/nonexistent/sorvan-gui-test/TORVALE.FDB";
+  return s;
+}
+
+Settings OnTestServer(const std::filesystem::path& database) {
+  const auto login = sorvan::testing::TestServerLogin();
+  Settings s;
+  s.user = login.user;
+  s.password = login.password;
+  s.server = login.server;
+  s.database = database.string();
+  return s;
+}
+
+// A shown window whose settings come from `source`.
+struct ShownWindow {
+  explicit ShownWindow(SettingsSource source) : w(std::move(source)) {
+    w.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+  }
+  void Click() { QTest::mouseClick(w.Button1, Qt::LeftButton); }
+  TFrmImportacaoSorvan w;
+};
+
+TEST(MainWindowRunTest, FailedConnectShowsTheMessageAndEnablesTheButtonAgain) {
+  ShownWindow shown(UnreachableDatabase);
+  BoxCloser closer(2);
+  shown.Click();
+  shown.Click();  // the operator may try again at once
+  ASSERT_EQ(closer.Seen().size(), 2u);
+  for (const SeenBox& box : closer.Seen()) {
+    EXPECT_EQ(box.title, kTitle);
+    EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(box.buttons, 1);
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Falha ao conectar no banco de dados!!!\n"))) << box.text.toStdString();
+    EXPECT_GT(box.text.size(), 40) << "the failure's own text follows";
+    EXPECT_FALSE(box.text.contains(u'\r'));
+    EXPECT_TRUE(box.button1_enabled) << "enabled before the box comes up";
+  }
+  EXPECT_TRUE(shown.w.Button1->isEnabled());
+  EXPECT_TRUE(shown.w.isVisible());
+  EXPECT_EQ(shown.w.Label1->text(), QStringLiteral("Importação de Dados"));
+  EXPECT_FALSE(shown.w.Running());
+}
+
+TEST(MainWindowRunTest, SettingsFailureShowsTheErrorBoxAndIsReadAgainOnTheNextClick) {
+  int reads = 0;
+  ShownWindow shown([&reads]() -> Settings {
+    ++reads;
+    throw Failure("Linha 3 inválida no arquivo de configuração /opt/importacao-sorvan.ini");
+  });
+  BoxCloser closer(2);
+  shown.Click();
+  shown.Click();
+  EXPECT_EQ(reads, 2);
+  ASSERT_EQ(closer.Seen().size(), 2u);
+  const SeenBox& box = closer.Seen()[0];
+  EXPECT_EQ(box.title, kTitle);
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_EQ(box.buttons, 1);
+  EXPECT_EQ(box.text, QStringLiteral("Linha 3 inválida no arquivo de configuração /opt/importacao-sorvan.ini."));
+  EXPECT_TRUE(shown.w.Button1->isEnabled());
+  EXPECT_TRUE(shown.w.isVisible());
+}
+
+TEST(MainWindowRunTest, CloseRequestDuringARunWaitsForTheRunToReturn) {
+  struct Case { bool close_during_run; bool visible_after; };
+  for (const Case c : {Case{false, true}, Case{true, false}}) {
+    ShownWindow shown(UnreachableDatabase);
+    bool visible_while_box_up = false;
+    BoxCloser closer(1, [&](QMessageBox&) {
+      if (c.close_during_run) shown.w.close();  // as the title bar's close button would
+      visible_while_box_up = shown.w.isVisible();
+    });
+    shown.Click();
+    ASSERT_EQ(closer.Seen().size(), 1u);
+    EXPECT_TRUE(visible_while_box_up) << "closed under the running import";
+    EXPECT_EQ(shown.w.isVisible(), c.visible_after) << "close during run: " << c.close_during_run;
+  }
+}
+
+TEST(MainWindowRunTest, FailureAfterTheConnectShowsTheErrorBoxAndKeepsTheButtonDisabled) {
+  sorvan::testing::TempDir empty;
+  sorvan::testing::TestDatabase db("gui_missing_folder");
+  ShownWindow shown([&db] { return OnTestServer(db.Path()); });
+  shown.w.Edit1->setText(QString::fromStdString((empty.path() / "no-such-folder").string()));
+  BoxCloser closer(1);
+  shown.Click();
+  ASSERT_EQ(closer.Seen().size(), 1u);
+  const SeenBox& box = closer.Seen()[0];
+  EXPECT_EQ(box.title, kTitle);
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_EQ(box.buttons, 1);
+  EXPECT_FALSE(box.text.isEmpty());
+  EXPECT_LE(box.text.back().unicode(), u'.') << "ends in a full stop or similar";
+  EXPECT_FALSE(box.button1_enabled) << "disabled during the run";
+  EXPECT_FALSE(shown.w.Button1->isEnabled());
+  EXPECT_TRUE(shown.w.isVisible());
+}
+
+TEST(MainWindowRunTest, SecondClickRunsAgainOnceTheDatabaseIsThere) {
+  const std::filesystem::path path = sorvan::testing::TestDatabaseFolder() / "gui_appears_later.fdb";
+  std::filesystem::remove(path);
+  ShownWindow shown([&path] { return OnTestServer(path); });
+  shown.w.Edit1->setText(QStringLiteral("/nonexistent/legado"));
+  BoxCloser first(1);
+  shown.Click();
+  ASSERT_EQ(first.Seen().size(), 1u);
+  EXPECT_TRUE(first.Seen()[0].text.startsWith(QStringLiteral("Falha ao conectar")));
+  EXPECT_TRUE(shown.w.Button1->isEnabled());
+
+  sorvan::testing::TestDatabase db("gui_appears_later");
+  ASSERT_EQ(db.Path(), path);
+  BoxCloser second(1);
+  shown.Click();
+  ASSERT_EQ(second.Seen().size(), 1u);
+  EXPECT_EQ(second.Seen()[0].icon, QMessageBox::Critical) << "connected, then failed on the legacy folder";
+  EXPECT_FALSE(shown.w.Button1->isEnabled());
+}
+
+TEST(MainWindowRunTest, WholeImportShowsProgressThenSuccessAndClosesTheWindow) {
+  sorvan::testing::TempDir legacy;
+  sorvan::testing::DemoLegacyFolder().WriteTo(legacy.path());
+  sorvan::testing::TestDatabase db("gui_whole_import");
+  ShownWindow shown([&db] { return OnTestServer(db.Path()); });
+  shown.w.Edit1->setText(QString::fromStdString(legacy.path().string()));
+  const int paints_before = shown.w.Gauge1->PaintCount();
+
+  QString caption_at_box;
+  int percent_at_box = -1;
+  BoxCloser closer(1, [&](QMessageBox&) {
+    caption_at_box = shown.w.Label1->text();
+    percent_at_box = shown.w.Gauge1->PercentDone();
+  });
+  shown.Click();
+
+  ASSERT_EQ(closer.Seen().size(), 1u);
+  const SeenBox& box = closer.Seen()[0];
+  EXPECT_EQ(box.title, kTitle);
+  EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+  EXPECT_EQ(box.buttons, 1);
+  EXPECT_TRUE(box.text.startsWith(QStringLiteral("Importação realizada com sucesso!!!"))) << box.text.toStdString();
+  EXPECT_FALSE(box.button1_enabled);
+  EXPECT_EQ(caption_at_box, QStringLiteral("Importando Convênios..."));
+  EXPECT_EQ(percent_at_box, 100);
+  EXPECT_GT(shown.w.Gauge1->PaintCount() - paints_before, 10) << "the gauge moved record by record";
+  EXPECT_FALSE(shown.w.isVisible()) << "the run closes the window";
+  EXPECT_FALSE(shown.w.Button1->isEnabled());
+  EXPECT_GT(db.Count("CLIENTES"), 0);
+}
+
+}  // namespace
+}  // namespace sorvan::gui

@@ -1,0 +1,31 @@
+#include "app/gui/program_title.h"
+
+#include <gtest/gtest.h>
+
+namespace sorvan::gui {
+namespace {
+
+TEST(ProgramTitleTest, IsTheNameBeforeTheFirstDotWithTheRestLowerCased) {
+  struct Case { const char* executable; const char* title; };
+  const Case cases[] = {
+      {"ImportacaoSorvan", "Importacaosorvan"},
+      {"ImportacaoSorvan.exe", "Importacaosorvan"},
+      {"/opt/Quadrelo/ImportacaoSorvan", "Importacaosorvan"},
+      {"/opt/Dot.Folder/ImportacaoSorvan", "Importacaosorvan"},
+      {"IMPORT.V2.EXE", "Import"},
+      {"importacao-sorvan", "Importacao-sorvan"},
+      {"ÉDITION", "Édition"},
+      {"x", "x"},
+      {".hidden", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProgramTitleFor(QString::fromUtf8(c.executable)), QString::fromUtf8(c.title)) << c.executable;
+  }
+}
+
+TEST(ProgramTitleTest, ComesFromTheRunningExecutable) {
+  EXPECT_EQ(ProgramTitle(), QStringLiteral("Gui_tests"));  // this program is gui_tests
+}
+
+}  // namespace
+}  // namespace sorvan::gui
