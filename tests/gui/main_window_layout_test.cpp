@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "qstring_printer.h"
+
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -107,8 +109,8 @@ TEST(MainWindowLayoutTest, IsCentredOnTheScreenWhenShown) {
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   const QPoint centre = w.screen()->availableGeometry().center();
-  EXPECT_LE((w.geometry().center() - centre).manhattanLength(), 2)
-      << w.geometry().center().x() << "," << w.geometry().center().y();
+  EXPECT_LE((w.frameGeometry().center() - centre).manhattanLength(), 1)
+      << w.frameGeometry().center().x() << "," << w.frameGeometry().center().y();
 }
 
 TEST(MainWindowLayoutTest, GridLiesOutsideTheClientAreaBoundToNothing) {

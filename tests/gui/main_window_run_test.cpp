@@ -4,6 +4,8 @@
 // (scripts/test.sh starts it and sets ISC_PASSWORD).
 #include <gtest/gtest.h>
 
+#include "qstring_printer.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,7 +25,7 @@ namespace {
 using testing::BoxCloser;
 using testing::SeenBox;
 
-const QString kTitle = QStringLiteral("Gui_tests");  // the title of this test program
+const QString kTitle = QStringLiteral("gui_tests");  // the title of this test program (gui_tests)
 
 // Settings whose connect fails at once: no database file at that path.
 Settings UnreachableDatabase() {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qstring_printer.h"
+
 namespace sorvan::gui {
 namespace {
 
@@ -13,7 +15,7 @@ TEST(ProgramTitleTest, IsTheNameBeforeTheFirstDotWithTheRestLowerCased) {
       {"/opt/Quadrelo/ImportacaoSorvan", "Importacaosorvan"},
       {"/opt/Dot.Folder/ImportacaoSorvan", "Importacaosorvan"},
       {"IMPORT.V2.EXE", "Import"},
-      {"importacao-sorvan", "Importacao-sorvan"},
+      {"importacao-Sorvan", "importacao-sorvan"},
       {"ÉDITION", "Édition"},
       {"x", "x"},
       {".hidden", ""},
@@ -24,7 +26,7 @@ TEST(ProgramTitleTest, IsTheNameBeforeTheFirstDotWithTheRestLowerCased) {
 }
 
 TEST(ProgramTitleTest, ComesFromTheRunningExecutable) {
-  EXPECT_EQ(ProgramTitle(), QStringLiteral("Gui_tests"));  // this program is gui_tests
+  EXPECT_EQ(ProgramTitle(), QStringLiteral("gui_tests"));  // this program is gui_tests: first letter kept
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#include "app/gui/application_setup.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+
+#include "app/gui/program_title.h"
+
+namespace sorvan::gui {
+namespace {
+
+// Same metrics as the original bitmap font, so "Banco de Dados" fits its
+// 95-pixel label; the later names are fall-backs.
+constexpr const char* kLegacyFont = "MS Sans Serif";
+const QStringList kStandIns = {"Liberation Sans", "Arial", "Helvetica"};
+
+}  // namespace
+
+void PrepareApplication(QApplication& app) {
+  if (!QFontDatabase::families().contains(kLegacyFont)) {
+    QFont::insertSubstitutions(kLegacyFont, kStandIns);
+  }
+  // Some platform styles put icons on the boxes' OK buttons.
+  app.setStyleSheet("QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }");
+  // Only the fall-back title of windows without one; setApplicationDisplayName
+  // would append the name to the main window's caption.
+  QCoreApplication::setApplicationName(ProgramTitle());
+}
+
+}  // namespace sorvan::gui
