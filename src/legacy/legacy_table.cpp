@@ -1,5 +1,6 @@
 #include "legacy/legacy_table.h"
 
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -182,7 +183,9 @@ std::optional<uint32_t> LegacyTable::FirstLiveFrom(OpenState& state, uint32_t in
 }
 
 int32_t LegacyTable::RecordCount() const {
-  return static_cast<int32_t>(State().file.LiveRecordCount());
+  const uint32_t live = State().file.LiveRecordCount();
+  // A count beyond the 32-bit range cannot be told: -1, as the callers expect.
+  return live > static_cast<uint32_t>(INT32_MAX) ? -1 : static_cast<int32_t>(live);
 }
 
 void LegacyTable::First() {

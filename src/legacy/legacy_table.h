@@ -81,7 +81,8 @@ class LegacyTable {
   void Close();
   bool Active() const;
 
-  // Live records; a walk from First to Eof visits exactly this many.
+  // Live records; a walk from First to Eof visits exactly this many. -1 for
+  // a count beyond the 32-bit range.
   int32_t RecordCount() const;
   void First();
   void Next();

@@ -14,25 +14,31 @@ std::filesystem::path FindTableFile(const std::string& folder, std::string_view 
   const fs::path exact = dir / PathFromUtf8(file_name);
   std::error_code error;
   if (fs::is_regular_file(exact, error)) return exact;
+  // Messages name the full path, also for a relative folder.
+  fs::path shown = fs::absolute(exact, error);
+  if (error) shown = exact;
 
-  const fs::path shown_dir = dir.empty() ? fs::path(".") : dir;
-  if (!fs::is_directory(shown_dir, error)) {
-    throw Failure("Cannot open the table file " + PathToUtf8(exact) + ": the folder " +
-                  PathToUtf8(shown_dir) + " does not exist or cannot be read.");
+  const fs::path search_dir = dir.empty() ? fs::path(".") : dir;
+  if (!fs::is_directory(search_dir, error)) {
+    throw Failure("Cannot open the table file " + PathToUtf8(shown) + ": the folder " +
+                  PathToUtf8(shown.parent_path()) + " does not exist or cannot be read.");
   }
   std::vector<fs::path> matches;
-  for (fs::directory_iterator it(shown_dir, error), end; !error && it != end; it.increment(error)) {
+  for (fs::directory_iterator it(search_dir, error), end; !error && it != end; it.increment(error)) {
     const std::string name = PathToUtf8(it->path().filename());
-    if (EqualsIgnoringAsciiCase(name, file_name) && it->is_regular_file(error)) matches.push_back(it->path());
+    std::error_code entry_error;
+    if (EqualsIgnoringAsciiCase(name, file_name) && it->is_regular_file(entry_error)) {
+      matches.push_back(it->path());
+    }
   }
   if (matches.size() == 1) return matches.front();
   if (matches.empty()) {
-    throw Failure("Cannot open the table file " + PathToUtf8(exact) +
+    throw Failure("Cannot open the table file " + PathToUtf8(shown) +
                   ": the file does not exist in the folder.");
   }
   std::string names;
   for (const fs::path& match : matches) names += (names.empty() ? "" : ", ") + PathToUtf8(match.filename());
-  throw Failure("Cannot open the table file " + PathToUtf8(exact) +
+  throw Failure("Cannot open the table file " + PathToUtf8(shown) +
                 ": several files in the folder match the name (" + names + ").");
 }
 

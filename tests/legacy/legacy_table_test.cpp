@@ -74,6 +74,13 @@ TEST(LegacyTable, MissingFolderFailsNamingTheFullPath) {
   EXPECT_FALSE(table.Active());
 }
 
+TEST(LegacyTable, RelativeFolderIsNamedByItsFullPath) {
+  LegacyTable table(kStock);
+  table.SetDatabaseName("no-such-legacy-folder");
+  EXPECT_THAT(OpenFailure(table),
+              HasSubstr((std::filesystem::current_path() / "no-such-legacy-folder" / "STOCK01.DBF").string()));
+}
+
 TEST(LegacyTable, MissingFileFailsNamingTheFullPath) {
   TempDir dir;
   LegacyTable table(kStock);
