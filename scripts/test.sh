@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-BUILD=${BUILD:-$ROOT/build}
+BUILD=$(realpath -m "${BUILD:-$ROOT/build}")
 
 scripts/packages.sh
 
@@ -29,7 +29,7 @@ if [ "${FUZZ_SECONDS:-45}" != 0 ] && command -v clang++ >/dev/null && [ -x scrip
   scripts/fuzz.sh "${FUZZ_SECONDS:-45}"
 fi
 
-stop_server() { scripts/firebird-server.sh stop >/dev/null || true; }
+stop_server() { "$ROOT/scripts/firebird-server.sh" stop >/dev/null || true; }
 trap stop_server EXIT
 scripts/firebird-server.sh start
 install -d -m 1777 "$SORVAN_TEST_DB_DIR"

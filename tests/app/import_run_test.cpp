@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "legacy/catalogue.h"
+#include "support/dbf_writer.h"
 #include "support/legacy_folder.h"
 #include "support/recording_view.h"
 #include "support/temp_dir.h"
@@ -130,6 +132,22 @@ TEST_F(ImportRunTest, MissingLegacyFileOrFieldStopsTheRunBeforeThePurge) {
   }
 }
 
+TEST_F(ImportRunTest, MissingDeclaredFieldThatNoStageReadsStillStopsTheRunBeforeThePurge) {
+  FillWithOldRows(db_);
+  SmallStore().WriteTo(dir_.path() / "legado");
+  auto fields = sorvan::testing::FieldsFor(legacy::kOrigClientes);
+  std::erase_if(fields, [](const sorvan::testing::DbfField& f) { return f.name == "FOTCLIE1"; });
+  sorvan::testing::DbfWriter(fields).Add({}).WriteTo(dir_.path() / "legado" / "CLIEN01I.DBF");
+  {
+    ImportRun run(view_, SettingsFor(db_));
+    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+  }
+  ASSERT_EQ(view_.Lines("error").size(), 1u);
+  EXPECT_NE(view_.Lines("error")[0].find("Field 'FOTCLIE1' not found"), std::string::npos) << view_.Lines("error")[0];
+  EXPECT_EQ(db_.Count("CLIENTES"), 1);
+  EXPECT_EQ(db_.Count("PRODUTOS"), 1);
+}
+
 TEST_F(ImportRunTest, BadSupplierCodeStopsTheRunKeepingWhatWasCommitted) {
   LegacyFolder f = SmallStore();
   f.fornecedores = {{{"CODFORN2", "1"}}, {{"CODFORN2", "9B"}}, {{"CODFORN2", "3"}}};
@@ -149,6 +167,18 @@ TEST_F(ImportRunTest, BadSupplierCodeStopsTheRunKeepingWhatWasCommitted) {
   EXPECT_EQ(db_.Count("FORNECEDORES"), 1);
   EXPECT_EQ(db_.Count("CONVENIOS"), 0);
   EXPECT_EQ(db_.Generator("GEN_CLIENTES_ID"), 900);  // untouched
+
+  // The technician mends the file; the next run starts from a clean target.
+  f.fornecedores[1] = {{"CODFORN2", "2"}};
+  f.WriteTo(dir_.path() / "legado");
+  RecordingView again_view((dir_.path() / "legado").string());
+  ImportRun again(again_view, SettingsFor(db_));
+  EXPECT_EQ(again.Execute(), RunOutcome::kSuccess);
+  EXPECT_EQ(db_.Count("CLIENTES"), 3);
+  EXPECT_EQ(db_.Count("FORNECEDORES"), 3);
+  EXPECT_EQ(db_.Count("CONVENIOS"), 1);
+  EXPECT_EQ(db_.Count("DESCONTOCONVENIOSUBSECAO"), 2);
+  EXPECT_EQ(db_.Generator("GEN_CLIENTES_ID"), 3);
 }
 
 TEST_F(ImportRunTest, AllOrNothingModeLeavesTheTargetAsItWasWhenTheRunFails) {
