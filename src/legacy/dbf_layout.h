@@ -29,9 +29,9 @@ enum class Storage {
   kDecimalText,   // N, F: a number written in characters
   kLogical,       // L: one character
   kDate,          // D: YYYYMMDD
-  kInt32,         // I (Visual FoxPro): 4-byte little-endian
+  kInt32,         // I (all but dBASE 7): 4-byte little-endian
   kInt32Ordered,  // I, + (dBASE 7): 4-byte big-endian, sign bit flipped
-  kCurrency,      // Y (Visual FoxPro): 8-byte little-endian, value x 10000
+  kCurrency,      // Y (all but dBASE 7): 8-byte little-endian, value x 10000
   kDouble,        // B (Visual FoxPro): 8-byte little-endian IEEE double
   kOther,         // everything never read here: memo, blob, date-time, flags ...
 };

@@ -42,7 +42,7 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
 // text, through a cursor of its own so that the walk's buffer stays put.
 template <typename Visit>
 void ForEachLiveValue(const DbfFile& file, const FieldReader& reader, TextDecoder& decoder,
-                             Visit visit) {
+                      Visit visit) {
   RecordCursor cursor(file);
   for (uint32_t index = 0; index < file.RecordCount(); ++index) {
     const auto record = cursor.Record(index);
@@ -63,7 +63,7 @@ struct LegacyTable::OpenState {
   std::vector<FieldReader> readers;     // one per declared field, in order
   std::optional<uint32_t> current;      // record index; nothing at the end
   // Whole-value lookup indexes: (declared field, folded?) -> key -> first record.
-  mutable std::map<std::pair<int, bool>, std::unordered_map<std::string, uint32_t>> indexes;
+  std::map<std::pair<int, bool>, std::unordered_map<std::string, uint32_t>> indexes;
 };
 
 // ---- LegacyField ----
