@@ -69,10 +69,12 @@ void ConsoleView::FinishStage() {
   if (terminal_) {
     Draw(true);
     out_ << "\n";
-  } else if (gauge_used_) {
-    out_ << caption_ << " " << done_ << " registros\n";
   } else {
-    out_ << caption_ << "\n";
+    char elapsed[32];
+    std::snprintf(elapsed, sizeof elapsed, "%.2f s",
+                  std::chrono::duration<double>(Clock::now() - started_).count());
+    if (gauge_used_) out_ << caption_ << " " << done_ << " registros em " << elapsed << "\n";
+    else out_ << caption_ << " em " << elapsed << "\n";
   }
   out_.flush();
 }

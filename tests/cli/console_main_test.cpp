@@ -62,7 +62,7 @@ TEST(ConsoleMainTest, ImportSucceedsThenABadSupplierFailsWith1) {
   args.push_back((dir.path() / "ok").string());
   Result r = RunConsole(args, dir.path(), db.Login().password);
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.out.find("Importando clientes... 3 registros\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Importando clientes... 3 registros em "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Importação realizada com sucesso!!!"), std::string::npos);
   EXPECT_NE(r.err.find("Produto GRUPOERRADO não importado: '1A' is not a valid integer value"), std::string::npos);
   EXPECT_EQ(r.out.find(db.Login().password), std::string::npos);

@@ -22,10 +22,14 @@ TempDir::~TempDir() {
 
 std::filesystem::path TempDir::Write(const std::string& name, const std::string& bytes) const {
   const auto file = path_ / name;
+  WriteFile(file, bytes);
+  return file;
+}
+
+void TempDir::WriteFile(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + file.string());
-  return file;
 }
 
 }  // namespace sorvan::testing

@@ -17,6 +17,8 @@ class TempDir {
   const std::filesystem::path& path() const { return path_; }
   // Writes `bytes` to the file `name` inside the folder and returns its path.
   std::filesystem::path Write(const std::string& name, const std::string& bytes) const;
+  // Writes `bytes` to any file.
+  static void WriteFile(const std::filesystem::path& file, const std::string& bytes);
 
  private:
   std::filesystem::path path_;

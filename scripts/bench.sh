@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Benchmark of a large store on one Firebird server and schema (kept out of
+# CI: at size 1 it takes about half an hour, most of it in per-row commits).
+#
+#   scripts/bench.sh [SIZE]     # SIZE: 0.1, 1 (default), 4 ...
+#
+# Prints, per stage and whole, the console import in both modes beside the
+# limits measured on the same rows with the same client API:
+#   (a) import, one commit per row          (b) limit: prepared INSERTs, commit retaining per row
+#   (a') import, --transacao-unica           (c) limit: prepared INSERTs, one commit
+#   (d) reading + converting the legacy tables, beside reading their bytes
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+SIZE=${1:-1}
+BUILD=$(realpath -m "${BUILD:-$ROOT/build-bench}")
+WORK=/tmp/sorvan-bench
+DBDIR=$WORK/db
+export FB_TEST_PASSWORD=${FB_TEST_PASSWORD:-sorvan-test}
+export ISC_USER=SYSDBA ISC_PASSWORD=$FB_TEST_PASSWORD
+
+scripts/packages.sh
+for p in time bc; do dpkg-query -W -f="${Status}" "$p" 2>/dev/null | grep -q "ok installed" || apt-get -o DPkg::Lock::Timeout=600 -y -q install "$p" >/dev/null; done
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVAN_BUILD_GUI=OFF >/dev/null
+cmake --build "$BUILD" -j"$(nproc)" --target importacao-sorvan sorvan-bench-store sorvan-bench-limit sorvan-bench-read >/dev/null
+
+stop_server() { "$ROOT/scripts/firebird-server.sh" stop >/dev/null || true; }
+trap stop_server EXIT
+scripts/firebird-server.sh start >/dev/null
+
+LEGADO=$WORK/legado-$SIZE
+if [ ! -f "$LEGADO/.complete" ]; then
+  rm -rf "$LEGADO"
+  "$BUILD/sorvan-bench-store" "$SIZE" "$LEGADO" >/dev/null
+  touch "$LEGADO/.complete"
+fi
+install -d -o firebird -g firebird -m 0770 "$DBDIR"
+DB=$DBDIR/BENCH.FDB
+new_db() {
+  rm -f "$DB"
+  isql-fb -q -user SYSDBA -password "$ISC_PASSWORD" >/dev/null <<SQL
+SET SQL DIALECT 3;
+CREATE DATABASE '127.0.0.1:$DB' PAGE_SIZE 8192 DEFAULT CHARACTER SET ISO8859_1;
+INPUT '$ROOT/schema/torvale.sql';
+COMMIT;
+SQL
+}
+new_db
+FW=$(echo "SELECT MON\$FORCED_WRITES FROM MON\$DATABASE;" | isql-fb -q -user SYSDBA -password "$ISC_PASSWORD" "127.0.0.1:$DB" | awk 'NF==1 && $1 ~ /^[01]$/ {print $1}')
+
+import_run() {  # $1 = label, $2... extra options; prints stage lines and totals
+  local out=$WORK/import-$1.txt start end
+  start=$(date +%s.%N)
+  /usr/bin/time -f "peak_kb %M" -o "$WORK/time-$1.txt" \
+    "$BUILD/importacao-sorvan" --servidor 127.0.0.1 --banco "$DB" "${@:2}" "$LEGADO" >"$out" 2>"$WORK/err-$1.txt" || true
+  end=$(date +%s.%N)
+  echo "$(echo "$end - $start" | bc)" > "$WORK/seconds-$1.txt"
+}
+
+echo "== scripts/bench.sh $SIZE: $(nproc) cores, forced writes $([ "$FW" = 1 ] && echo ON || echo OFF)"
+import_run perrow
+new_db
+import_run single --transacao-unica
+new_db
+LIMIT_B=$("$BUILD/sorvan-bench-limit" "127.0.0.1:$DB" retain "$SIZE")
+new_db
+LIMIT_C=$("$BUILD/sorvan-bench-limit" "127.0.0.1:$DB" single "$SIZE")
+READ=$("$BUILD/sorvan-bench-read" "$LEGADO")
+
+val() { echo "$1" | awk -v k="$2" '$1==k {print $2}'; }
+rows_b=$(val "$LIMIT_B" limit_rows); secs_b=$(val "$LIMIT_B" limit_seconds)
+secs_c=$(val "$LIMIT_C" limit_seconds)
+secs_a=$(cat "$WORK/seconds-perrow.txt"); secs_a1=$(cat "$WORK/seconds-single.txt")
+peak_a=$(awk '{print $2}' "$WORK/time-perrow.txt"); peak_a1=$(awk '{print $2}' "$WORK/time-single.txt")
+echo
+echo "(a) import, one commit per row (stage, records, seconds, records/s):"
+awk '/registros em/ {n=$(NF-3); s=$(NF-1); printf "    %-28s %9d %9.2f %9.0f\n", $1" "$2, n, s, (s>0?n/s:0)}' "$WORK/import-perrow.txt"
+echo "(a') import, --transacao-unica:"
+awk '/registros em/ {n=$(NF-3); s=$(NF-1); printf "    %-28s %9d %9.2f %9.0f\n", $1" "$2, n, s, (s>0?n/s:0)}' "$WORK/import-single.txt"
+grep -q "sucesso" "$WORK/import-perrow.txt" || { echo "import failed:"; cat "$WORK/err-perrow.txt"; }
+echo "    dropped products: $(grep -c "não importado:" "$WORK/err-perrow.txt" || true)"
+echo
+printf '%-44s %10s %12s %10s\n' "measure" "seconds" "rows/s" "peak MB"
+printf '%-44s %10.1f %12.0f %10.1f\n' "(a) import, commit per row" "$secs_a" "$(echo "$rows_b / $secs_a" | bc -l)" "$(echo "$peak_a/1024" | bc -l)"
+printf '%-44s %10.1f %12.0f\n' "(b) limit, commit retaining per row" "$secs_b" "$(val "$LIMIT_B" limit_rows_per_s)"
+printf '%-44s %10.1f %12.0f %10.1f\n' "(a') import, --transacao-unica" "$secs_a1" "$(echo "$rows_b / $secs_a1" | bc -l)" "$(echo "$peak_a1/1024" | bc -l)"
+printf '%-44s %10.1f %12.0f\n' "(c) limit, one commit" "$secs_c" "$(val "$LIMIT_C" limit_rows_per_s)"
+printf '%-44s %10.3f %12.0f  (%s MB/s)\n' "(d) legacy read + convert" "$(val "$READ" read_seconds)" "$(val "$READ" read_records_per_s)" "$(val "$READ" read_mb_per_s)"
+printf '%-44s %10.3f %12.0f  (%s MB/s)\n' "    raw sequential read of the same files" "$(val "$READ" raw_seconds)" "$(val "$READ" raw_records_per_s)" "$(val "$READ" raw_mb_per_s)"
+echo
+printf 'ratios: import/(b) %.2f   single-transaction import/(c) %.2f   read/raw %.2f\n' \
+  "$(echo "$secs_a / $secs_b" | bc -l)" "$(echo "$secs_a1 / $secs_c" | bc -l)" \
+  "$(echo "$(val "$READ" read_seconds) / $(val "$READ" raw_seconds)" | bc -l)"

@@ -1,0 +1,164 @@
+// Faults a real store meets: the connection lost in the middle of a stage,
+// a damaged legacy file, another program holding a lock on a target table.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/import_run.h"
+#include "support/legacy_folder.h"
+#include "support/recording_view.h"
+#include "support/temp_dir.h"
+#include "support/test_database.h"
+#include "target/query.h"
+
+namespace sorvan {
+namespace {
+
+using sorvan::testing::LegacyFolder;
+using sorvan::testing::RecordingView;
+using sorvan::testing::TempDir;
+using sorvan::testing::TestDatabase;
+
+// Runs `fault` at the n-th pass of the event pump inside the stage with `caption`.
+class FaultingView : public RecordingView {
+ public:
+  FaultingView(std::string folder, std::string caption, int n, std::function<void()> fault)
+      : RecordingView(std::move(folder)), caption_(std::move(caption)), n_(n), fault_(std::move(fault)) {}
+  void SetCaption(const std::string& caption) override {
+    RecordingView::SetCaption(caption);
+    in_stage_ = caption == caption_;
+  }
+  void ProcessEvents() override {
+    RecordingView::ProcessEvents();
+    if (in_stage_ && ++passes_ == n_) fault_();
+  }
+
+ private:
+  std::string caption_;
+  int n_;
+  std::function<void()> fault_;
+  bool in_stage_ = false;
+  int passes_ = 0;
+};
+
+Settings SettingsFor(const TestDatabase& db) {
+  Settings s;
+  s.user = db.Login().user;
+  s.password = db.Login().password;
+  s.server = db.Login().server;
+  s.database = db.Path().string();
+  return s;
+}
+
+LegacyFolder TenClients() {
+  LegacyFolder f;
+  for (int i = 0; i < 10; ++i) f.clientes.push_back({{"NOMCLIE1", "CLIENTE " + std::to_string(i)}});
+  return f;
+}
+
+class FaultsTest : public ::testing::Test {
+ protected:
+  FaultsTest() : db_("faults_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    db_.Execute({"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')",
+                 "INSERT INTO PRODUTOS (CODIGO) VALUES ('OLD')"});
+  }
+  std::string Folder() const { return (dir_.path() / "legado").string(); }
+  // Forcibly ends every other attachment to the database, as a server going away does.
+  void CutConnections() const {
+    db_.Execute({"DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"});
+  }
+
+  TempDir dir_;
+  TestDatabase db_;
+};
+
+TEST_F(FaultsTest, ConnectionLostMidStageKeepsEveryCommittedRowAndNothingHalfWritten) {
+  TenClients().WriteTo(Folder());
+  // Pass 1 follows the stage's opening; pass 5 follows the fourth client.
+  FaultingView view(Folder(), "Importando clientes...", 5, [&] { CutConnections(); });
+  {
+    ImportRun run(view, SettingsFor(db_));
+    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+  }
+  ASSERT_EQ(view.Lines("error").size(), 1u);
+  EXPECT_TRUE(view.Lines("message").empty());
+  const auto rows = db_.Rows("SELECT CODIGO, NOME FROM CLIENTES ORDER BY CODIGO");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[3][1], "CLIENTE 3");
+  EXPECT_EQ(db_.Count("PRODUTOS"), 0);
+}
+
+TEST_F(FaultsTest, ConnectionLostInAllOrNothingModeLeavesTheTargetAsBefore) {
+  TenClients().WriteTo(Folder());
+  FaultingView view(Folder(), "Importando clientes...", 5, [&] { CutConnections(); });
+  Settings s = SettingsFor(db_);
+  s.single_transaction = true;
+  {
+    ImportRun run(view, s);
+    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+  }
+  const auto rows = db_.Rows("SELECT CODIGO, NOME FROM CLIENTES");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][1], "ANTIGO");
+  EXPECT_EQ(db_.Count("PRODUTOS"), 1);
+}
+
+TEST_F(FaultsTest, DamagedLegacyFilesAreRefusedBeforeThePurge) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+  };
+  const Case cases[] = {
+      {"truncated mid-record",
+       [](const std::filesystem::path& folder) {
+         const auto file = folder / "FORNE02I.DBF";
+         std::filesystem::resize_file(file, std::filesystem::file_size(file) - 100);
+       }},
+      {"not a table at all",
+       [](const std::filesystem::path& folder) {
+         sorvan::testing::TempDir::WriteFile(folder / "GRUPO21I.DBF", "PK\x03\x04 this is a zip file, not a table");
+       }},
+  };
+  for (const auto& c : cases) {
+    LegacyFolder f = TenClients();
+    f.fornecedores = {{{"CODFORN2", "1"}}, {{"CODFORN2", "2"}}};
+    f.WriteTo(Folder());
+    c.damage(Folder());
+    RecordingView view(Folder());
+    {
+      ImportRun run(view, SettingsFor(db_));
+      EXPECT_EQ(run.Execute(), RunOutcome::kFailed) << c.name;
+    }
+    ASSERT_EQ(view.Lines("error").size(), 1u) << c.name;
+    EXPECT_TRUE(view.Lines("caption").empty()) << c.name << ": " << view.Lines("error")[0];
+    EXPECT_EQ(db_.Count("CLIENTES"), 1) << c.name;
+  }
+}
+
+TEST_F(FaultsTest, LockHeldByAnotherProgramFailsThePurgeAtOnce) {
+  TenClients().WriteTo(Folder());
+  target::Connection other;
+  other.SetUsername(db_.Login().user);
+  other.SetPassword(db_.Login().password);
+  other.SetServer(db_.Login().server);
+  other.SetPath(db_.Path().string());
+  other.DefaultTransaction().SetAutoCommit(false);
+  other.Connect();
+  target::Query hold(other);
+  hold.SetSQL("UPDATE CLIENTES SET NOME = 'EM USO'");
+  hold.ExecSQL();  // not committed: the row stays locked
+
+  RecordingView view(Folder());
+  {
+    ImportRun run(view, SettingsFor(db_));
+    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+  }
+  ASSERT_EQ(view.Lines("error").size(), 1u);
+  EXPECT_NE(view.Lines("error")[0].find("lock conflict on no wait transaction"), std::string::npos)
+      << view.Lines("error")[0];
+  other.DefaultTransaction().Rollback();
+  EXPECT_EQ(db_.Count("CLIENTES"), 1);
+}
+
+}  // namespace
+}  // namespace sorvan
