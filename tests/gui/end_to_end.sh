@@ -51,4 +51,5 @@ xdotool key --clearmodifiers Return
 app_wait_exit 20 || report "the program is still running after the box: the import did not succeed"
 [ "$APP_STATUS" = 0 ] || report "the program ended with status $APP_STATUS"
 echo "the window imported $DEMO/legado and the program ended with status 0"
+rm -f "$APP"
 rm -rf "$WORK"
