@@ -7,6 +7,7 @@
 #include "app/import_run.h"
 #include "support/legacy_folder.h"
 #include "support/recording_view.h"
+#include "support/run_settings.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
 #include "target/query.h"
@@ -17,6 +18,7 @@ namespace {
 using sorvan::testing::LegacyFolder;
 using sorvan::testing::RecordingView;
 using sorvan::testing::TempDir;
+using sorvan::testing::SettingsFor;
 using sorvan::testing::TestDatabase;
 
 // Runs `fault` at the n-th pass of the event pump inside the stage with `caption`.
@@ -40,15 +42,6 @@ class FaultingView : public RecordingView {
   bool in_stage_ = false;
   int passes_ = 0;
 };
-
-Settings SettingsFor(const TestDatabase& db) {
-  Settings s;
-  s.user = db.Login().user;
-  s.password = db.Login().password;
-  s.server = db.Login().server;
-  s.database = db.Path().string();
-  return s;
-}
 
 LegacyFolder TenClients() {
   LegacyFolder f;

@@ -6,6 +6,7 @@
 #include "support/dbf_writer.h"
 #include "support/legacy_folder.h"
 #include "support/recording_view.h"
+#include "support/run_settings.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
 
@@ -15,16 +16,8 @@ namespace {
 using sorvan::testing::LegacyFolder;
 using sorvan::testing::RecordingView;
 using sorvan::testing::TempDir;
+using sorvan::testing::SettingsFor;
 using sorvan::testing::TestDatabase;
-
-Settings SettingsFor(const TestDatabase& db) {
-  Settings s;
-  s.user = db.Login().user;
-  s.password = db.Login().password;
-  s.server = db.Login().server;
-  s.database = db.Path().string();
-  return s;
-}
 
 // Old rows in every purged table, to see what a run keeps or replaces.
 void FillWithOldRows(const TestDatabase& db) {

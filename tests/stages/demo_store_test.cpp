@@ -4,6 +4,7 @@
 #include "app/import_run.h"
 #include "support/legacy_folder.h"
 #include "support/recording_view.h"
+#include "support/run_settings.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
 
@@ -20,12 +21,7 @@ class DemoStoreTest : public ::testing::Test {
     db_ = new sorvan::testing::TestDatabase("demo_store");
     sorvan::testing::DemoLegacyFolder().WriteTo(dir_->path() / "legado");
     view_ = new sorvan::testing::RecordingView((dir_->path() / "legado").string());
-    Settings s;
-    s.user = db_->Login().user;
-    s.password = db_->Login().password;
-    s.server = db_->Login().server;
-    s.database = db_->Path().string();
-    ImportRun run(*view_, s);
+    ImportRun run(*view_, sorvan::testing::SettingsFor(*db_));
     outcome_ = run.Execute();
     success_text_ = run.SuccessMessage();
   }
