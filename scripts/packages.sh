@@ -3,7 +3,7 @@
 # skipping those already installed. Run as root (or with sudo).
 set -euo pipefail
 PACKAGES=(
-  cmake ninja-build g++ pkg-config libgtest-dev
+  cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
   qt6-base-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core fonts-liberation2
   procps
