@@ -1,6 +1,7 @@
 #include "app/import_run.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "core/failure.h"
 #include "target/maintenance.h"
@@ -48,7 +49,15 @@ void ImportRun::PointAndCheckLegacyTables() {
   }
   // Every table must open, with every declared field, before anything in the
   // target is touched; the stages find them open.
-  for (legacy::LegacyTable* table : components_.LegacyTables) table->Open();
+  for (legacy::LegacyTable* table : components_.LegacyTables) {
+    table->Open();
+    // A file cut short would silently lose its last records: refuse it.
+    if (const uint32_t missing = table->MissingRecords(); missing > 0) {
+      const auto path = std::filesystem::path(table->DatabaseName()) / table->TableName();
+      throw Failure("O arquivo " + path.string() + " está incompleto: faltam " + std::to_string(missing) +
+                    " dos registros que o cabeçalho indica (cópia interrompida?)");
+    }
+  }
 }
 
 void ImportRun::Button1Click() {

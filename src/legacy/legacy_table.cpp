@@ -188,6 +188,11 @@ int32_t LegacyTable::RecordCount() const {
   return live > static_cast<uint32_t>(INT32_MAX) ? -1 : static_cast<int32_t>(live);
 }
 
+uint32_t LegacyTable::MissingRecords() const {
+  const TableLayout& layout = State().file.Layout();
+  return layout.header_record_count - layout.record_count;
+}
+
 void LegacyTable::First() {
   OpenState& state = State();
   state.current = FirstLiveFrom(state, 0);

@@ -84,6 +84,9 @@ class LegacyTable {
   // Live records; a walk from First to Eof visits exactly this many. -1 for
   // a count beyond the 32-bit range.
   int32_t RecordCount() const;
+  // Records the header promises beyond the last whole record in the file
+  // (a copy cut short); the walk ends before them.
+  uint32_t MissingRecords() const;
   void First();
   void Next();
   bool Eof() const;

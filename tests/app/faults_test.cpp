@@ -99,15 +99,16 @@ TEST_F(FaultsTest, ConnectionLostInAllOrNothingModeLeavesTheTargetAsBefore) {
 TEST_F(FaultsTest, DamagedLegacyFilesAreRefusedBeforeThePurge) {
   struct Case {
     const char* name;
+    const char* file;
     std::function<void(const std::filesystem::path&)> damage;
   };
   const Case cases[] = {
-      {"truncated mid-record",
+      {"truncated mid-record", "FORNE02I.DBF",
        [](const std::filesystem::path& folder) {
          const auto file = folder / "FORNE02I.DBF";
          std::filesystem::resize_file(file, std::filesystem::file_size(file) - 100);
        }},
-      {"not a table at all",
+      {"not a table at all", "GRUPO21I.DBF",
        [](const std::filesystem::path& folder) {
          sorvan::testing::TempDir::WriteFile(folder / "GRUPO21I.DBF", "PK\x03\x04 this is a zip file, not a table");
        }},
@@ -124,6 +125,7 @@ TEST_F(FaultsTest, DamagedLegacyFilesAreRefusedBeforeThePurge) {
     }
     ASSERT_EQ(view.Lines("error").size(), 1u) << c.name;
     EXPECT_TRUE(view.Lines("caption").empty()) << c.name << ": " << view.Lines("error")[0];
+    EXPECT_NE(view.Lines("error")[0].find(c.file), std::string::npos) << view.Lines("error")[0];
     EXPECT_EQ(db_.Count("CLIENTES"), 1) << c.name;
   }
 }
@@ -147,7 +149,7 @@ TEST_F(FaultsTest, LockHeldByAnotherProgramFailsThePurgeAtOnce) {
     EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
   }
   ASSERT_EQ(view.Lines("error").size(), 1u);
-  EXPECT_NE(view.Lines("error")[0].find("lock conflict on no wait transaction"), std::string::npos)
+  EXPECT_NE(view.Lines("error")[0].find("update conflicts with concurrent update"), std::string::npos)
       << view.Lines("error")[0];
   other.DefaultTransaction().Rollback();
   EXPECT_EQ(db_.Count("CLIENTES"), 1);
