@@ -54,6 +54,10 @@ fb_install() {
 
 fb_start() {
   if fb_ping; then echo "firebird already accepts logins on $FB_HOST:$FB_PORT"; return 0; fi
+  # Embedded use as root (isql-fb, the demo) may have left root-only lock
+  # files behind; the server runs as firebird and must open them.
+  install -d -o firebird -g firebird -m 0770 /tmp/firebird
+  chown -R firebird:firebird /tmp/firebird
   # setpriv execs the server, so $! is the server's own PID.
   (cd / && exec setpriv --reuid=firebird --regid=firebird --init-groups /usr/sbin/firebird \
       </dev/null >/dev/null 2>&1) &
