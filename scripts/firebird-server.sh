@@ -54,6 +54,8 @@ fb_install() {
 
 fb_start() {
   if fb_ping; then echo "firebird already accepts logins on $FB_HOST:$FB_PORT"; return 0; fi
+  # Some container roots are made 0700; the server's user must traverse "/".
+  if [ $(( 0$(stat -c %a /) & 1 )) -eq 0 ]; then chmod o+x /; fi
   # Embedded use as root (isql-fb, the demo) may have left root-only lock
   # files behind; the server runs as firebird and must open them.
   install -d -o firebird -g firebird -m 0770 /tmp/firebird
