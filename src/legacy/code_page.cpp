@@ -128,7 +128,19 @@ class TextDecoder::Converter {
 };
 
 TextDecoder::TextDecoder(std::string_view code_page)
-    : code_page_(code_page), converter_(std::make_unique<Converter>(code_page_)) {}
+    : code_page_(code_page), converter_(std::make_unique<Converter>(code_page_)) {
+  // Single-byte pages convert byte by byte: one table lookup per byte instead
+  // of a converter call per field.
+  static constexpr std::string_view kMultiByte[] = {"CP932", "CP936", "CP949", "CP950"};
+  for (std::string_view page : kMultiByte) {
+    if (code_page_ == page) return;
+  }
+  byte_table_ = std::make_unique<std::array<std::string, 256>>();
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    (*byte_table_)[static_cast<size_t>(b)] = converter_->Convert(std::string_view(&c, 1));
+  }
+}
 
 TextDecoder::~TextDecoder() = default;
 
@@ -136,6 +148,12 @@ std::string TextDecoder::ToUtf8(std::string_view bytes) {
   bool ascii = true;
   for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii) return std::string(bytes);  // every page we map keeps ASCII as is
+  if (byte_table_) {
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (char c : bytes) out += (*byte_table_)[static_cast<unsigned char>(c)];
+    return out;
+  }
   return converter_->Convert(bytes);
 }
 

@@ -5,6 +5,7 @@
 // converter and is not shared between threads.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,6 +33,7 @@ class TextDecoder {
   class Converter;  // the platform's converter, kept out of this header
   std::string code_page_;
   std::unique_ptr<Converter> converter_;
+  std::unique_ptr<std::array<std::string, 256>> byte_table_;  // single-byte pages only
 };
 
 }  // namespace sorvan::legacy
