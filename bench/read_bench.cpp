@@ -1,6 +1,8 @@
-// sorvan-bench-read FOLDER: reading and converting the six legacy tables
-// (every field the stages read, through the legacy reader) beside reading
-// the same files' bytes sequentially. Prints records/s and MB/s for both.
+// sorvan-bench-read FOLDER [both|read|raw]: reading and converting the six
+// legacy tables (every field the stages read, through the legacy reader)
+// beside reading the same files' bytes sequentially. Prints records/s and
+// MB/s for both. `read` and `raw` run one side alone, so a caller can empty
+// the system's file cache before each (cold reads).
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -32,14 +34,17 @@ const Read kReads[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "uso: sorvan-bench-read PASTA\n";
+  if (argc < 2 || argc > 3) {
+    std::cerr << "uso: sorvan-bench-read PASTA [both|read|raw]\n";
     return 64;
   }
   const std::string folder = argv[1];
+  const std::string mode = argc == 3 ? argv[2] : "both";
+  const bool do_read = mode != "raw", do_raw = mode != "read";
   int64_t records = 0, bytes = 0, checksum = 0;
   auto t0 = Clock::now();
   for (const Read& r : kReads) {
+    if (!do_read) break;
     LegacyTable table(*r.decl);
     table.SetDatabaseName(folder);
     table.Open();
@@ -61,6 +66,7 @@ int main(int argc, char** argv) {
   t0 = Clock::now();
   std::vector<char> buffer(1 << 20);
   for (const Read& r : kReads) {
+    if (!do_raw) break;
     std::ifstream in(folder + "/" + std::string(r.decl->file_name), std::ios::binary);
     while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
       bytes += in.gcount();

@@ -20,7 +20,7 @@ export FB_TEST_PASSWORD=${FB_TEST_PASSWORD:-sorvan-test}
 export ISC_USER=SYSDBA ISC_PASSWORD=$FB_TEST_PASSWORD
 
 scripts/packages.sh
-for p in time bc; do dpkg-query -W -f="${Status}" "$p" 2>/dev/null | grep -q "ok installed" || apt-get -o DPkg::Lock::Timeout=600 -y -q install "$p" >/dev/null; done
+for p in time bc; do dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || apt-get -o DPkg::Lock::Timeout=600 -y -q install "$p" >/dev/null; done
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVAN_BUILD_GUI=OFF >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target importacao-sorvan sorvan-bench-store sorvan-bench-limit sorvan-bench-read >/dev/null
 
@@ -66,6 +66,13 @@ LIMIT_B=$("$BUILD/sorvan-bench-limit" "127.0.0.1:$DB" retain "$SIZE")
 new_db
 LIMIT_C=$("$BUILD/sorvan-bench-limit" "127.0.0.1:$DB" single "$SIZE")
 READ=$("$BUILD/sorvan-bench-read" "$LEGADO")
+# The same from a cold file cache, where the system lets us empty it.
+COLD_RAW= COLD_READ=
+if sync && echo 3 > /proc/sys/vm/drop_caches 2>/dev/null; then
+  COLD_RAW=$("$BUILD/sorvan-bench-read" "$LEGADO" raw)
+  sync; echo 3 > /proc/sys/vm/drop_caches
+  COLD_READ=$("$BUILD/sorvan-bench-read" "$LEGADO" read)
+fi
 
 val() { echo "$1" | awk -v k="$2" '$1==k {print $2}'; }
 rows_b=$(val "$LIMIT_B" limit_rows); secs_b=$(val "$LIMIT_B" limit_seconds)
@@ -74,9 +81,9 @@ secs_a=$(cat "$WORK/seconds-perrow.txt"); secs_a1=$(cat "$WORK/seconds-single.tx
 peak_a=$(awk '{print $2}' "$WORK/time-perrow.txt"); peak_a1=$(awk '{print $2}' "$WORK/time-single.txt")
 echo
 echo "(a) import, one commit per row (stage, records, seconds, records/s):"
-awk '/registros em/ {n=$(NF-3); s=$(NF-1); printf "    %-28s %9d %9.2f %9.0f\n", $1" "$2, n, s, (s>0?n/s:0)}' "$WORK/import-perrow.txt"
+awk '/registros em/ {n=$(NF-4); s=$(NF-1); printf "    %-28s %9d %9.2f %9.0f\n", $1" "$2, n, s, (s>0?n/s:0)}' "$WORK/import-perrow.txt"
 echo "(a') import, --transacao-unica:"
-awk '/registros em/ {n=$(NF-3); s=$(NF-1); printf "    %-28s %9d %9.2f %9.0f\n", $1" "$2, n, s, (s>0?n/s:0)}' "$WORK/import-single.txt"
+awk '/registros em/ {n=$(NF-4); s=$(NF-1); printf "    %-28s %9d %9.2f %9.0f\n", $1" "$2, n, s, (s>0?n/s:0)}' "$WORK/import-single.txt"
 grep -q "sucesso" "$WORK/import-perrow.txt" || { echo "import failed:"; cat "$WORK/err-perrow.txt"; }
 echo "    dropped products: $(grep -c "não importado:" "$WORK/err-perrow.txt" || true)"
 echo
@@ -87,7 +94,12 @@ printf '%-44s %10.1f %12.0f %10.1f\n' "(a') import, --transacao-unica" "$secs_a1
 printf '%-44s %10.1f %12.0f\n' "(c) limit, one commit" "$secs_c" "$(val "$LIMIT_C" limit_rows_per_s)"
 printf '%-44s %10.3f %12.0f  (%s MB/s)\n' "(d) legacy read + convert" "$(val "$READ" read_seconds)" "$(val "$READ" read_records_per_s)" "$(val "$READ" read_mb_per_s)"
 printf '%-44s %10.3f %12.0f  (%s MB/s)\n' "    raw sequential read of the same files" "$(val "$READ" raw_seconds)" "$(val "$READ" raw_records_per_s)" "$(val "$READ" raw_mb_per_s)"
+if [ -n "$COLD_READ" ]; then
+  printf '%-44s %10.3f %12.0f  (%s MB/s)\n' "(d) cold cache: legacy read + convert" "$(val "$COLD_READ" read_seconds)" "$(val "$COLD_READ" read_records_per_s)" "$(val "$COLD_READ" read_mb_per_s)"
+  printf '%-44s %10.3f %12s  (%s MB/s)\n' "    cold cache: raw sequential read" "$(val "$COLD_RAW" raw_seconds)" "" "$(val "$COLD_RAW" raw_mb_per_s)"
+fi
 echo
+[ -z "$COLD_READ" ] || printf 'cold cache: read/raw %.2f\n' "$(echo "$(val "$COLD_READ" read_seconds) / $(val "$COLD_RAW" raw_seconds)" | bc -l)"
 printf 'ratios: import/(b) %.2f   single-transaction import/(c) %.2f   read/raw %.2f\n' \
   "$(echo "$secs_a / $secs_b" | bc -l)" "$(echo "$secs_a1 / $secs_c" | bc -l)" \
   "$(echo "$(val "$READ" read_seconds) / $(val "$READ" raw_seconds)" | bc -l)"

@@ -135,11 +135,16 @@ TextDecoder::TextDecoder(std::string_view code_page)
   for (std::string_view page : kMultiByte) {
     if (code_page_ == page) return;
   }
-  byte_table_ = std::make_unique<std::array<std::string, 256>>();
+  auto table = std::make_unique<std::array<Utf8Char, 256>>();
   for (int b = 0; b < 256; ++b) {
     const char c = static_cast<char>(b);
-    (*byte_table_)[static_cast<size_t>(b)] = converter_->Convert(std::string_view(&c, 1));
+    const std::string utf8 = converter_->Convert(std::string_view(&c, 1));
+    if (utf8.empty() || utf8.size() > 3) return;  // not a plain single-byte page after all
+    Utf8Char& entry = (*table)[static_cast<size_t>(b)];
+    entry.length = static_cast<uint8_t>(utf8.size());
+    std::memcpy(entry.bytes, utf8.data(), utf8.size());
   }
+  byte_table_ = std::move(table);
 }
 
 TextDecoder::~TextDecoder() = default;
@@ -149,9 +154,14 @@ std::string TextDecoder::ToUtf8(std::string_view bytes) {
   for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii) return std::string(bytes);  // every page we map keeps ASCII as is
   if (byte_table_) {
-    std::string out;
-    out.reserve(bytes.size() + 8);
-    for (char c : bytes) out += (*byte_table_)[static_cast<unsigned char>(c)];
+    std::string out(bytes.size() * 3, '\0');
+    char* p = out.data();
+    for (char c : bytes) {
+      const Utf8Char& entry = (*byte_table_)[static_cast<unsigned char>(c)];
+      std::memcpy(p, entry.bytes, sizeof entry.bytes);
+      p += entry.length;
+    }
+    out.resize(static_cast<size_t>(p - out.data()));
     return out;
   }
   return converter_->Convert(bytes);

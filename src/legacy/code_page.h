@@ -33,7 +33,12 @@ class TextDecoder {
   class Converter;  // the platform's converter, kept out of this header
   std::string code_page_;
   std::unique_ptr<Converter> converter_;
-  std::unique_ptr<std::array<std::string, 256>> byte_table_;  // single-byte pages only
+  // Single-byte pages only: each byte's UTF-8 form (at most three bytes).
+  struct Utf8Char {
+    uint8_t length = 0;
+    char bytes[3] = {};
+  };
+  std::unique_ptr<std::array<Utf8Char, 256>> byte_table_;
 };
 
 }  // namespace sorvan::legacy
