@@ -5,6 +5,7 @@
 // the system's file cache before each (cold reads).
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <vector>
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
     }
   }
   const double read_s = std::chrono::duration<double>(Clock::now() - t0).count();
+  int64_t file_bytes = 0;
+  for (const Read& r : kReads) file_bytes += static_cast<int64_t>(std::filesystem::file_size(folder + "/" + std::string(r.decl->file_name)));
 
   t0 = Clock::now();
   std::vector<char> buffer(1 << 20);
@@ -76,7 +79,7 @@ int main(int argc, char** argv) {
   const double raw_s = std::chrono::duration<double>(Clock::now() - t0).count();
   std::printf("read_records %lld\nread_seconds %.3f\nread_records_per_s %.0f\nread_mb_per_s %.1f\n"
               "raw_bytes %lld\nraw_seconds %.3f\nraw_mb_per_s %.1f\nraw_records_per_s %.0f\nchecksum %lld\n",
-              static_cast<long long>(records), read_s, records / read_s, bytes / 1e6 / read_s,
+              static_cast<long long>(records), read_s, records / read_s, file_bytes / 1e6 / read_s,
               static_cast<long long>(bytes), raw_s, bytes / 1e6 / raw_s, records / raw_s,
               static_cast<long long>(checksum));
   return 0;

@@ -120,10 +120,17 @@ std::string TransliterateToLatin1(char32_t c) {
   return "?";
 }
 
-std::string Utf8ToLatin1(std::string_view utf8) {
+std::string Utf8ToLatin1(std::string_view utf8, size_t max_chars) {
   std::string out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
+  out.reserve(std::min(utf8.size(), max_chars));
+  size_t chars = 0;
+  for (size_t i = 0; i < utf8.size() && chars < max_chars; ++chars) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {  // the common case: plain ASCII
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
     auto [c, used] = DecodeOne(utf8, i);
     if (c < 0x100) out += static_cast<char>(c);
     else out += TransliterateToLatin1(c);

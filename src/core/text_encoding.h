@@ -20,6 +20,7 @@ std::string Latin1ToUtf8(std::string_view latin1);
 
 // Latin-1 bytes for one code point (usually one byte, "EUR" for the euro sign).
 std::string TransliterateToLatin1(char32_t c);
-std::string Utf8ToLatin1(std::string_view utf8);
+// At most `max_chars` characters of `utf8` (each may widen when transliterated).
+std::string Utf8ToLatin1(std::string_view utf8, size_t max_chars = std::string_view::npos);
 
 }  // namespace sorvan

@@ -142,11 +142,9 @@ void Field::AsCurrency(Currency value) {
 void Field::SetText(std::string_view utf8) {
   const MessageItem& item = Item();
   const std::string_view trimmed = TrimRight(utf8);
-  // Cut to the declared length in characters, then convert; a transliteration
-  // that widens a character ("EUR") is cut again to the byte length.
-  std::u32string chars = DecodeUtf8(trimmed);
-  if (chars.size() > item.length) chars.resize(item.length);
-  std::string latin1 = Utf8ToLatin1(EncodeUtf8(chars));
+  // Cut to the declared length in characters while converting; a
+  // transliteration that widens a character ("EUR") is cut again to the bytes.
+  std::string latin1 = Utf8ToLatin1(trimmed, item.length);
   if (latin1.size() > item.length) latin1.resize(item.length);
   if (latin1.empty() && blank_is_null_) return Clear();
   unsigned char* p = message_->Data(index_);
