@@ -8,6 +8,7 @@
 #include "support/legacy_folder.h"
 #include "support/recording_view.h"
 #include "support/run_settings.h"
+#include "support/tcp_cut_proxy.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
 #include "target/query.h"
@@ -17,6 +18,7 @@ namespace {
 
 using sorvan::testing::LegacyFolder;
 using sorvan::testing::RecordingView;
+using sorvan::testing::TcpCutProxy;
 using sorvan::testing::TempDir;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::TestDatabase;
@@ -56,13 +58,18 @@ class FaultsTest : public ::testing::Test {
                  "INSERT INTO PRODUTOS (CODIGO) VALUES ('OLD')"});
   }
   std::string Folder() const { return (dir_.path() / "legado").string(); }
-  // Forcibly ends every other attachment to the database, as a server going away does.
-  void CutConnections() const {
-    db_.Execute({"DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"});
+  // The run's settings with its connection going through the proxy, which
+  // Cut() closes as a server that stops does.
+  Settings ThroughProxy() const {
+    Settings s = SettingsFor(db_);
+    s.server = proxy_.Server();
+    return s;
   }
+  void CutConnections() { proxy_.Cut(); }
 
   TempDir dir_;
   TestDatabase db_;
+  TcpCutProxy proxy_{db_.Login().server};
 };
 
 TEST_F(FaultsTest, ConnectionLostMidStageKeepsEveryCommittedRowAndNothingHalfWritten) {
@@ -70,10 +77,12 @@ TEST_F(FaultsTest, ConnectionLostMidStageKeepsEveryCommittedRowAndNothingHalfWri
   // Pass 1 follows the stage's opening; pass 5 follows the fourth client.
   FaultingView view(Folder(), "Importando clientes...", 5, [&] { CutConnections(); });
   {
-    ImportRun run(view, SettingsFor(db_));
+    ImportRun run(view, ThroughProxy());
     EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
   }
   ASSERT_EQ(view.Lines("error").size(), 1u);
+  // The client's own words for a connection that went away.
+  EXPECT_NE(view.Lines("error")[0].find("connection"), std::string::npos) << view.Lines("error")[0];
   EXPECT_TRUE(view.Lines("message").empty());
   const auto rows = db_.Rows("SELECT CODIGO, NOME FROM CLIENTES ORDER BY CODIGO");
   ASSERT_EQ(rows.size(), 4u);
@@ -84,7 +93,7 @@ TEST_F(FaultsTest, ConnectionLostMidStageKeepsEveryCommittedRowAndNothingHalfWri
 TEST_F(FaultsTest, ConnectionLostInAllOrNothingModeLeavesTheTargetAsBefore) {
   TenClients().WriteTo(Folder());
   FaultingView view(Folder(), "Importando clientes...", 5, [&] { CutConnections(); });
-  Settings s = SettingsFor(db_);
+  Settings s = ThroughProxy();
   s.single_transaction = true;
   {
     ImportRun run(view, s);
@@ -145,7 +154,7 @@ TEST_F(FaultsTest, LockHeldByAnotherProgramFailsThePurgeAtOnce) {
 
   RecordingView view(Folder());
   {
-    ImportRun run(view, SettingsFor(db_));
+    ImportRun run(view, ThroughProxy());
     EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
   }
   ASSERT_EQ(view.Lines("error").size(), 1u);
