@@ -8,6 +8,21 @@
 #include "core/failure.h"
 
 namespace sorvan::legacy {
+namespace {
+
+bool IsAscii(std::string_view bytes) {
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= bytes.size(); i += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    high |= word;
+  }
+  for (; i < bytes.size(); ++i) high |= static_cast<unsigned char>(bytes[i]);
+  return (high & 0x8080808080808080ULL) == 0;
+}
+
+}  // namespace
 
 std::optional<std::string_view> CodePageOfMark(uint8_t mark) {
   switch (mark) {
@@ -150,9 +165,7 @@ TextDecoder::TextDecoder(std::string_view code_page)
 TextDecoder::~TextDecoder() = default;
 
 std::string TextDecoder::ToUtf8(std::string_view bytes) {
-  bool ascii = true;
-  for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) return std::string(bytes);  // every page we map keeps ASCII as is
+  if (IsAscii(bytes)) return std::string(bytes);  // every page we map keeps ASCII as is
   if (byte_table_) {
     std::string out(bytes.size() * 3, '\0');
     char* p = out.data();

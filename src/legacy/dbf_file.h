@@ -46,7 +46,7 @@ class DbfFile {
 
 class RecordCursor {
  public:
-  explicit RecordCursor(const DbfFile& file, size_t buffer_bytes = 64 * 1024);
+  explicit RecordCursor(const DbfFile& file, size_t buffer_bytes = 256 * 1024);
 
   // The bytes of record `index` (0-based, below file.RecordCount()); valid
   // until the next call.

@@ -62,6 +62,14 @@ std::string Shortest(double value) {
 }  // namespace
 
 std::string_view WithoutTrailingPadding(std::string_view text) {
+  // Text fields are mostly padding: drop whole words of blanks first.
+  constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+  while (text.size() >= sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + text.size() - sizeof word, sizeof word);
+    if (word != kBlanks && word != 0) break;
+    text.remove_suffix(sizeof word);
+  }
   while (!text.empty() && IsPadding(text.back())) text.remove_suffix(1);
   return text;
 }
@@ -81,12 +89,22 @@ std::optional<double> ParseDecimalText(std::string_view text) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  // digits [ '.' digits ], at least one digit in all
+  // digits [ '.' digits ], at least one digit in all. The digits are gathered
+  // as they are checked; up to 15 of them are exact in a double, and so is any
+  // power of ten up to 10^22, so one division then rounds correctly: the same
+  // value the general parser finds, at a fraction of the cost.
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   size_t digits = 0;
+  size_t decimals = 0;
   bool point = false;
+  uint64_t mantissa = 0;
   for (char c : text) {
     if (IsDigit(c)) {
       ++digits;
+      if (point) ++decimals;
+      if (digits <= 15) mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
     } else if (c == '.' && !point) {
       point = true;
     } else {
@@ -94,6 +112,10 @@ std::optional<double> ParseDecimalText(std::string_view text) {
     }
   }
   if (digits == 0) return std::nullopt;
+  if (digits <= 15) {
+    const double value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+    return negative ? -value : value;
+  }
 
   double value = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value,

@@ -5,7 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <random>
+#include <utility>
 
 #include "core/failure.h"
 #include "legacy/dbf_file.h"
@@ -66,6 +69,44 @@ INSTANTIATE_TEST_SUITE_P(Plain, AcceptedNumbers,
 TEST(ParseDecimalText, NulPaddingCountsAsBlank) {
   EXPECT_EQ(ParseDecimalText(std::string_view("  4.5\0\0", 7)), 4.5);
   EXPECT_EQ(ParseDecimalText(std::string_view("\0\0\0\0", 4)), 0.0);
+}
+
+TEST(ParseDecimalText, AgreesWithTheGeneralParserForEveryLengthAndScale) {
+  // Short numbers take a shortcut; it must give the very same double.
+  std::mt19937_64 random(20261216);
+  for (int n = 0; n < 20000; ++n) {
+    const int digits = 1 + static_cast<int>(random() % 19);
+    std::string text = random() % 2 ? "-" : "";
+    const int point = static_cast<int>(random() % static_cast<uint64_t>(digits + 1));
+    for (int i = 0; i < digits; ++i) {
+      if (i == point) text += '.';
+      text += static_cast<char>('0' + random() % 10);
+    }
+    double expected = 0;
+    const std::string_view unsigned_text = std::string_view(text).substr(text[0] == '-' ? 1 : 0);
+    std::from_chars(unsigned_text.data(), unsigned_text.data() + unsigned_text.size(), expected,
+                    std::chars_format::fixed);
+    if (text[0] == '-') expected = -expected;
+    const auto value = ParseDecimalText(text);
+    ASSERT_TRUE(value.has_value()) << text;
+    ASSERT_EQ(*value, expected) << text;
+  }
+}
+
+TEST(WithoutTrailingPadding, DropsBlanksAndNulsOfAnyLengthAndNothingElse) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::string> cases[] = {
+      {"ABC" + std::string(13, ' '), "ABC"},
+      {"ABC" + std::string(8, '\0'), "ABC"},
+      {"AB" + " \0 \0 \0 \0 \0"s, "AB"},
+      {std::string(16, ' '), ""},
+      {"ABCDEFGH", "ABCDEFGH"},
+      {"  LEADING" + std::string(24, ' '), "  LEADING"},
+      {"A  B" + std::string(7, ' ') + "C" + std::string(8, ' '), "A  B       C"},
+  };
+  for (const auto& [stored, expected] : cases) {
+    EXPECT_EQ(WithoutTrailingPadding(stored), expected) << '"' << stored << '"';
+  }
 }
 
 class RejectedNumbers : public ::testing::TestWithParam<const char*> {};
