@@ -1,8 +1,10 @@
 // sorvan-bench-read FOLDER [both|read|raw]: reading and converting the six
 // legacy tables (every field the stages read, through the legacy reader)
 // beside reading the same files' bytes sequentially. Prints records/s and
-// MB/s for both. `read` and `raw` run one side alone, so a caller can empty
-// the system's file cache before each (cold reads).
+// MB/s for both, the median of five alternating passes each. `read` and `raw`
+// run one pass of one side alone, so a caller can empty the system's file
+// cache before each (cold reads).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -32,20 +34,16 @@ const Read kReads[] = {
     {&kOrigConvenios, {"NOMCON23", "ENDCON23", "BAICON23", "CIDCON23", "CEPCON23", "ESTCON23"}, {"CODCON23"}, {"DESCON23"}},
 };
 
-}  // namespace
+struct Pass {
+  int64_t count = 0;  // records read, or bytes
+  double seconds = 0;
+};
 
-int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::cerr << "uso: sorvan-bench-read PASTA [both|read|raw]\n";
-    return 64;
-  }
-  const std::string folder = argv[1];
-  const std::string mode = argc == 3 ? argv[2] : "both";
-  const bool do_read = mode != "raw", do_raw = mode != "read";
-  int64_t records = 0, bytes = 0, checksum = 0;
-  auto t0 = Clock::now();
+// Reads every field the stages read from the six tables, as they read them.
+Pass ReadAndConvert(const std::string& folder, int64_t& checksum) {
+  Pass pass;
+  const auto t0 = Clock::now();
   for (const Read& r : kReads) {
-    if (!do_read) break;
     LegacyTable table(*r.decl);
     table.SetDatabaseName(folder);
     table.Open();
@@ -59,28 +57,64 @@ int main(int argc, char** argv) {
         try { checksum += f->AsInteger(); } catch (...) { ++checksum; }
       }
       for (auto* f : currency) checksum += f->AsCurrency().Scaled() & 0xFF;
-      ++records;
+      ++pass.count;
     }
   }
-  const double read_s = std::chrono::duration<double>(Clock::now() - t0).count();
-  int64_t file_bytes = 0;
-  for (const Read& r : kReads) file_bytes += static_cast<int64_t>(std::filesystem::file_size(folder + "/" + std::string(r.decl->file_name)));
+  pass.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  return pass;
+}
 
-  t0 = Clock::now();
+// Reads the same files' bytes front to back in 1 MiB pieces.
+Pass ReadRaw(const std::string& folder, int64_t& checksum) {
+  Pass pass;
+  const auto t0 = Clock::now();
   std::vector<char> buffer(1 << 20);
   for (const Read& r : kReads) {
-    if (!do_raw) break;
     std::ifstream in(folder + "/" + std::string(r.decl->file_name), std::ios::binary);
     while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
-      bytes += in.gcount();
+      pass.count += in.gcount();
       checksum += buffer[0];
     }
   }
-  const double raw_s = std::chrono::duration<double>(Clock::now() - t0).count();
+  pass.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  return pass;
+}
+
+// The pass of median time out of `passes`.
+Pass Median(std::vector<Pass> passes) {
+  std::sort(passes.begin(), passes.end(), [](const Pass& a, const Pass& b) { return a.seconds < b.seconds; });
+  return passes[passes.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::cerr << "uso: sorvan-bench-read PASTA [both|read|raw]\n";
+    return 64;
+  }
+  const std::string folder = argv[1];
+  const std::string mode = argc == 3 ? argv[2] : "both";
+  const bool do_read = mode != "raw", do_raw = mode != "read";
+  // Together, each side runs five times, alternating, and the median counts:
+  // a single warm pass of a fraction of a second is at the mercy of the
+  // machine's other work. Alone (a cold read), one pass.
+  const int runs = do_read && do_raw ? 5 : 1;
+  int64_t checksum = 0;
+  std::vector<Pass> reads, raws;
+  for (int i = 0; i < runs; ++i) {
+    if (do_read) reads.push_back(ReadAndConvert(folder, checksum));
+    if (do_raw) raws.push_back(ReadRaw(folder, checksum));
+  }
+  const Pass read = do_read ? Median(reads) : Pass{};
+  const Pass raw = do_raw ? Median(raws) : Pass{};
+  int64_t file_bytes = 0;
+  for (const Read& r : kReads) file_bytes += static_cast<int64_t>(std::filesystem::file_size(folder + "/" + std::string(r.decl->file_name)));
+  const int64_t records = read.count;
   std::printf("read_records %lld\nread_seconds %.3f\nread_records_per_s %.0f\nread_mb_per_s %.1f\n"
               "raw_bytes %lld\nraw_seconds %.3f\nraw_mb_per_s %.1f\nraw_records_per_s %.0f\nchecksum %lld\n",
-              static_cast<long long>(records), read_s, records / read_s, file_bytes / 1e6 / read_s,
-              static_cast<long long>(bytes), raw_s, bytes / 1e6 / raw_s, records / raw_s,
-              static_cast<long long>(checksum));
+              static_cast<long long>(records), read.seconds, records / read.seconds,
+              file_bytes / 1e6 / read.seconds, static_cast<long long>(raw.count), raw.seconds,
+              raw.count / 1e6 / raw.seconds, records / raw.seconds, static_cast<long long>(checksum));
   return 0;
 }
