@@ -89,6 +89,10 @@ RunOutcome ImportRun::Execute() {
   try {
     Button1Click();
     return outcome_;
+  } catch (const ConnectionLost& e) {
+    // Nothing more can be said to the server; it undoes what was pending.
+    failure = e.what();
+    components_.IB_Torvale.Abandon();
   } catch (const std::exception& e) {
     failure = e.what();
   } catch (...) {

@@ -18,4 +18,12 @@ class ConnectFailure : public Failure {
   using Failure::Failure;
 };
 
+// The connection went away after it was made (the server stopped, the
+// network failed, an administrator ended it): nothing more can be sent on it,
+// so no record is to blame and no later step can run.
+class ConnectionLost : public Failure {
+ public:
+  using Failure::Failure;
+};
+
 }  // namespace sorvan

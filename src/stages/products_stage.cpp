@@ -1,8 +1,10 @@
 // Products: every legacy product becomes one PRODUTOS row, built and posted
 // inside a guard of its own. A record that fails is cancelled, reported to the
-// operator through the progress interface, and the stage goes on.
+// operator through the progress interface, and the stage goes on; a lost
+// connection ends the stage, since every later record would fail with it.
 #include <exception>
 
+#include "core/failure.h"
 #include "core/text_encoding.h"
 #include "stages/profit_margin.h"
 #include "stages/record_walk.h"
@@ -68,6 +70,8 @@ void ImportaProdutos(ImportComponents& c, StageProgress& p) {
       d.FieldByName("BASECALCULO").AsCurrency(Currency());
       d.FieldByName("NCM").AsString(clafis.AsString());
       d.Post();
+    } catch (const ConnectionLost&) {
+      throw;  // no record is to blame: the run cannot go on
     } catch (const std::exception& e) {
       if (d.State() == target::dssInsert || d.State() == target::dssEdit) d.Cancel();
       p.ProductDropped(codigo, e.what());

@@ -68,6 +68,12 @@ void Connection::Disconnect() {
   attachment_ = nullptr;
 }
 
+void Connection::Abandon() {
+  transaction_.Abandon();
+  transaction_.Attach(nullptr);
+  attachment_ = nullptr;
+}
+
 IAttachment* Connection::Attachment() const {
   if (!attachment_) throw Failure("Database not connected");
   return attachment_;

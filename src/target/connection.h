@@ -38,6 +38,11 @@ class Connection {
   void Connect();
   // Ends the transaction (see class comment) and detaches; no-op when not connected.
   void Disconnect();
+  // After ConnectionLost: forgets the attachment and its transaction without
+  // another word to the server. A request on a connection the server has
+  // ended may wait for an answer that never comes; the handles' few bytes
+  // stay with the process instead. Connect may be called again.
+  void Abandon();
   bool Connected() const { return attachment_ != nullptr; }
 
   Firebird::IAttachment* Attachment() const;

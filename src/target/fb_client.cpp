@@ -29,6 +29,24 @@ std::string StatusText(const IStatus* status) {
   return EnsureUtf8(text);
 }
 
+bool ConnectionGone(const IStatus* status) {
+  static constexpr ISC_STATUS kGone[] = {isc_att_shutdown,  isc_shutdown,      isc_network_error,
+                                         isc_net_read_err,  isc_net_write_err, isc_lost_db_connection,
+                                         isc_conn_lost};
+  // The error vector: isc_arg_gds, code, then each argument as a kind and a
+  // value, up to isc_arg_end.
+  const ISC_STATUS* v = const_cast<IStatus*>(status)->getErrors();
+  while (v[0] != isc_arg_end) {
+    if (v[0] == isc_arg_gds) {
+      for (ISC_STATUS code : kGone) {
+        if (v[1] == code) return true;
+      }
+    }
+    v += v[0] == isc_arg_cstring ? 3 : 2;
+  }
+  return false;
+}
+
 StatementHandle& StatementHandle::operator=(StatementHandle&& o) noexcept {
   if (this != &o) {
     reset();

@@ -21,8 +21,13 @@ Firebird::IUtil* Util();
 // leading '-'), always valid UTF-8.
 std::string StatusText(const Firebird::IStatus* status);
 
+// Whether a failed status says the connection itself is gone (network
+// error, server or attachment shut down), not that one request failed.
+bool ConnectionGone(const Firebird::IStatus* status);
+
 // Runs `call(status)` with a throwing status wrapper; a client error becomes
-// a Failure carrying StatusText. The wrapper is disposed in every case.
+// a Failure carrying StatusText, a ConnectionLost when the connection is
+// gone. The wrapper is disposed in every case.
 template <typename F>
 auto Checked(F&& call) -> decltype(call(std::declval<Firebird::ThrowStatusWrapper*>())) {
   Firebird::ThrowStatusWrapper status(Master()->getStatus());
@@ -33,6 +38,7 @@ auto Checked(F&& call) -> decltype(call(std::declval<Firebird::ThrowStatusWrappe
   try {
     return call(&status);
   } catch (const Firebird::FbException& e) {
+    if (ConnectionGone(e.getStatus())) throw ConnectionLost(StatusText(e.getStatus()));
     throw Failure(StatusText(e.getStatus()));
   }
 }

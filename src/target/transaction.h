@@ -36,6 +36,9 @@ class Transaction {
   // Ends the transaction for a closing connection, swallowing errors:
   // commit in the per-row mode (nothing is pending), rollback otherwise.
   void EndQuietly();
+  // Forgets a transaction whose connection is gone, sending nothing: the
+  // server undoes what it held when the connection went.
+  void Abandon() { handle_ = nullptr; }
 
  private:
   Firebird::IAttachment* attachment_ = nullptr;

@@ -105,6 +105,42 @@ TEST_F(FaultsTest, ConnectionLostInAllOrNothingModeLeavesTheTargetAsBefore) {
   EXPECT_EQ(db_.Count("PRODUTOS"), 1);
 }
 
+TEST_F(FaultsTest, ConnectionLostAmongProductsFailsTheRunInsteadOfDroppingEveryProduct) {
+  LegacyFolder f;
+  for (int i = 0; i < 10; ++i) f.produtos.push_back({{"CODMAT03", "P" + std::to_string(i)}, {"GRUMAT03", "1"}});
+  f.WriteTo(Folder());
+  FaultingView view(Folder(), "Importando Produtos...", 5, [&] { CutConnections(); });
+  {
+    ImportRun run(view, ThroughProxy());
+    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+  }
+  // A lost connection is no fault of the record at hand nor of the ones after it.
+  EXPECT_TRUE(view.Lines("dropped").empty()) << view.Lines("dropped")[0];
+  ASSERT_EQ(view.Lines("error").size(), 1u);
+  EXPECT_NE(view.Lines("error")[0].find("connection"), std::string::npos) << view.Lines("error")[0];
+  EXPECT_EQ(db_.Count("PRODUTOS"), 4);
+}
+
+TEST_F(FaultsTest, AttachmentEndedByAnAdministratorFailsTheRunWithoutWaitingOnTheServer) {
+  // Ending the run's attachment from a monitoring tool: the server refuses
+  // its next request, and may leave any request after that unanswered for
+  // good. The run must send nothing more, in either mode, and end.
+  TenClients().WriteTo(Folder());
+  for (const bool single : {false, true}) {
+    FaultingView view(Folder(), "Importando clientes...", 5, [&] {
+      db_.Execute({"DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"});
+    });
+    Settings s = SettingsFor(db_);
+    s.single_transaction = single;
+    {
+      ImportRun run(view, s);
+      EXPECT_EQ(run.Execute(), RunOutcome::kFailed) << single;
+    }
+    ASSERT_EQ(view.Lines("error").size(), 1u) << single;
+    EXPECT_NE(view.Lines("error")[0].find("shutdown"), std::string::npos) << view.Lines("error")[0];
+  }
+}
+
 TEST_F(FaultsTest, DamagedLegacyFilesAreRefusedBeforeThePurge) {
   struct Case {
     const char* name;
