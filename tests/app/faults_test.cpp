@@ -190,7 +190,7 @@ TEST_F(FaultsTest, LockHeldByAnotherProgramFailsThePurgeAtOnce) {
 
   RecordingView view(Folder());
   {
-    ImportRun run(view, ThroughProxy());
+    ImportRun run(view, SettingsFor(db_));
     EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
   }
   ASSERT_EQ(view.Lines("error").size(), 1u);
