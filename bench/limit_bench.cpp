@@ -18,6 +18,7 @@
 #include "target/connection.h"
 #include "target/dataset_statements.h"
 #include "target/discount_statement.h"
+#include "target/server_writer.h"
 #include "target/fb_client.h"
 #include "target/field.h"
 #include "target/maintenance.h"
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
     c.DefaultTransaction().SetAutoCommit(retain);
     c.Connect();
     Query scratch(c);
-    PurgeTargetTables(scratch);
+    PurgeTargetTables(scratch, c.DefaultTransaction());
     c.DefaultTransaction().Commit();
 
     std::vector<Prepared> tables;
@@ -144,7 +145,8 @@ int main(int argc, char** argv) {
       for (const char* col : {"NOME", "ENDERECO", "BAIRRO", "CIDADE"}) set(col).AsString("CONVÊNIO");
       set("ESTADO").AsString("MG");
     }));
-    DiscountStatement discount(c);
+    ServerWriter writer(c);
+    DiscountStatement discount(writer);
     discount.Prepare();
 
     Transaction& tr = c.DefaultTransaction();

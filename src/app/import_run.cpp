@@ -1,15 +1,46 @@
 #include "app/import_run.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
-#include <filesystem>
 
 #include "core/failure.h"
 #include "target/maintenance.h"
+#include "target/rehearsal_writer.h"
+#include "target/target_checks.h"
 
 namespace sorvan {
 namespace {
+
 constexpr size_t kDroppedListed = 10;
+
+// The client's messages run over several lines; one line per product here.
+std::string OneLine(std::string text) {
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, " / ");
+  return text;
 }
+
+}  // namespace
+
+// The rehearsal's face towards the operator: one caption and one gauge over
+// every record of every walked table; the stages' own gauge resets and
+// maximums are swallowed. Drops are kept by the run, not shown as they come:
+// the real run will show them.
+class ImportRun::RehearsalProgress final : public stages::StageProgress {
+ public:
+  explicit RehearsalProgress(ImportRun& run) : run_(run) {}
+  void SetCaption(const std::string&) override {}
+  void GaugeSetProgress(int32_t) override {}
+  void GaugeSetMaxValue(int32_t) override {}
+  void GaugeAddProgress(int32_t step) override { run_.view_.GaugeAddProgress(step); }
+  void ProcessEvents() override { run_.view_.ProcessEvents(); }
+  void ProductDropped(const std::string& code, const std::string& reason) override {
+    run_.Drop(run_.rehearsal_dropped_, run_.rehearsal_dropped_count_, code, OneLine(reason));
+  }
+
+ private:
+  ImportRun& run_;
+};
 
 std::string WithFullStop(const std::string& text) {
   if (!text.empty() && static_cast<unsigned char>(text.back()) <= '.') return text;
@@ -53,29 +84,119 @@ void ImportRun::PointAndCheckLegacyTables() {
     table->Open();
     // A file cut short would silently lose its last records: refuse it.
     if (const uint32_t missing = table->MissingRecords(); missing > 0) {
-      const auto path = std::filesystem::path(table->DatabaseName()) / table->TableName();
-      throw Failure("O arquivo " + path.string() + " está incompleto: faltam " + std::to_string(missing) +
+      throw Failure("O arquivo " + table->FileLabel() + " está incompleto: faltam " + std::to_string(missing) +
                     " dos registros que o cabeçalho indica (cópia interrompida?)");
     }
+    // So would one that grew after its header was written.
+    if (const uint64_t uncounted = table->UncountedRecords(); uncounted > 0) {
+      throw Failure("O arquivo " + table->FileLabel() + " tem " + std::to_string(uncounted) +
+                    (uncounted == 1 ? " registro" : " registros") +
+                    " além dos que o cabeçalho indica: foi copiado enquanto outro programa ainda gravava nele? "
+                    "Feche o sistema antigo e copie a pasta de novo");
+    }
+  }
+}
+
+void ImportRun::Drop(std::vector<DroppedProduct>& list, int& count, const std::string& code,
+                     const std::string& reason) {
+  ++count;
+  if (list.size() < kDroppedListed) list.push_back({code, reason});
+  ++stage_dropped_;
+  if (stage_first_reason_.empty()) stage_first_reason_ = reason;
+}
+
+void ImportRun::CheckStageWroteRows(const stages::Stage& stage, int64_t rows, int dropped,
+                                    const std::string& first_reason) {
+  if (stage.walks == nullptr || rows > 0 || dropped == 0) return;
+  const legacy::LegacyTable& table = components_.*stage.walks;
+  throw Failure("Nenhuma linha seria gravada em " + std::string(stage.table) + ": todos os " +
+                std::to_string(dropped) + " registros de " + table.FileLabel() +
+                " foram recusados. O primeiro motivo: " + first_reason);
+}
+
+void ImportRun::Rehearse() {
+  view_.SetCaption(kRehearsalCaption);
+  int64_t total = 0;
+  for (const stages::Stage& stage : stages_) {
+    if (stage.walks != nullptr) total += (components_.*stage.walks).RecordCount();
+  }
+  view_.GaugeSetProgress(0);
+  view_.GaugeSetMaxValue(static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)));
+  view_.ProcessEvents();
+
+  target::Connection& connection = components_.IB_Torvale;
+  target::RehearsalWriter writer(connection);
+  // The datasets must never outlive their writer's statements.
+  struct BackToServer {
+    stages::ImportComponents& c;
+    ~BackToServer() { c.WriteThrough(c.ServerRows); }
+  } back{components_};
+  for (const stages::Stage& stage : stages_) {
+    if (!stage.key_field.empty() && target::IsUniqueKey(connection, stage.table, "CODIGO")) {
+      // Products keep their guard: a repeated code drops that record.
+      writer.CheckUniqueKey(stage.table, "CODIGO", stage.table == target::kDestProdutos.table);
+    }
+  }
+  writer.SetTrialRows(target::kDestProdutos.table, kProductTrialRows);
+  components_.WriteThrough(writer);
+
+  RehearsalProgress progress(*this);
+  try {
+    for (const stages::Stage& stage : stages_) {
+      if (stage.walks != nullptr) {
+        legacy::LegacyTable& table = components_.*stage.walks;
+        writer.SetSource([&table] { return table.RecNo(); },
+                         "Arquivo " + table.FileLabel() + ", campo " + std::string(stage.key_field));
+      }
+      stage_dropped_ = 0;
+      stage_first_reason_.clear();
+      stage.body(components_, progress);
+      CheckStageWroteRows(stage, writer.Rows(stage.table), stage_dropped_, stage_first_reason_);
+      const int tried = writer.TrialsTried(stage.table);
+      if (tried > 0 && writer.TrialsRefused(stage.table) == tried) {
+        throw Failure("O banco de dados recusou " + std::string(tried == 1 ? "a primeira linha" : "todas as " +
+                      std::to_string(tried) + " primeiras linhas") + " de " + std::string(stage.table) +
+                      " numa gravação de teste (desfeita em seguida): a importação perderia essa tabela.\n" +
+                      writer.FirstTrialRefusal(stage.table));
+      }
+    }
+    components_.QCadDesconto.Prepare();
+    target::PrepareMaintenanceStatements(components_.QExec);
+    writer.EndTrials();
+  } catch (const ConnectionLost&) {
+    writer.Abandon();
+    throw;
   }
 }
 
 void ImportRun::Button1Click() {
   outcome_ = RunOutcome::kFailed;
+  phase_ = Phase::kChecking;
   dropped_.clear();
   dropped_count_ = 0;
+  rehearsal_dropped_.clear();
+  rehearsal_dropped_count_ = 0;
   view_.SetButtonEnabled(false);
   if (!ConfigureAndConnect()) return;
 
   PointAndCheckLegacyTables();
-  target::PurgeTargetTables(components_.QExec);
+  target::CheckTargetTables(components_.IB_Torvale);
+  target::CheckGeneratorsExist(components_.IB_Torvale);
+  Rehearse();
+
+  phase_ = Phase::kPurging;
+  target::PurgeTargetTables(components_.QExec, components_.IB_Torvale.DefaultTransaction());
+  phase_ = Phase::kImporting;
   for (const stages::Stage& stage : stages_) {
     view_.SetCaption(std::string(stage.caption));
+    const int64_t before = components_.ServerRows.Rows(stage.table);
+    stage_dropped_ = 0;
+    stage_first_reason_.clear();
     stage.body(components_, *this);
+    CheckStageWroteRows(stage, components_.ServerRows.Rows(stage.table) - before, stage_dropped_,
+                        stage_first_reason_);
   }
-  for (const auto& g : target::Generators()) {
-    target::AlteraGenerator(components_.QExec, g.table, g.generator, g.key_column);
-  }
+  target::ResyncGenerators(components_.QExec);
   if (!components_.IB_Torvale.DefaultTransaction().AutoCommit()) {
     components_.IB_Torvale.DefaultTransaction().Commit();
   }
@@ -84,14 +205,59 @@ void ImportRun::Button1Click() {
   view_.CloseWindow();
 }
 
+std::string ImportRun::AfterFailure(std::string failure, bool connection_lost) {
+  target::Transaction& tr = components_.IB_Torvale.DefaultTransaction();
+  if (phase_ == Phase::kChecking) {
+    failure += "\nNada foi apagado nem gravado no banco de dados.";
+  } else if (!tr.AutoCommit()) {
+    // All-or-nothing: the target goes back to what it was before the run.
+    if (connection_lost) {
+      failure += "\nO servidor desfaz a importação inteira: o banco de dados fica como estava antes dela.";
+    } else {
+      try {
+        if (tr.Active()) tr.Rollback();
+        failure += "\nA importação foi desfeita por inteiro: o banco de dados está como estava antes dela.";
+      } catch (const std::exception& e) {
+        failure += "\n" + std::string(e.what());
+      }
+    }
+  } else if (phase_ == Phase::kImporting) {
+    failure += "\nAs linhas gravadas até aqui ficaram no banco de dados; importe de novo depois de corrigir a causa.";
+    if (connection_lost) {
+      failure += "\nSem conexão, os geradores não puderam ser acertados: rode a importação de novo assim que o "
+                 "servidor voltar, antes de usar o sistema da loja.";
+    } else {
+      try {
+        target::ResyncGenerators(components_.QExec);
+        failure += "\nOs geradores foram acertados para o maior código de cada tabela.";
+      } catch (const std::exception& e) {
+        failure += "\nOs geradores não puderam ser acertados: " + std::string(e.what()) +
+                   "\nRode a importação de novo antes de usar o sistema da loja.";
+      }
+    }
+  }
+  const auto& list = phase_ == Phase::kChecking ? rehearsal_dropped_ : dropped_;
+  const int count = phase_ == Phase::kChecking ? rehearsal_dropped_count_ : dropped_count_;
+  if (count > 0) {
+    std::string dropped = DroppedText(list, count);
+    for (size_t at = dropped.find("\r\n"); at != std::string::npos; at = dropped.find("\r\n", at)) {
+      dropped.erase(at, 1);
+    }
+    failure += "\n" + dropped;
+  }
+  return failure;
+}
+
 RunOutcome ImportRun::Execute() {
   std::string failure;
+  bool lost = false;
   try {
     Button1Click();
     return outcome_;
   } catch (const ConnectionLost& e) {
     // Nothing more can be said to the server; it undoes what was pending.
     failure = e.what();
+    lost = true;
     components_.IB_Torvale.Abandon();
   } catch (const std::exception& e) {
     failure = e.what();
@@ -99,39 +265,31 @@ RunOutcome ImportRun::Execute() {
     failure = "Erro desconhecido";
   }
   outcome_ = RunOutcome::kFailed;
-  // All-or-nothing mode: the target goes back to what it was before the run.
-  target::Transaction& tr = components_.IB_Torvale.DefaultTransaction();
-  if (!tr.AutoCommit() && tr.Active()) {
-    try {
-      tr.Rollback();
-    } catch (const std::exception& e) {
-      failure += "\r\n" + std::string(e.what());
-    }
-  }
-  view_.ShowError(WithFullStop(failure));
+  view_.ShowError(WithFullStop(AfterFailure(WithFullStop(failure), lost)));
   return outcome_;
 }
 
 void ImportRun::ProductDropped(const std::string& code, const std::string& multi_line_reason) {
-  // The client's messages run over several lines; one line per product here.
-  std::string reason = multi_line_reason;
-  for (size_t at = reason.find('\n'); at != std::string::npos; at = reason.find('\n', at)) reason.replace(at, 1, " / ");
-  ++dropped_count_;
-  if (dropped_.size() < kDroppedListed) dropped_.push_back({code, reason});
+  const std::string reason = OneLine(multi_line_reason);
+  Drop(dropped_, dropped_count_, code, reason);
   view_.ProductDropped(code, reason);
+}
+
+std::string ImportRun::DroppedText(const std::vector<DroppedProduct>& list, int count) {
+  if (count == 0) return {};
+  std::string text = count == 1 ? "1 produto não foi importado:"
+                                : std::to_string(count) + " produtos não foram importados:";
+  for (const auto& d : list) text += "\r\n" + d.code + ": " + d.reason;
+  if (count > static_cast<int>(list.size())) {
+    text += "\r\n(e mais " + std::to_string(count - static_cast<int>(list.size())) + ")";
+  }
+  return text;
 }
 
 std::string ImportRun::SuccessMessage() const {
   std::string text = kSuccessText;
   if (dropped_count_ == 0) return text;
-  text += "\r\n";
-  text += dropped_count_ == 1 ? "1 produto não foi importado:"
-                              : std::to_string(dropped_count_) + " produtos não foram importados:";
-  for (const auto& d : dropped_) text += "\r\n" + d.code + ": " + d.reason;
-  if (dropped_count_ > static_cast<int>(dropped_.size())) {
-    text += "\r\n(e mais " + std::to_string(dropped_count_ - static_cast<int>(dropped_.size())) + ")";
-  }
-  return text;
+  return text + "\r\n" + DroppedText(dropped_, dropped_count_);
 }
 
 }  // namespace sorvan

@@ -1,9 +1,13 @@
 // ImportRun: the whole migration behind the import button. Button1Click
-// connects, checks that the six legacy tables open, empties the six target
-// tables, runs the stages in order, sets the key generators, reports success
-// and closes the front end. A failed connect re-enables the button; any other
-// failure ends the run where it happened. Execute is the click with the front
-// end's general failure handler around it.
+// connects, checks the six legacy tables and the target's tables, rehearses
+// every stage without writing (the same stage code through a writer that
+// only checks, see target/rehearsal_writer.h), and only then empties the six
+// target tables, runs the stages in order, sets the key generators, reports
+// success and closes the front end. A failed connect re-enables the button;
+// any other failure ends the run where it happened. Execute is the click with
+// the front end's general failure handler around it: it says what the target
+// holds after the failure and, when rows were already replaced one by one,
+// first sets the generators to their tables' highest keys.
 // The RunView must outlive the run; the run owns every component it uses.
 #pragma once
 
@@ -27,6 +31,9 @@ struct DroppedProduct {
 
 inline constexpr const char* kSuccessText = "Importação realizada com sucesso!!!";
 inline constexpr const char* kConnectFailureText = "Falha ao conectar no banco de dados!!!";
+inline constexpr const char* kRehearsalCaption = "Verificando os dados...";
+// Products whose rows are really inserted, then undone, during the rehearsal.
+inline constexpr int kProductTrialRows = 50;
 
 // The failure's text with a full stop appended unless it already ends in a
 // character at or below '.' (such as '.', '!' or a blank).
@@ -44,13 +51,30 @@ class ImportRun : private stages::StageProgress {
   RunOutcome Outcome() const { return outcome_; }
   const std::vector<DroppedProduct>& Dropped() const { return dropped_; }
   int DroppedCount() const { return dropped_count_; }
+  // What the rehearsal found the real run would drop (listed up to ten).
+  const std::vector<DroppedProduct>& RehearsalDropped() const { return rehearsal_dropped_; }
+  int RehearsalDroppedCount() const { return rehearsal_dropped_count_; }
   stages::ImportComponents& Components() { return components_; }
   // The success text, with the dropped products when there were any.
   std::string SuccessMessage() const;
+  // "N produtos não foram importados:" and up to ten "code: reason" lines;
+  // empty without drops.
+  static std::string DroppedText(const std::vector<DroppedProduct>& list, int count);
 
  private:
+  enum class Phase { kChecking, kPurging, kImporting };
+  class RehearsalProgress;
+
   bool ConfigureAndConnect();
   void PointAndCheckLegacyTables();
+  void Rehearse();
+  // Fails when the stage read records but wrote no row because every one was
+  // dropped: a loss is never a success.
+  void CheckStageWroteRows(const stages::Stage& stage, int64_t rows, int dropped,
+                           const std::string& first_reason);
+  // The failure's text with what it left in the target.
+  std::string AfterFailure(std::string failure, bool connection_lost);
+  void Drop(std::vector<DroppedProduct>& list, int& count, const std::string& code, const std::string& reason);
 
   // StageProgress, forwarded to the view; dropped products are kept here too.
   void SetCaption(const std::string& caption) override { view_.SetCaption(caption); }
@@ -67,6 +91,12 @@ class ImportRun : private stages::StageProgress {
   RunOutcome outcome_ = RunOutcome::kNotRun;
   std::vector<DroppedProduct> dropped_;
   int dropped_count_ = 0;
+  std::vector<DroppedProduct> rehearsal_dropped_;
+  int rehearsal_dropped_count_ = 0;
+  Phase phase_ = Phase::kChecking;
+  // The current stage's drops, for the rule above.
+  int stage_dropped_ = 0;
+  std::string stage_first_reason_;
 };
 
 }  // namespace sorvan

@@ -11,13 +11,13 @@ namespace sorvan {
 int64_t RoundToInt64(long double value) {
   // 2^63 is exactly representable in the 80-bit format.
   constexpr long double kLimit = 9223372036854775808.0L;
-  if (!std::isfinite(value)) throw Failure("Invalid floating point operation");
+  if (!std::isfinite(value)) throw ValueFailure("Invalid floating point operation");
   // The default rounding mode is to nearest, ties to even. rintl rounds as
   // nearbyintl does but without saving and restoring the floating-point
   // environment around it, which costs more than the rounding itself; the
   // inexact flag it may raise is never looked at.
   const long double rounded = std::rintl(value);
-  if (rounded >= kLimit || rounded < -kLimit) throw Failure("Invalid floating point operation");
+  if (rounded >= kLimit || rounded < -kLimit) throw ValueFailure("Invalid floating point operation");
   return static_cast<int64_t>(rounded);
 }
 

@@ -1,5 +1,6 @@
 // Failure: the one exception type of the import. Its what() is the text the
 // operator sees, already in Portuguese or as the database client worded it.
+// The subclasses tell the run's handlers what kind of failure it is.
 #pragma once
 
 #include <stdexcept>
@@ -22,6 +23,21 @@ class ConnectFailure : public Failure {
 // network failed, an administrator ended it): nothing more can be sent on it,
 // so no record is to blame and no later step can run.
 class ConnectionLost : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+// A value that cannot be converted or does not fit where it goes (an integer
+// text, a number out of range, an overflow). Its text is the conversion's
+// own; the record walk adds where in the legacy data the value came from.
+class ValueFailure : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+// A failure whose text already names the legacy file and record it concerns;
+// nothing more is added to it on its way out.
+class LocatedFailure : public Failure {
  public:
   using Failure::Failure;
 };

@@ -16,7 +16,7 @@ int HexDigit(char c) {
 
 // Parses by the shared rule; `bits` is 32 or 64.
 int64_t Parse(std::string_view text, int bits) {
-  auto fail = [&]() -> int64_t { throw Failure(NotAnIntegerMessage(text)); };
+  auto fail = [&]() -> int64_t { throw ValueFailure(NotAnIntegerMessage(text)); };
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;

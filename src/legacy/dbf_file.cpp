@@ -10,6 +10,19 @@ namespace sorvan::legacy {
 DbfFile::DbfFile(std::unique_ptr<ByteSource> source)
     : source_(std::move(source)), layout_(ReadLayout(*source_)) {
   ScanDeletionFlags();
+  CountUncountedRecords();
+}
+
+void DbfFile::CountUncountedRecords() {
+  // Only past a header count the file fully holds, and only records that
+  // begin like one (live or deleted): a mark or padding ends them.
+  if (layout_.record_count != layout_.header_record_count) return;
+  std::vector<uint8_t> flag(1);
+  for (uint64_t index = layout_.header_record_count; index < layout_.records_in_file; ++index) {
+    source_->ReadAt(layout_.header_length + index * layout_.record_length, flag);
+    if (flag[0] != kLiveFlag && flag[0] != kDeletedFlag) break;
+    ++uncounted_;
+  }
 }
 
 void DbfFile::ScanDeletionFlags() {

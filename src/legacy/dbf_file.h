@@ -34,14 +34,20 @@ class DbfFile {
   // Records the table holds, deleted ones included.
   uint32_t RecordCount() const { return layout_.record_count; }
   uint32_t LiveRecordCount() const { return live_count_; }
+  // Whole records stored after the last one the header counts, before any
+  // end-of-data mark: the file grew after its header was written (a copy
+  // taken while another program was adding records).
+  uint64_t UncountedRecords() const { return uncounted_; }
   ByteSource& Source() const { return *source_; }
 
  private:
   void ScanDeletionFlags();
+  void CountUncountedRecords();
 
   std::unique_ptr<ByteSource> source_;
   TableLayout layout_;
   uint32_t live_count_ = 0;
+  uint64_t uncounted_ = 0;
 };
 
 class RecordCursor {

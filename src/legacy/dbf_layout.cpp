@@ -128,6 +128,7 @@ class HeaderReader {
     AssignNullBits(layout);
 
     const uint64_t whole_records = (size - layout.header_length) / layout.record_length;
+    layout.records_in_file = whole_records;
     layout.record_count = static_cast<uint32_t>(
         std::min<uint64_t>(layout.header_record_count, whole_records));
     return layout;

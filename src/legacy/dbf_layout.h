@@ -55,6 +55,7 @@ struct TableLayout {
   uint32_t record_length = 0;
   uint32_t header_record_count = 0; // as the header claims
   uint32_t record_count = 0;        // whole records the file holds, at most the header's count
+  uint64_t records_in_file = 0;     // whole records the file's size allows, counted or not
   std::vector<FieldLayout> fields;
   int null_flags_field = -1;        // index of Visual FoxPro's _NullFlags, if any
 

@@ -128,9 +128,17 @@ FieldReader::FieldReader(const TableLayout& table, const FieldLayout& field,
                          const std::string& file_label)
     : table_(&table), field_(&field), file_label_(&file_label) {}
 
-void FieldReader::Fail(uint32_t number, const std::string& what) const {
-  throw Failure(what + " in field " + field_->name + ", record " + std::to_string(number) +
-                " of the table file " + *file_label_ + ".");
+std::string RecordLocation(const std::string& file_label, std::string_view field, uint32_t number,
+                           std::string_view stored) {
+  std::string where = "Arquivo " + file_label;
+  if (!field.empty()) where += ", campo " + std::string(field);
+  where += ", registro " + std::to_string(number);
+  if (!stored.empty()) where += " (valor gravado: '" + std::string(stored) + "')";
+  return where + ".";
+}
+
+void FieldReader::Fail(uint32_t number, const std::string& what, std::string_view stored) const {
+  throw LocatedFailure(what + "\n" + RecordLocation(*file_label_, field_->name, number, stored));
 }
 
 bool FieldReader::IsNull(std::span<const uint8_t> record) const {
@@ -192,7 +200,7 @@ Currency FieldReader::ToCurrency(std::span<const uint8_t> record, uint32_t numbe
     case Storage::kDecimalText: {
       const std::string_view bytes = StoredBytes(record, number);
       const auto value = ParseDecimalText(bytes);
-      if (!value) Fail(number, "Invalid number '" + Printable(WithoutPadding(bytes)) + "'");
+      if (!value) Fail(number, "Invalid floating point operation", Printable(WithoutPadding(bytes)));
       return Currency::FromDouble(*value);
     }
     case Storage::kInt32: return Currency::FromUnits(LittleEndian32(p));

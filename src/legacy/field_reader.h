@@ -2,7 +2,8 @@
 // dropped at the end, converted to UTF-8), Currency, and logical. Numbers
 // written as characters are parsed strictly: blanks around them are ignored,
 // an empty field reads as 0, anything else that is not a plain decimal
-// number fails naming the file, the field, the record and the stored text.
+// number fails with "Invalid floating point operation" and a second line
+// naming the file, the field, the record and the stored text.
 // A FieldReader borrows the layouts and the file label it is given; they must
 // outlive it. It keeps no record: every call gets the record's bytes.
 #pragma once
@@ -36,12 +37,18 @@ class FieldReader {
 
  private:
   std::string_view StoredBytes(std::span<const uint8_t> record, uint32_t number) const;
-  [[noreturn]] void Fail(uint32_t number, const std::string& what) const;
+  [[noreturn]] void Fail(uint32_t number, const std::string& what, std::string_view stored = {}) const;
 
   const TableLayout* table_;
   const FieldLayout* field_;
   const std::string* file_label_;
 };
+
+// The line that says where a legacy value lies: "Arquivo <file>, campo
+// <field>, registro <n>." (1-based, in file order), with the stored text when
+// given. The field is left out when empty.
+std::string RecordLocation(const std::string& file_label, std::string_view field, uint32_t number,
+                           std::string_view stored = {});
 
 // The stored text without the blanks and NULs that pad it at the end.
 std::string_view WithoutTrailingPadding(std::string_view text);

@@ -69,6 +69,7 @@ struct LegacyTable::OpenState {
 // ---- LegacyField ----
 
 std::string LegacyField::AsString() const {
+  table_->last_field_read_ = decl_->name;
   auto& state = table_->State();
   const uint32_t index = table_->CurrentIndex();
   return state.readers[static_cast<size_t>(bound_index_)].Text(state.cursor.Record(index), index + 1,
@@ -78,12 +79,14 @@ std::string LegacyField::AsString() const {
 int32_t LegacyField::AsInteger() const { return TextToInt32(AsString()); }
 
 Currency LegacyField::AsCurrency() const {
+  table_->last_field_read_ = decl_->name;
   auto& state = table_->State();
   const uint32_t index = table_->CurrentIndex();
   return state.readers[static_cast<size_t>(bound_index_)].ToCurrency(state.cursor.Record(index), index + 1);
 }
 
 std::optional<bool> LegacyField::AsBoolean() const {
+  table_->last_field_read_ = decl_->name;
   auto& state = table_->State();
   const uint32_t index = table_->CurrentIndex();
   return state.readers[static_cast<size_t>(bound_index_)].Logical(state.cursor.Record(index), index + 1);
@@ -188,6 +191,15 @@ int32_t LegacyTable::RecordCount() const {
   return live > static_cast<uint32_t>(INT32_MAX) ? -1 : static_cast<int32_t>(live);
 }
 
+uint64_t LegacyTable::UncountedRecords() const { return State().file.UncountedRecords(); }
+
+const std::string& LegacyTable::FileLabel() const { return State().file.Label(); }
+
+uint32_t LegacyTable::RecNo() const {
+  const OpenState& state = State();
+  return state.current ? *state.current + 1 : 0;
+}
+
 uint32_t LegacyTable::MissingRecords() const {
   const TableLayout& layout = State().file.Layout();
   return layout.header_record_count - layout.record_count;
@@ -195,11 +207,13 @@ uint32_t LegacyTable::MissingRecords() const {
 
 void LegacyTable::First() {
   OpenState& state = State();
+  last_field_read_ = {};
   state.current = FirstLiveFrom(state, 0);
 }
 
 void LegacyTable::Next() {
   OpenState& state = State();
+  last_field_read_ = {};
   if (state.current) state.current = FirstLiveFrom(state, *state.current + 1);
 }
 

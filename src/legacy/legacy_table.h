@@ -87,9 +87,20 @@ class LegacyTable {
   // Records the header promises beyond the last whole record in the file
   // (a copy cut short); the walk ends before them.
   uint32_t MissingRecords() const;
+  // Whole records stored after those the header counts (the file grew after
+  // its header was written); the walk never reaches them.
+  uint64_t UncountedRecords() const;
+  // The file as opened, for messages.
+  const std::string& FileLabel() const;
   void First();
   void Next();
   bool Eof() const;
+  // The current record's number in the file, 1-based, deleted records
+  // included (what a dBASE browser shows); 0 past the end.
+  uint32_t RecNo() const;
+  // The declared field read last, "" before any read: the source of a value
+  // that failed on its way to the target.
+  std::string_view LastFieldRead() const { return last_field_read_; }
 
   // Field names match without regard to letter case.
   LegacyField& FieldByName(std::string_view name);
@@ -122,6 +133,7 @@ class LegacyTable {
   std::string database_name_;
   std::vector<LegacyField> fields_;
   std::unique_ptr<OpenState> state_;
+  mutable std::string_view last_field_read_;
 };
 
 }  // namespace sorvan::legacy

@@ -1,7 +1,8 @@
 // ImportComponents: everything an import works with, created once and kept
 // for the program's life: the six legacy tables, the target connection with
-// its scratch query, the six target datasets and the discount statement.
-// Nothing here is opened or connected on construction.
+// its scratch query, the six target datasets and the discount statement, and
+// the writer they send rows through (the server's unless WriteThrough picks
+// another). Nothing here is opened or connected on construction.
 #pragma once
 
 #include "legacy/catalogue.h"
@@ -10,6 +11,7 @@
 #include "target/dataset.h"
 #include "target/discount_statement.h"
 #include "target/query.h"
+#include "target/server_writer.h"
 
 namespace sorvan::stages {
 
@@ -23,17 +25,27 @@ struct ImportComponents {
 
   target::Connection IB_Torvale;
   target::Query QExec{IB_Torvale};
-  target::Dataset DestClientes{IB_Torvale, target::kDestClientes};
-  target::Dataset DestProdutos{IB_Torvale, target::kDestProdutos};
-  target::Dataset DestSecao{IB_Torvale, target::kDestSecao};
-  target::Dataset DestSubSecao{IB_Torvale, target::kDestSubSecao};
-  target::Dataset DestFornecedores{IB_Torvale, target::kDestFornecedores};
-  target::Dataset DestConvenios{IB_Torvale, target::kDestConvenios};
-  target::DiscountStatement QCadDesconto{IB_Torvale};
+  target::ServerWriter ServerRows{IB_Torvale};
+  target::Dataset DestClientes{ServerRows, target::kDestClientes};
+  target::Dataset DestProdutos{ServerRows, target::kDestProdutos};
+  target::Dataset DestSecao{ServerRows, target::kDestSecao};
+  target::Dataset DestSubSecao{ServerRows, target::kDestSubSecao};
+  target::Dataset DestFornecedores{ServerRows, target::kDestFornecedores};
+  target::Dataset DestConvenios{ServerRows, target::kDestConvenios};
+  target::DiscountStatement QCadDesconto{ServerRows};
 
   // The legacy tables in the order the run points them at the folder.
   legacy::LegacyTable* LegacyTables[6] = {&OrigClientes,     &OrigProdutos,  &OrigSubSecao,
                                           &OrigFornecedores, &OrigConvenios, &TBEstoque};
+  target::Dataset* Datasets[6] = {&DestClientes,  &DestProdutos,     &DestSecao,
+                                  &DestSubSecao,  &DestFornecedores, &DestConvenios};
+
+  // Closes the datasets and the discount statement; from their next Open
+  // (or Prepare) they write through `writer`.
+  void WriteThrough(target::RowWriter& writer) {
+    for (target::Dataset* d : Datasets) d->SetWriter(writer);
+    QCadDesconto.SetWriter(writer);
+  }
 };
 
 }  // namespace sorvan::stages

@@ -4,12 +4,15 @@ namespace sorvan::stages {
 namespace {
 
 constexpr Stage kStages[] = {
-    {"clientes", "Importando clientes...", ImportaClientes},
-    {"produtos", "Importando Produtos...", ImportaProdutos},
-    {"secao", "Importando Classes...", ImportaSecao},
-    {"subsecoes", "Importando Subclasses...", ImportaSubSecoes},
-    {"fornecedores", "Importando Fornecedores...", ImportaFornecedores},
-    {"convenios", "Importando Convênios...", ImportaConvenios},
+    {"clientes", "Importando clientes...", ImportaClientes, &ImportComponents::OrigClientes, "", "CLIENTES"},
+    {"produtos", "Importando Produtos...", ImportaProdutos, &ImportComponents::OrigProdutos, "CODMAT03", "PRODUTOS"},
+    {"secao", "Importando Classes...", ImportaSecao, nullptr, "", "SECAO"},
+    {"subsecoes", "Importando Subclasses...", ImportaSubSecoes, &ImportComponents::OrigSubSecao, "CODGRU21",
+     "SUBSECAO"},
+    {"fornecedores", "Importando Fornecedores...", ImportaFornecedores, &ImportComponents::OrigFornecedores,
+     "CODFORN2", "FORNECEDORES"},
+    {"convenios", "Importando Convênios...", ImportaConvenios, &ImportComponents::OrigConvenios, "CODCON23",
+     "CONVENIOS"},
 };
 
 }  // namespace

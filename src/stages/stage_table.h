@@ -1,5 +1,5 @@
-// The import stages in run order: the caption shown while each runs and the
-// stage itself. Each stage opens what it needs, drives the gauge through the
+// The import stages in run order: the caption shown while each runs, the
+// stage itself, and what it reads and writes. Each stage opens what it needs, drives the gauge through the
 // progress protocol (record_walk.h) and writes its rows.
 #pragma once
 
@@ -17,6 +17,11 @@ struct Stage {
   std::string_view name;
   std::string_view caption;
   StageBody body;
+  // The legacy table the stage walks (null for the section row), the field
+  // its target key comes from, and the target table it fills.
+  legacy::LegacyTable ImportComponents::* walks;
+  std::string_view key_field;
+  std::string_view table;
 };
 
 std::span<const Stage> StageTable();

@@ -3,26 +3,23 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/failure.h"
 #include "target/sql_params.h"
 
 namespace sorvan::target {
 
-using namespace Firebird;
+Dataset::Dataset(RowWriter& writer, const DatasetDefinition& definition)
+    : writer_(&writer), definition_(definition), statements_(GenerateStatements(definition)) {}
 
-Dataset::Dataset(Connection& connection, const DatasetDefinition& definition)
-    : connection_(connection), definition_(definition), statements_(GenerateStatements(definition)) {}
+void Dataset::SetWriter(RowWriter& writer) {
+  Close();
+  writer_ = &writer;
+}
 
 void Dataset::Open() {
   if (Active()) return;
-  IAttachment* att = connection_.Attachment();
-  Transaction& tr = connection_.DefaultTransaction();
-  if (!select_) {
-    const std::string sql = JoinLines(statements_.select);
-    select_.reset(Checked([&](ThrowStatusWrapper* st) {
-      return att->prepare(st, tr.Handle(), 0, sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-    }));
-    Released<IMessageMetadata> out(Checked([&](ThrowStatusWrapper* st) { return select_->getOutputMetadata(st); }));
-    row_.emplace(out.get());
+  if (!row_) {
+    row_.emplace(writer_->DescribeRow(definition_.table, JoinLines(statements_.select)));
     fields_.clear();
     for (size_t i = 0; i < row_->Count(); ++i) {
       const bool blank_is_null = std::find(definition_.blank_is_null.begin(), definition_.blank_is_null.end(),
@@ -31,21 +28,18 @@ void Dataset::Open() {
     }
     state_ = dssPrepared;
   }
-  cursor_.reset(Checked([&](ThrowStatusWrapper* st) {
-    return select_->openCursor(st, tr.Handle(), nullptr, nullptr, row_->Metadata(), 0);
-  }));
+  // Prepared with the SELECT, so a table or column the target lacks shows
+  // when the dataset opens, before its first row.
+  PrepareInsert();
   state_ = dssBrowse;
 }
 
-void Dataset::DrainCursor() {
-  // Rows already in the table are not needed: fetch past them and let them go.
-  if (!cursor_) return;
-  Checked([&](ThrowStatusWrapper* st) {
-    std::vector<unsigned char> buffer(row_->Metadata()->getMessageLength(st));
-    while (cursor_->fetchNext(st, buffer.data()) == IStatus::RESULT_OK) {
-    }
-  });
-  cursor_.reset();
+void Dataset::Close() {
+  insert_.reset();
+  param_column_.clear();
+  fields_.clear();
+  row_.reset();
+  state_ = dssInactive;
 }
 
 void Dataset::BeginRow() {
@@ -54,11 +48,9 @@ void Dataset::BeginRow() {
   state_ = dssInsert;
 }
 
-void Dataset::Append() {
-  if (state_ == dssBrowse) DrainCursor();
-  BeginRow();
-}
-
+// The table was emptied before its dataset opened: there are no rows to
+// fetch before the new one, so both ways of beginning a row are the same.
+void Dataset::Append() { BeginRow(); }
 void Dataset::Insert() { BeginRow(); }
 
 Field& Dataset::FieldByName(std::string_view name) {
@@ -80,24 +72,17 @@ void Dataset::PrepareInsert() {
     if (column == fields_.size()) throw Failure("Invalid custom DML column reference: " + name);
     mapping.push_back(column);
   }
-  IAttachment* att = connection_.Attachment();
-  ITransaction* tra = connection_.DefaultTransaction().Handle();
-  StatementHandle statement(Checked([&](ThrowStatusWrapper* st) {
-    return att->prepare(st, tra, 0, positional.sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-  }));
-  Released<IMessageMetadata> in(Checked([&](ThrowStatusWrapper* st) { return statement->getInputMetadata(st); }));
-  Message params(in.get());
+  std::unique_ptr<RowStatement> statement = writer_->PrepareWrite(definition_.table, positional);
+  Message& params = statement->Params();
   for (size_t p = 0; p < params.Count(); ++p) {
-    MessageItem& item = params.Item(p);
+    const MessageItem& item = params.Item(p);
     const MessageItem& column = row_->Item(mapping[p]);
-    item.name = positional.names[p];
     if (item.type != column.type || item.length != column.length || item.scale != column.scale) {
-      throw Failure("Parameter " + item.name + " of the INSERT into " + std::string(definition_.table) +
-                    " does not match the type of its column");
+      throw Failure("O parâmetro " + item.name + " do INSERT em " + std::string(definition_.table) +
+                    " não tem o tipo da sua coluna");
     }
   }
   insert_ = std::move(statement);
-  insert_params_.emplace(std::move(params));
   param_column_ = std::move(mapping);
 }
 
@@ -107,18 +92,14 @@ void Dataset::Post() {
     if (f.IsNull() && !f.Item().nullable && !f.Item().computed) throw Failure(f.Name() + " is a required field");
   }
   PrepareInsert();
-  Message& params = *insert_params_;
+  Message& params = insert_->Params();
   for (size_t p = 0; p < params.Count(); ++p) {
     const size_t c = param_column_[p];
     const bool null = row_->IsNull(c);
     params.SetNull(p, null);
     if (!null) std::memcpy(params.Data(p), row_->Data(c), row_->DataSize(c));
   }
-  Transaction& tr = connection_.DefaultTransaction();
-  Checked([&](ThrowStatusWrapper* st) {
-    insert_->execute(st, tr.Handle(), params.Metadata(), params.Buffer(), nullptr, nullptr);
-  });
-  tr.Changed();
+  insert_->Execute();
   state_ = dssBrowse;
 }
 

@@ -1,23 +1,25 @@
-// Dataset: a target table seen as rows to add. Open prepares the SELECT and
-// takes every column's type from the server's description; Append or Insert
-// begins a row with every column NULL; FieldByName sets columns; Post checks
-// the NOT NULL columns, runs the INSERT (prepared once, every parameter bound
-// by name to its column) and commits by the transaction's rule. Posted rows
-// are not kept. UPDATE and DELETE texts are carried, never run.
-// The Connection must outlive the Dataset; so must the definition.
+// Dataset: a target table seen as rows to add. Open takes every column's
+// type from the target's description of the SELECT and prepares the INSERT;
+// Append or Insert begins a row with every column NULL; FieldByName sets
+// columns; Post checks the NOT NULL columns, binds every INSERT parameter by
+// name to its column and executes it through the dataset's RowWriter, which
+// decides what an execution does (write and commit, or only check). Posted
+// rows are not kept. UPDATE and DELETE texts are carried, never run.
+// The RowWriter and the definition must outlive the Dataset.
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "target/connection.h"
 #include "target/dataset_definitions.h"
 #include "target/dataset_statements.h"
 #include "target/field.h"
 #include "target/message.h"
+#include "target/row_writer.h"
 
 namespace sorvan::target {
 
@@ -25,12 +27,18 @@ enum DatasetState { dssInactive, dssPrepared, dssSearch, dssBrowse, dssEdit, dss
 
 class Dataset {
  public:
-  Dataset(Connection& connection, const DatasetDefinition& definition);
+  Dataset(RowWriter& writer, const DatasetDefinition& definition);
 
   const DatasetStatements& Statements() const { return statements_; }
+  const DatasetDefinition& Definition() const { return definition_; }
   std::string_view TableName() const { return definition_.table; }
 
+  // Closes the dataset and writes through `writer` from its next Open.
+  void SetWriter(RowWriter& writer);
+
   void Open();
+  // Forgets the row and the prepared statements; the next Open starts anew.
+  void Close();
   bool Active() const { return state_ != dssInactive && state_ != dssPrepared; }
   void Append();
   void Insert();
@@ -43,17 +51,13 @@ class Dataset {
  private:
   void BeginRow();
   void PrepareInsert();
-  void DrainCursor();
 
-  Connection& connection_;
+  RowWriter* writer_;
   const DatasetDefinition& definition_;
   DatasetStatements statements_;
-  StatementHandle select_;
-  ResultSetHandle cursor_;
   std::optional<Message> row_;
   std::deque<Field> fields_;
-  StatementHandle insert_;
-  std::optional<Message> insert_params_;
+  std::unique_ptr<RowStatement> insert_;
   std::vector<size_t> param_column_;  // INSERT parameter -> row column
   DatasetState state_ = dssInactive;
 };

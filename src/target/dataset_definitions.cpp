@@ -21,6 +21,15 @@ constexpr std::string_view kProdutos[] = {
     "MATERIAPRIMA", "QUANTIDADECONVERSAO",
 };
 constexpr std::string_view kProdutosBlankIsNull[] = {"CODIGOAUXILIAR"};
+constexpr std::string_view kProdutosSet[] = {
+    "CODIGO", "PRODUTO", "PRECOCUSTO", "LUCRO", "PRECOVENDA", "UNIDADE", "TRIBUTACAO",
+    "ALIQUOTA", "BASECALCULO", "SECAO", "SUBSECAO", "NCM", "ESTOQUEATUAL",
+};
+
+constexpr std::string_view kClientesSet[] = {
+    "CODIGO", "NOME", "ENDERECORESIDENCIAL", "BAIRRORESIDENCIAL", "CIDADERESIDENCIAL", "ESTADORESIDENCIAL",
+    "CEPRESIDENCIAL", "TELEFONERESIDENCIAL", "CELULAR", "CIC", "RG",
+};
 
 constexpr std::string_view kSecao[] = {"CODIGO", "SECAO"};
 
@@ -28,24 +37,39 @@ constexpr std::string_view kSubSecao[] = {
     "CODIGO", "NOME", "SECAO", "DESCONTOMAXIMO", "SENHALIBERACAO", "COMISSAO", "NAOATUALIZA",
     "ALTERAPRECOENTRADA",
 };
+constexpr std::string_view kSubSecaoSet[] = {"CODIGO", "NOME", "SECAO", "DESCONTOMAXIMO", "NAOATUALIZA",
+                                             "ALTERAPRECOENTRADA"};
 
 constexpr std::string_view kFornecedores[] = {
     "CODIGO", "NOME", "ENDERECO", "BAIRRO", "CIDADE", "ESTADO", "CEP", "TELEFONE", "CELULAR", "CGC",
     "INSCRICAOESTADUAL", "EMAIL", "EXTERIOR", "RAZAOSOCIAL", "OBSERVACAO",
 };
+constexpr std::string_view kFornecedoresSet[] = {"CODIGO", "NOME", "ENDERECO", "BAIRRO", "CIDADE", "ESTADO",
+                                                 "CEP", "TELEFONE", "CGC", "INSCRICAOESTADUAL", "RAZAOSOCIAL"};
 
 constexpr std::string_view kConvenios[] = {
     "CODIGO", "NOME", "ENDERECO", "BAIRRO", "CIDADE", "ESTADO", "CEP", "TELEFONE", "CELULAR",
     "DESCONTO", "CGC", "INSCRICAOESTADUAL", "EMAIL", "LIMITE", "BLOQUEIACONVENIO", "CODIGOINTERNO",
 };
+constexpr std::string_view kConveniosSet[] = {"CODIGO", "NOME", "ENDERECO", "BAIRRO", "CIDADE",
+                                              "ESTADO", "CEP", "CODIGOINTERNO"};
+
+constexpr std::string_view kDiscountColumns[] = {"CONVENIO", "SUBSECAO", "DESCONTOVISTA", "DESCONTOPRAZO"};
 
 }  // namespace
 
-const DatasetDefinition kDestClientes{"CLIENTES", kClientes, {}};
-const DatasetDefinition kDestProdutos{"PRODUTOS", kProdutos, kProdutosBlankIsNull};
-const DatasetDefinition kDestSecao{"SECAO", kSecao, {}};
-const DatasetDefinition kDestSubSecao{"SUBSECAO", kSubSecao, {}};
-const DatasetDefinition kDestFornecedores{"FORNECEDORES", kFornecedores, {}};
-const DatasetDefinition kDestConvenios{"CONVENIOS", kConvenios, {}};
+const DatasetDefinition kDestClientes{"CLIENTES", kClientes, {}, kClientesSet};
+const DatasetDefinition kDestProdutos{"PRODUTOS", kProdutos, kProdutosBlankIsNull, kProdutosSet};
+const DatasetDefinition kDestSecao{"SECAO", kSecao, {}, kSecao};
+const DatasetDefinition kDestSubSecao{"SUBSECAO", kSubSecao, {}, kSubSecaoSet};
+const DatasetDefinition kDestFornecedores{"FORNECEDORES", kFornecedores, {}, kFornecedoresSet};
+const DatasetDefinition kDestConvenios{"CONVENIOS", kConvenios, {}, kConveniosSet};
+const DiscountDefinition kDiscounts{"DESCONTOCONVENIOSUBSECAO", kDiscountColumns};
+
+std::span<const DatasetDefinition* const> TargetDatasets() {
+  static constexpr const DatasetDefinition* kAll[] = {&kDestClientes,    &kDestProdutos,     &kDestSecao,
+                                                      &kDestSubSecao,    &kDestFornecedores, &kDestConvenios};
+  return kAll;
+}
 
 }  // namespace sorvan::target

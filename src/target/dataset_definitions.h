@@ -1,4 +1,5 @@
-// The six target datasets: each table with its columns in row order, and the
+// The six target datasets: each table with its columns in row order, the
+// columns its stage assigns (the others always go in as NULL), and the
 // columns that store an empty text as NULL. The dataset's four statements are
 // generated from these lists (dataset_statements.h).
 #pragma once
@@ -12,7 +13,15 @@ struct DatasetDefinition {
   std::string_view table;
   std::span<const std::string_view> columns;  // CODIGO first: the primary key
   std::span<const std::string_view> blank_is_null;
+  std::span<const std::string_view> set_by_stage;
 };
+
+// The table the discount statement writes and the columns it fills.
+struct DiscountDefinition {
+  std::string_view table;
+  std::span<const std::string_view> columns;
+};
+extern const DiscountDefinition kDiscounts;
 
 extern const DatasetDefinition kDestClientes;
 extern const DatasetDefinition kDestProdutos;
@@ -20,5 +29,8 @@ extern const DatasetDefinition kDestSecao;
 extern const DatasetDefinition kDestSubSecao;
 extern const DatasetDefinition kDestFornecedores;
 extern const DatasetDefinition kDestConvenios;
+
+// The six, in run order.
+std::span<const DatasetDefinition* const> TargetDatasets();
 
 }  // namespace sorvan::target

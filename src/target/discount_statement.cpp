@@ -1,11 +1,10 @@
 #include "target/discount_statement.h"
 
+#include "target/dataset_definitions.h"
 #include "target/dataset_statements.h"
 #include "target/sql_params.h"
 
 namespace sorvan::target {
-
-using namespace Firebird;
 
 const std::vector<std::string>& DiscountStatement::Lines() {
   static const std::vector<std::string> lines = {
@@ -15,21 +14,18 @@ const std::vector<std::string>& DiscountStatement::Lines() {
   return lines;
 }
 
+void DiscountStatement::SetWriter(RowWriter& writer) {
+  statement_.reset();
+  fields_.clear();
+  writer_ = &writer;
+}
+
 void DiscountStatement::Prepare() {
   if (Prepared()) return;
   const PositionalSql positional = ToPositional(JoinLines(Lines()));
-  IAttachment* att = connection_.Attachment();
-  ITransaction* tra = connection_.DefaultTransaction().Handle();
-  StatementHandle statement(Checked([&](ThrowStatusWrapper* st) {
-    return att->prepare(st, tra, 0, positional.sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-  }));
-  Released<IMessageMetadata> in(Checked([&](ThrowStatusWrapper* st) { return statement->getInputMetadata(st); }));
-  params_.emplace(in.get());
+  std::unique_ptr<RowStatement> statement = writer_->PrepareWrite(kDiscounts.table, positional);
   fields_.clear();
-  for (size_t p = 0; p < params_->Count(); ++p) {
-    params_->Item(p).name = positional.names.at(p);
-    fields_.emplace_back(*params_, p);
-  }
+  for (size_t p = 0; p < statement->Params().Count(); ++p) fields_.emplace_back(statement->Params(), p);
   statement_ = std::move(statement);
 }
 
@@ -42,11 +38,7 @@ Field& DiscountStatement::ParamByName(std::string_view name) {
 
 void DiscountStatement::ExecSQL() {
   Prepare();
-  Transaction& tr = connection_.DefaultTransaction();
-  Checked([&](ThrowStatusWrapper* st) {
-    statement_->execute(st, tr.Handle(), params_->Metadata(), params_->Buffer(), nullptr, nullptr);
-  });
-  tr.Changed();
+  statement_->Execute();
 }
 
 }  // namespace sorvan::target

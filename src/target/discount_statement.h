@@ -2,19 +2,21 @@
 // discount for every sub-section in one execution. Prepared on first need and
 // kept prepared; its parameters (CONVENIO, DESCONTO) take their types from the
 // server's description and keep their values between executions. Each
-// execution is committed by the transaction's rule.
-// The Connection must outlive the statement.
+// execution goes through the statement's RowWriter (written and committed by
+// the transaction's rule, or only checked).
+// The RowWriter must outlive the statement.
 #pragma once
 
 #include <deque>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "target/connection.h"
+#include <memory>
+
 #include "target/field.h"
 #include "target/message.h"
+#include "target/row_writer.h"
 
 namespace sorvan::target {
 
@@ -33,9 +35,12 @@ class ParamRow {
 
 class DiscountStatement {
  public:
-  explicit DiscountStatement(Connection& connection) : connection_(connection) {}
+  explicit DiscountStatement(RowWriter& writer) : writer_(&writer) {}
 
   static const std::vector<std::string>& Lines();
+
+  // Unprepares; the next Prepare goes through `writer`.
+  void SetWriter(RowWriter& writer);
 
   bool Prepared() const { return static_cast<bool>(statement_); }
   void Prepare();
@@ -45,9 +50,8 @@ class DiscountStatement {
   void ExecSQL();
 
  private:
-  Connection& connection_;
-  StatementHandle statement_;
-  std::optional<Message> params_;
+  RowWriter* writer_;
+  std::unique_ptr<RowStatement> statement_;
   std::deque<Field> fields_;
   ParamRow params_row_;
 };

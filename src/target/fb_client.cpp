@@ -47,6 +47,27 @@ bool ConnectionGone(const IStatus* status) {
   return false;
 }
 
+bool DatabaseError::Has(intptr_t code) const {
+  for (intptr_t c : codes_) {
+    if (c == code) return true;
+  }
+  return false;
+}
+
+void ThrowStatus(const IStatus* status) {
+  const std::string text = StatusText(status);
+  if (ConnectionGone(status)) throw ConnectionLost(text);
+  std::vector<intptr_t> codes;
+  std::vector<std::string> names;
+  const ISC_STATUS* v = const_cast<IStatus*>(status)->getErrors();
+  while (v[0] != isc_arg_end) {
+    if (v[0] == isc_arg_gds) codes.push_back(v[1]);
+    if (v[0] == isc_arg_string) names.push_back(EnsureUtf8(reinterpret_cast<const char*>(v[1])));
+    v += v[0] == isc_arg_cstring ? 3 : 2;
+  }
+  throw DatabaseError(text, std::move(codes), std::move(names));
+}
+
 StatementHandle& StatementHandle::operator=(StatementHandle&& o) noexcept {
   if (this != &o) {
     reset();

@@ -6,8 +6,10 @@
 
 #include <firebird/Interface.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/failure.h"
 
@@ -21,13 +23,31 @@ Firebird::IUtil* Util();
 // leading '-'), always valid UTF-8.
 std::string StatusText(const Firebird::IStatus* status);
 
+// A request the server refused, with the error codes of its status (the
+// first one is the main error: lock conflict, foreign key, ...) and the
+// names the message quotes (constraint, table).
+class DatabaseError : public Failure {
+ public:
+  DatabaseError(const std::string& text, std::vector<intptr_t> codes, std::vector<std::string> names)
+      : Failure(text), codes_(std::move(codes)), names_(std::move(names)) {}
+  bool Has(intptr_t code) const;
+  const std::vector<std::string>& Names() const { return names_; }
+
+ private:
+  std::vector<intptr_t> codes_;
+  std::vector<std::string> names_;
+};
+
+// Throws DatabaseError (or ConnectionLost) for a failed status.
+[[noreturn]] void ThrowStatus(const Firebird::IStatus* status);
+
 // Whether a failed status says the connection itself is gone (network
 // error, server or attachment shut down), not that one request failed.
 bool ConnectionGone(const Firebird::IStatus* status);
 
 // Runs `call(status)` with a throwing status wrapper; a client error becomes
-// a Failure carrying StatusText, a ConnectionLost when the connection is
-// gone. The wrapper is disposed in every case.
+// a DatabaseError carrying StatusText, a ConnectionLost when the connection
+// is gone. The wrapper is disposed in every case.
 template <typename F>
 auto Checked(F&& call) -> decltype(call(std::declval<Firebird::ThrowStatusWrapper*>())) {
   Firebird::ThrowStatusWrapper status(Master()->getStatus());
@@ -38,8 +58,7 @@ auto Checked(F&& call) -> decltype(call(std::declval<Firebird::ThrowStatusWrappe
   try {
     return call(&status);
   } catch (const Firebird::FbException& e) {
-    if (ConnectionGone(e.getStatus())) throw ConnectionLost(StatusText(e.getStatus()));
-    throw Failure(StatusText(e.getStatus()));
+    ThrowStatus(e.getStatus());
   }
 }
 

@@ -53,13 +53,13 @@ const char* OverflowMessage(unsigned type) {
 void StoreInteger(unsigned char* p, unsigned type, int64_t value) {
   switch (type) {
     case SQL_SHORT: {
-      if (value < INT16_MIN || value > INT16_MAX) throw Failure(OverflowMessage(type));
+      if (value < INT16_MIN || value > INT16_MAX) throw ValueFailure(OverflowMessage(type));
       const auto v = static_cast<int16_t>(value);
       std::memcpy(p, &v, sizeof v);
       break;
     }
     case SQL_LONG: {
-      if (value < INT32_MIN || value > INT32_MAX) throw Failure(OverflowMessage(type));
+      if (value < INT32_MIN || value > INT32_MAX) throw ValueFailure(OverflowMessage(type));
       const auto v = static_cast<int32_t>(value);
       std::memcpy(p, &v, sizeof v);
       break;
@@ -86,7 +86,7 @@ void Field::AsString(std::string_view utf8) {
     const std::string copy(t);
     errno = 0;
     const double v = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size() || errno == ERANGE) throw Failure("'" + copy + "' is not a valid number");
+    if (end != copy.c_str() + copy.size() || errno == ERANGE) throw ValueFailure("'" + copy + "' is not a valid number");
     return AsCurrency(Currency::FromDouble(v));
   }
   if (IsInteger(item.type)) {
@@ -95,7 +95,7 @@ void Field::AsString(std::string_view utf8) {
       if (utf8.empty()) return item.nullable ? Clear() : SetInteger(0, true);
       const std::string_view t = Trim(utf8);
       const int64_t v = TextToInt64(t);
-      if (v < INT16_MIN || v > INT16_MAX) throw Failure("Value out of range");
+      if (v < INT16_MIN || v > INT16_MAX) throw ValueFailure("Value out of range");
       return SetInteger(v, true);
     }
     const std::string_view t = Trim(utf8);
@@ -107,7 +107,7 @@ void Field::AsString(std::string_view utf8) {
     if (copy.empty()) return Clear();
     char* end = nullptr;
     const double v = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size()) throw Failure("'" + copy + "' is not a valid floating point value");
+    if (end != copy.c_str() + copy.size()) throw ValueFailure("'" + copy + "' is not a valid floating point value");
     return SetDouble(v);
   }
   throw Failure("Cannot assign a text to " + item.name + ": unsupported column type " + std::to_string(item.type));
@@ -130,7 +130,7 @@ void Field::AsCurrency(Currency value) {
       scaled = DivideHalfEven(value.Scaled(), Pow10(4 - decimals));
     } else {
       const int64_t factor = Pow10(decimals - 4);
-      if (value.Scaled() > INT64_MAX / factor || value.Scaled() < INT64_MIN / factor) throw Failure("Int64 overflow");
+      if (value.Scaled() > INT64_MAX / factor || value.Scaled() < INT64_MIN / factor) throw ValueFailure("Int64 overflow");
       scaled = value.Scaled() * factor;
     }
     return SetScaled(scaled);

@@ -31,6 +31,20 @@ Message::Message(IMessageMetadata* metadata) {
   SetAllNull();
 }
 
+Message::Message(std::vector<MessageItem> layout) : items_(std::move(layout)) {
+  unsigned at = 0;
+  for (MessageItem& item : items_) {
+    at = (at + 7) & ~7u;
+    item.offset = at;
+    at += item.type == SQL_VARYING ? item.length + 2 : item.length;
+    at = (at + 1) & ~1u;
+    item.null_offset = at;
+    at += 2;
+  }
+  buffer_.assign(at, 0);
+  SetAllNull();
+}
+
 bool Message::IsNull(size_t i) const {
   int16_t flag;
   std::memcpy(&flag, buffer_.data() + items_[i].null_offset, sizeof flag);

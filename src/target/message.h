@@ -32,7 +32,12 @@ class Message {
   Message() = default;
   // Takes the layout from `metadata` (kept alive by the Message).
   explicit Message(Firebird::IMessageMetadata* metadata);
+  // A row laid out here from the items' types and lengths (offsets are
+  // recomputed), with no server metadata behind it: for writers that never
+  // hand the buffer to the client.
+  explicit Message(std::vector<MessageItem> layout);
 
+  // Null for a row laid out here.
   Firebird::IMessageMetadata* Metadata() const { return metadata_.get(); }
   unsigned char* Buffer() { return buffer_.data(); }
   const unsigned char* Buffer() const { return buffer_.data(); }

@@ -17,11 +17,15 @@ namespace sorvan::target {
 
 class Query {
  public:
-  explicit Query(Connection& connection) : connection_(connection) {}
+  explicit Query(target::Connection& connection) : connection_(connection) {}
 
   void SetSQL(std::string text);
   const std::string& SQL() const { return sql_; }
+  target::Connection& Connection() const { return connection_; }
 
+  // Prepares the text on the server without running it (a check that the
+  // tables and columns it names exist).
+  void Prepare();
   void ExecSQL();
   // Runs a SELECT and makes its first row current.
   void Open();
@@ -31,9 +35,8 @@ class Query {
   int32_t FieldAsInteger(std::string_view name) const;
 
  private:
-  void Prepare();
 
-  Connection& connection_;
+  target::Connection& connection_;
   std::string sql_;
   StatementHandle statement_;
   ResultSetHandle cursor_;

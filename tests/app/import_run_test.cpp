@@ -54,13 +54,16 @@ TEST_F(ImportRunTest, CompleteRunFollowsTheProgressProtocolAndEndsWithSuccessAnd
   EXPECT_EQ(run.Execute(), RunOutcome::kSuccess);
 
   const std::vector<std::string> captions = {
+      "caption Verificando os dados...",
       "caption Importando clientes...",    "caption Importando Produtos...",
       "caption Importando Classes...",     "caption Importando Subclasses...",
       "caption Importando Fornecedores...", "caption Importando Convênios..."};
   EXPECT_EQ(view_.Lines("caption"), captions);
-  EXPECT_EQ(view_.Lines("max"), (std::vector<std::string>{"max 3", "max 5", "max 2", "max 4", "max 1"}));
-  EXPECT_EQ(view_.Lines("progress").size(), 5u);
-  EXPECT_EQ(view_.Lines("add").size(), 3u + 5 + 2 + 4 + 1);
+  // The rehearsal walks every record once under one gauge, then each stage
+  // walks its own.
+  EXPECT_EQ(view_.Lines("max"), (std::vector<std::string>{"max 15", "max 3", "max 5", "max 2", "max 4", "max 1"}));
+  EXPECT_EQ(view_.Lines("progress").size(), 6u);
+  EXPECT_EQ(view_.Lines("add").size(), 2 * (3u + 5 + 2 + 4 + 1));
   // Each stage: reset, maximum, one pass of the pump, then per record a step and a pass.
   const auto& log = view_.log;
   const auto first = std::find(log.begin(), log.end(), "caption Importando clientes...");
@@ -141,7 +144,7 @@ TEST_F(ImportRunTest, MissingDeclaredFieldThatNoStageReadsStillStopsTheRunBefore
   EXPECT_EQ(db_.Count("PRODUTOS"), 1);
 }
 
-TEST_F(ImportRunTest, BadSupplierCodeStopsTheRunKeepingWhatWasCommitted) {
+TEST_F(ImportRunTest, BadSupplierCodeIsFoundBeforeThePurgeAndTheMessageSaysWhere) {
   LegacyFolder f = SmallStore();
   f.fornecedores = {{{"CODFORN2", "1"}}, {{"CODFORN2", "9B"}}, {{"CODFORN2", "3"}}};
   f.convenios = {{{"CODCON23", "7"}, {"DESCON23", "5"}}};
@@ -151,17 +154,19 @@ TEST_F(ImportRunTest, BadSupplierCodeStopsTheRunKeepingWhatWasCommitted) {
     ImportRun run(view_, SettingsFor(db_));
     EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
   }
-  EXPECT_EQ(view_.Lines("error"), std::vector<std::string>{"error '9B' is not a valid integer value."});
+  const std::string file = (dir_.path() / "legado" / "FORNE02I.DBF").string();
+  EXPECT_EQ(view_.Lines("error"),
+            std::vector<std::string>{"error '9B' is not a valid integer value\nArquivo " + file +
+                                     ", campo CODFORN2, registro 2.\nNada foi apagado nem gravado no banco de dados."});
+  EXPECT_EQ(view_.Lines("caption"), std::vector<std::string>{"caption Verificando os dados..."});
   EXPECT_TRUE(view_.Lines("message").empty());
   EXPECT_TRUE(view_.Lines("close").empty());
-  EXPECT_EQ(db_.Count("CLIENTES"), 3);
-  EXPECT_EQ(db_.Count("PRODUTOS"), 5);
-  EXPECT_EQ(db_.Count("SUBSECAO"), 2);
-  EXPECT_EQ(db_.Count("FORNECEDORES"), 1);
-  EXPECT_EQ(db_.Count("CONVENIOS"), 0);
-  EXPECT_EQ(db_.Generator("GEN_CLIENTES_ID"), 900);  // untouched
+  for (const char* table : {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES"}) {
+    EXPECT_EQ(db_.Count(table), 1) << table;
+  }
+  EXPECT_EQ(db_.Generator("GEN_CLIENTES_ID"), 900);
 
-  // The technician mends the file; the next run starts from a clean target.
+  // The technician mends the file; the next run replaces the target.
   f.fornecedores[1] = {{"CODFORN2", "2"}};
   f.WriteTo(dir_.path() / "legado");
   RecordingView again_view((dir_.path() / "legado").string());
@@ -172,24 +177,6 @@ TEST_F(ImportRunTest, BadSupplierCodeStopsTheRunKeepingWhatWasCommitted) {
   EXPECT_EQ(db_.Count("CONVENIOS"), 1);
   EXPECT_EQ(db_.Count("DESCONTOCONVENIOSUBSECAO"), 2);
   EXPECT_EQ(db_.Generator("GEN_CLIENTES_ID"), 3);
-}
-
-TEST_F(ImportRunTest, AllOrNothingModeLeavesTheTargetAsItWasWhenTheRunFails) {
-  LegacyFolder f = SmallStore();
-  f.fornecedores = {{{"CODFORN2", "1"}}, {{"CODFORN2", ""}}};
-  f.WriteTo(dir_.path() / "legado");
-  FillWithOldRows(db_);
-  Settings s = SettingsFor(db_);
-  s.single_transaction = true;
-  {
-    ImportRun run(view_, s);
-    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
-  }
-  EXPECT_EQ(view_.Lines("error"), std::vector<std::string>{"error '' is not a valid integer value."});
-  const auto rows = db_.Rows("SELECT NOME FROM CLIENTES");
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0][0], "ANTIGO");
-  EXPECT_EQ(db_.Count("PRODUTOS"), 1);
 }
 
 TEST_F(ImportRunTest, AllOrNothingModeCommitsASuccessfulRunAndStillDropsBadProducts) {

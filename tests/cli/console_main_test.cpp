@@ -73,9 +73,12 @@ TEST(ConsoleMainTest, ImportSucceedsThenABadSupplierFailsWith1) {
   args.push_back((dir.path() / "bad").string());
   r = RunConsole(args, dir.path(), db.Login().password);
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("'ABC' is not a valid integer value."), std::string::npos) << r.err;
-  EXPECT_EQ(db.Count("FORNECEDORES"), 2);
-  EXPECT_EQ(db.Count("CONVENIOS"), 0);
+  EXPECT_NE(r.err.find("'ABC' is not a valid integer value\nArquivo "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Nada foi apagado nem gravado no banco de dados."), std::string::npos) << r.err;
+  // Found before the purge: the first run's rows are all still there.
+  const int64_t suppliers = static_cast<int64_t>(store.fornecedores.size()) - 1;
+  EXPECT_EQ(db.Count("FORNECEDORES"), suppliers);
+  EXPECT_GT(db.Count("CONVENIOS"), 0);
 }
 
 TEST(ConsoleMainTest, SettingsFileReadableByOthersDoesNotLendItsPassword) {

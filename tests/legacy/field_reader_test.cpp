@@ -147,11 +147,10 @@ TEST(FieldReader, BadNumberNamesFileFieldRecordAndStoredText) {
     table.Money(0);
     FAIL() << "no failure";
   } catch (const Failure& failure) {
+    // The conversion's own text, then where the value lies.
     const std::string message = failure.what();
-    EXPECT_THAT(message, HasSubstr("'12,5'"));
-    EXPECT_THAT(message, HasSubstr("field PRICE"));
-    EXPECT_THAT(message, HasSubstr("record 1"));
-    EXPECT_THAT(message, HasSubstr("/data/T.DBF"));
+    EXPECT_THAT(message, ::testing::StartsWith("Invalid floating point operation\nArquivo "));
+    EXPECT_THAT(message, HasSubstr("/data/T.DBF, campo PRICE, registro 1 (valor gravado: '12,5')."));
   }
 }
 

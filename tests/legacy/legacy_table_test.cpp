@@ -357,8 +357,7 @@ TEST(LegacyTable, BadNumberNamesTheRecordAsNumberedInTheFile) {
     stock.table.AsCurrency("QTY");
     FAIL();
   } catch (const Failure& failure) {
-    EXPECT_THAT(failure.what(), HasSubstr("'****' in field QTY, record 2 of the table file"));
-    EXPECT_THAT(failure.what(), HasSubstr("STOCK01.DBF"));
+    EXPECT_THAT(failure.what(), HasSubstr("STOCK01.DBF, campo QTY, registro 2 (valor gravado: '****')."));
   }
 }
 

@@ -133,8 +133,7 @@ TEST(ThirdPartyFixtures, OgrShapefileTableWithoutACodePageMarkReadsAsWindows1252
     table.AsCurrency("PRAZO");
     FAIL() << "asterisks read as a number";
   } catch (const Failure& failure) {
-    EXPECT_THAT(failure.what(), HasSubstr("'***' in field PRAZO, record 3 of the table file"));
-    EXPECT_THAT(failure.what(), HasSubstr("ogr_cp1252.dbf"));
+    EXPECT_THAT(failure.what(), HasSubstr("ogr_cp1252.dbf, campo PRAZO, registro 3 (valor gravado: '***')."));
   }
 }
 

@@ -98,7 +98,7 @@ TEST(MaintenanceTest, PurgeEmptiesTheSixTablesInOrderAndKeepsTheDiscounts) {
   Configure(c, db.Login(), db.Path().string());
   c.Connect();
   Query scratch(c);
-  PurgeTargetTables(scratch);
+  PurgeTargetTables(scratch, c.DefaultTransaction());
   // Seen from another attachment: every DELETE is committed already.
   const auto log = db.Rows("SELECT TABELA FROM PURGE_LOG ORDER BY ID");
   const char* expected[] = {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES"};

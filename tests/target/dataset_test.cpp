@@ -4,6 +4,7 @@
 
 #include "support/test_database.h"
 #include "target/discount_statement.h"
+#include "target/server_writer.h"
 
 namespace sorvan::target {
 namespace {
@@ -51,7 +52,8 @@ class DatasetTest : public ::testing::Test {
 
   TestDatabase db_;
   Connection connection_;
-  Dataset dataset_{connection_, kTipos};
+  ServerWriter writer_{connection_};
+  Dataset dataset_{writer_, kTipos};
 };
 
 TEST_F(DatasetTest, UnsetColumnsAreStoredNull) {
@@ -208,7 +210,8 @@ TEST(DiscountStatementTest, InsertsOneRowPerSubSectionAndNoneWithoutSubSections)
   c.SetServer(db.Login().server);
   c.SetPath(db.Path().string());
   c.Connect();
-  DiscountStatement q(c);
+  ServerWriter writer(c);
+  DiscountStatement q(writer);
   EXPECT_FALSE(q.Prepared());
   auto run = [&](int convenio, Currency desconto) {
     if (!q.Prepared()) q.Prepare();

@@ -1,0 +1,39 @@
+#include "target/catalog_query.h"
+
+#include "target/field.h"
+#include "target/message.h"
+
+namespace sorvan::target {
+
+using namespace Firebird;
+
+std::vector<TextRow> ReadRows(Connection& connection, const std::string& sql,
+                              const std::vector<std::string>& params) {
+  IAttachment* att = connection.Attachment();
+  ITransaction* tra = connection.DefaultTransaction().Handle();
+  StatementHandle statement(Checked([&](ThrowStatusWrapper* st) {
+    return att->prepare(st, tra, 0, sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+  }));
+  Released<IMessageMetadata> in(Checked([&](ThrowStatusWrapper* st) { return statement->getInputMetadata(st); }));
+  Released<IMessageMetadata> out(Checked([&](ThrowStatusWrapper* st) { return statement->getOutputMetadata(st); }));
+  Message input(in.get());
+  if (input.Count() != params.size()) throw Failure("ReadRows: wrong number of parameters for " + sql);
+  for (size_t i = 0; i < params.size(); ++i) Field(input, i).AsString(params[i]);
+  Message row(out.get());
+  ResultSetHandle cursor(Checked([&](ThrowStatusWrapper* st) {
+    return statement->openCursor(st, tra, input.Metadata(), input.Buffer(), out.get(), 0);
+  }));
+  std::vector<TextRow> rows;
+  while (Checked([&](ThrowStatusWrapper* st) { return cursor->fetchNext(st, row.Buffer()); }) ==
+         IStatus::RESULT_OK) {
+    TextRow values;
+    for (size_t i = 0; i < row.Count(); ++i) {
+      const Field value(row, i);
+      values.push_back(value.IsNull() ? std::nullopt : std::optional<std::string>(value.StoredText()));
+    }
+    rows.push_back(std::move(values));
+  }
+  return rows;
+}
+
+}  // namespace sorvan::target

@@ -1,0 +1,20 @@
+// ReadRows: a read-only query with text parameters, every value returned as
+// text (integers in decimal, NULL as nothing). Used to read the target's
+// system tables (columns, keys, triggers, generators); values from outside
+// always travel as parameters, never inside the statement's text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "target/connection.h"
+
+namespace sorvan::target {
+
+using TextRow = std::vector<std::optional<std::string>>;
+
+std::vector<TextRow> ReadRows(Connection& connection, const std::string& sql,
+                              const std::vector<std::string>& params = {});
+
+}  // namespace sorvan::target

@@ -1,0 +1,64 @@
+#include "target/server_writer.h"
+
+namespace sorvan::target {
+
+using namespace Firebird;
+
+namespace {
+
+class ServerStatement final : public RowStatement {
+ public:
+  ServerStatement(Connection& connection, PreparedWrite prepared, std::function<void()> counted)
+      : connection_(connection), prepared_(std::move(prepared)), counted_(std::move(counted)) {}
+
+  Message& Params() override { return prepared_.params; }
+  void Execute() override {
+    Transaction& tr = connection_.DefaultTransaction();
+    Message& params = prepared_.params;
+    Checked([&](ThrowStatusWrapper* st) {
+      prepared_.statement->execute(st, tr.Handle(), params.Metadata(), params.Buffer(), nullptr, nullptr);
+    });
+    tr.Changed();
+    counted_();
+  }
+
+ private:
+  Connection& connection_;
+  PreparedWrite prepared_;
+  std::function<void()> counted_;
+};
+
+}  // namespace
+
+Message DescribeSelect(Connection& connection, const std::string& select_sql) {
+  IAttachment* att = connection.Attachment();
+  ITransaction* tra = connection.DefaultTransaction().Handle();
+  StatementHandle select(Checked([&](ThrowStatusWrapper* st) {
+    return att->prepare(st, tra, 0, select_sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+  }));
+  Released<IMessageMetadata> out(Checked([&](ThrowStatusWrapper* st) { return select->getOutputMetadata(st); }));
+  return Message(out.get());
+}
+
+PreparedWrite PrepareWithParams(Connection& connection, const PositionalSql& sql) {
+  IAttachment* att = connection.Attachment();
+  ITransaction* tra = connection.DefaultTransaction().Handle();
+  StatementHandle statement(Checked([&](ThrowStatusWrapper* st) {
+    return att->prepare(st, tra, 0, sql.sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+  }));
+  Released<IMessageMetadata> in(Checked([&](ThrowStatusWrapper* st) { return statement->getInputMetadata(st); }));
+  Message params(in.get());
+  for (size_t p = 0; p < params.Count(); ++p) params.Item(p).name = sql.names.at(p);
+  return PreparedWrite{std::move(statement), std::move(params)};
+}
+
+Message ServerWriter::DescribeRow(std::string_view, const std::string& select_sql) {
+  return DescribeSelect(connection_, select_sql);
+}
+
+std::unique_ptr<RowStatement> ServerWriter::PrepareWrite(std::string_view table, const PositionalSql& sql) {
+  return std::make_unique<ServerStatement>(connection_, PrepareWithParams(connection_, sql),
+                                           [this, name = std::string(table)] { Counted(name); });
+}
+
+}  // namespace sorvan::target

@@ -1,0 +1,103 @@
+#include "target/target_checks.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/failure.h"
+#include "target/catalog_query.h"
+#include "target/dataset_definitions.h"
+#include "target/maintenance.h"
+
+namespace sorvan::target {
+namespace {
+
+struct TargetColumn {
+  std::string name;
+  bool required = false;  // NOT NULL, no default, not computed, no identity
+};
+
+std::vector<TargetColumn> ColumnsOf(Connection& connection, std::string_view table) {
+  static const std::string kSql =
+      "SELECT TRIM(RF.RDB$FIELD_NAME), "
+      "CASE WHEN COALESCE(RF.RDB$NULL_FLAG, 0) + COALESCE(F.RDB$NULL_FLAG, 0) > 0 "
+      " AND RF.RDB$DEFAULT_SOURCE IS NULL AND F.RDB$DEFAULT_SOURCE IS NULL "
+      " AND F.RDB$COMPUTED_BLR IS NULL AND RF.RDB$IDENTITY_TYPE IS NULL THEN 1 ELSE 0 END "
+      "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+      "WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION";
+  std::vector<TargetColumn> columns;
+  for (const TextRow& row : ReadRows(connection, kSql, {std::string(table)})) {
+    columns.push_back({row[0].value_or(""), row[1].value_or("0") == "1"});
+  }
+  return columns;
+}
+
+// A BEFORE trigger of the table that names NEW.<column> may fill it; so may
+// one whose source the database does not keep.
+bool TriggerMayFill(Connection& connection, std::string_view table, const std::string& column) {
+  static const std::string kSql =
+      "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$RELATION_NAME = ? AND MOD(RDB$TRIGGER_TYPE, 2) = 1 "
+      "AND COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0 "
+      "AND (RDB$TRIGGER_SOURCE IS NULL OR RDB$TRIGGER_SOURCE CONTAINING CAST(? AS VARCHAR(80)))";
+  const auto rows = ReadRows(connection, kSql, {std::string(table), "NEW." + column});
+  return !rows.empty() && rows[0][0].value_or("0") != "0";
+}
+
+bool Contains(std::span<const std::string_view> list, std::string_view name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+void CheckTable(Connection& connection, std::string_view table, std::span<const std::string_view> written,
+                std::span<const std::string_view> assigned) {
+  const std::vector<TargetColumn> columns = ColumnsOf(connection, table);
+  const std::string name(table);
+  if (columns.empty()) {
+    throw Failure("O banco de dados não tem a tabela " + name + ", que a importação preenche.");
+  }
+  for (std::string_view wanted : written) {
+    const bool found = std::any_of(columns.begin(), columns.end(), [&](const TargetColumn& c) { return c.name == wanted; });
+    if (!found) {
+      throw Failure("A tabela " + name + " do banco de dados não tem a coluna " + std::string(wanted) +
+                    ", que a importação grava.");
+    }
+  }
+  for (const TargetColumn& column : columns) {
+    if (!column.required || Contains(assigned, column.name)) continue;
+    if (TriggerMayFill(connection, table, column.name)) continue;
+    const std::string why = Contains(written, column.name) ? "a importação nunca a preenche"
+                                                           : "a importação não grava essa coluna";
+    throw Failure("A coluna " + name + "." + column.name +
+                  " não aceita valor nulo e não tem valor padrão, mas " + why +
+                  ": todas as linhas seriam recusadas e a importação a deixaria vazia. "
+                  "Dê a ela um valor padrão (DEFAULT) ou permita nulos antes de importar.");
+  }
+}
+
+}  // namespace
+
+void CheckTargetTables(Connection& connection) {
+  for (const DatasetDefinition* d : TargetDatasets()) CheckTable(connection, d->table, d->columns, d->set_by_stage);
+  CheckTable(connection, kDiscounts.table, kDiscounts.columns, kDiscounts.columns);
+}
+
+void CheckGeneratorsExist(Connection& connection) {
+  static const std::string kSql = "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?";
+  for (const GeneratorLink& g : Generators()) {
+    const auto rows = ReadRows(connection, kSql, {std::string(g.generator)});
+    if (rows.empty() || rows[0][0].value_or("0") == "0") {
+      throw Failure("O banco de dados não tem o gerador " + std::string(g.generator) +
+                    ", que a importação acerta ao final.");
+    }
+  }
+}
+
+bool IsUniqueKey(Connection& connection, std::string_view table, std::string_view column) {
+  static const std::string kSql =
+      "SELECT COUNT(*) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+      "WHERE I.RDB$RELATION_NAME = ? AND I.RDB$UNIQUE_FLAG = 1 AND I.RDB$SEGMENT_COUNT = 1 "
+      "AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 AND S.RDB$FIELD_NAME = ?";
+  const auto rows = ReadRows(connection, kSql, {std::string(table), std::string(column)});
+  return !rows.empty() && rows[0][0].value_or("0") != "0";
+}
+
+}  // namespace sorvan::target
