@@ -1,0 +1,256 @@
+// What the run refuses before its first DELETE, in both import modes: target
+// schemas that would refuse the rows, other programs holding or referring to
+// the rows, and legacy values no stage can convert. Each case must leave the
+// target exactly as it was (rows and generators) and say why. Then what can
+// only fail after the purge: a CHECK constraint refusing a row mid-run.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "app/import_run.h"
+#include "support/legacy_folder.h"
+#include "support/recording_view.h"
+#include "support/run_settings.h"
+#include "support/temp_dir.h"
+#include "support/test_database.h"
+#include "target/connection.h"
+#include "target/query.h"
+
+namespace sorvan {
+namespace {
+
+using sorvan::testing::LegacyFolder;
+using sorvan::testing::RecordingView;
+using sorvan::testing::SettingsFor;
+using sorvan::testing::TempDir;
+using sorvan::testing::TestDatabase;
+
+constexpr const char* kTables[] = {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "FORNECEDORES", "CONVENIOS",
+                                   "DESCONTOCONVENIOSUBSECAO"};
+constexpr const char* kGenerators[] = {"GEN_CLIENTES_ID", "GEN_SECAO_ID", "GEN_SUBSECAO_ID", "GEN_FORNECEDORES_ID",
+                                       "GEN_CONVENIOS_ID"};
+
+LegacyFolder SmallStore() {
+  LegacyFolder f;
+  f.clientes = {{{"NOMCLIE1", "ANA"}}, {{"NOMCLIE1", "BRUNO"}}, {{"NOMCLIE1", "CAIO"}}};
+  for (const char* code : {"P1", "P2", "P3", "P4", "P5"}) f.produtos.push_back({{"CODMAT03", code}, {"GRUMAT03", "1"}});
+  f.grupos = {{{"CODGRU21", "1"}}, {{"CODGRU21", "2"}}};
+  for (const char* code : {"1", "2", "3", "4"}) f.fornecedores.push_back({{"CODFORN2", code}});
+  f.convenios = {{{"CODCON23", "7"}, {"DESCON23", "5"}}, {{"CODCON23", "8"}}};
+  return f;
+}
+
+// The store's data before the run: a row in every table and moved generators.
+void FillWithOldRows(const TestDatabase& db) {
+  db.Execute({"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')",
+              "INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('OLD', 'ANTIGO')",
+              "INSERT INTO SECAO (CODIGO) VALUES (9)", "INSERT INTO SUBSECAO (CODIGO) VALUES (9)",
+              "INSERT INTO CONVENIOS (CODIGO) VALUES (9)", "INSERT INTO FORNECEDORES (CODIGO) VALUES (9)",
+              "INSERT INTO DESCONTOCONVENIOSUBSECAO (CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO) "
+              "VALUES (9, 9, 0, 5)",
+              "SET GENERATOR GEN_CLIENTES_ID TO 900", "SET GENERATOR GEN_FORNECEDORES_ID TO 77"});
+}
+
+// Every row of the seven tables (those that exist) and the generators, as text.
+std::vector<std::string> Snapshot(const TestDatabase& db) {
+  std::vector<std::string> lines;
+  for (const char* table : kTables) {
+    const auto exists = db.Rows(std::string("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '") +
+                                table + "'");
+    if (exists[0][0] == "0") continue;
+    for (const auto& row : db.Rows(std::string("SELECT * FROM ") + table + " ORDER BY 1")) {
+      std::string line = table;
+      for (const auto& v : row) line += "|" + v.value_or("<null>");
+      lines.push_back(line);
+    }
+  }
+  for (const char* g : kGenerators) lines.push_back(std::string(g) + "=" + std::to_string(db.Generator(g)));
+  return lines;
+}
+
+// Another program's uncommitted change, held while the run goes.
+std::shared_ptr<void> HoldUncommittedUpdate(const TestDatabase& db, const std::string& update) {
+  auto other = std::make_shared<target::Connection>();
+  other->SetUsername(db.Login().user);
+  other->SetPassword(db.Login().password);
+  other->SetServer(db.Login().server);
+  other->SetPath(db.Path().string());
+  other->DefaultTransaction().SetAutoCommit(false);
+  other->Connect();
+  target::Query hold(*other);
+  hold.SetSQL(update);
+  hold.ExecSQL();
+  return other;  // its destructor rolls the change back
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::vector<std::string>> ddl;  // each list committed on its own
+  std::function<void(LegacyFolder&, const std::filesystem::path&)> legacy;
+  std::vector<std::string> expected;           // parts of the message
+  std::function<std::shared_ptr<void>(const TestDatabase&)> during;
+};
+
+
+void RunCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto folder = dir.path() / "legado";
+    TestDatabase db(std::string("refusal_") + std::to_string(&c - cases.data()));
+    FillWithOldRows(db);
+    for (const auto& batch : c.ddl) db.Execute(batch);
+    LegacyFolder store = SmallStore();
+    if (c.legacy) {
+      c.legacy(store, folder);
+    } else {
+      store.WriteTo(folder);
+    }
+    const auto before = Snapshot(db);
+    for (const bool single : {false, true}) {
+      SCOPED_TRACE(single ? "all-or-nothing" : "one commit per row");
+      std::shared_ptr<void> held = c.during ? c.during(db) : nullptr;
+      RecordingView view(folder.string());
+      Settings s = SettingsFor(db);
+      s.single_transaction = single;
+      {
+        ImportRun run(view, s);
+        EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+      }
+      held.reset();
+      ASSERT_EQ(view.Lines("error").size(), 1u);
+      const std::string error = view.Lines("error")[0];
+      if (std::getenv("SHOW_ERRORS")) std::printf("---- %s\n%s\n", c.name, error.c_str());
+      for (const std::string& part : c.expected) EXPECT_NE(error.find(part), std::string::npos) << error;
+      EXPECT_TRUE(view.Lines("message").empty());
+      EXPECT_EQ(Snapshot(db), before) << error;
+    }
+  }
+}
+
+TEST(RefusalsBeforePurgeTest, TargetFaultsLeaveTheTargetAsItWas) {
+  const std::vector<Case> cases = {
+      {"a NOT NULL column the import never sets",
+       {{"ALTER TABLE PRODUTOS ADD ATIVO CHAR(1) DEFAULT 'S' NOT NULL"},
+        {"ALTER TABLE PRODUTOS ALTER ATIVO DROP DEFAULT"}},
+       nullptr,
+       {"A coluna PRODUTOS.ATIVO não aceita valor nulo e não tem valor padrão", "Nada foi apagado"}},
+      {"a NOT NULL column in the INSERT that the stage never assigns",
+       {{"UPDATE CLIENTES SET EMAIL = 'x'"}, {"ALTER TABLE CLIENTES ALTER EMAIL SET NOT NULL"}},
+       nullptr,
+       {"A coluna CLIENTES.EMAIL não aceita valor nulo", "a importação nunca a preenche"}},
+      {"a missing column", {{"ALTER TABLE CLIENTES DROP RG"}}, nullptr,
+       {"A tabela CLIENTES do banco de dados não tem a coluna RG"}},
+      {"a missing table",
+       {{"ALTER TABLE DESCONTOCONVENIOSUBSECAO DROP CONSTRAINT FK_DESCONTO_CONVENIO"}, {"DROP TABLE CONVENIOS"}},
+       nullptr,
+       {"O banco de dados não tem a tabela CONVENIOS"}},
+      {"another table's foreign key on an old product",
+       {{"CREATE TABLE VENDAS (ID INTEGER, PRODUTO VARCHAR(13), "
+         "CONSTRAINT FK_VENDAS_PRODUTO FOREIGN KEY (PRODUTO) REFERENCES PRODUTOS (CODIGO))"},
+        {"INSERT INTO VENDAS VALUES (1, 'OLD')"}},
+       nullptr,
+       {"Não é possível apagar as linhas de PRODUTOS: a tabela VENDAS (restrição FK_VENDAS_PRODUTO)",
+        "Nada foi apagado"}},
+      {"a lock held by another attachment on the last table purged", {}, nullptr,
+       {"A tabela FORNECEDORES está em uso por outro programa", "Nada foi apagado"},
+       [](const TestDatabase& db) { return HoldUncommittedUpdate(db, "UPDATE FORNECEDORES SET NOME = 'EM USO'"); }},
+      {"a trigger that refuses every product",
+       {{"CREATE EXCEPTION E_PRODUTO_RECUSADO 'produto recusado pelo gatilho'"},
+        {"CREATE TRIGGER T_RECUSA FOR PRODUTOS BEFORE INSERT AS BEGIN EXCEPTION E_PRODUTO_RECUSADO; END"}},
+       nullptr,
+       {"PRODUTOS", "produto recusado pelo gatilho", "Nada foi apagado"}},
+  };
+  RunCases(cases);
+}
+
+TEST(RefusalsBeforePurgeTest, LegacyFaultsLeaveTheTargetAsItWas) {
+  auto write = [](std::function<void(LegacyFolder&)> change) {
+    return [change](LegacyFolder& f, const std::filesystem::path& folder) {
+      change(f);
+      f.WriteTo(folder);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"a bad group code mid-table", {},
+       write([](LegacyFolder& f) { f.grupos = {{{"CODGRU21", "1"}}, {{"CODGRU21", "X"}}, {{"CODGRU21", "3"}}}; }),
+       {"'X' is not a valid integer value\nArquivo ", "GRUPO21I.DBF, campo CODGRU21, registro 2.\n",
+        "Nada foi apagado nem gravado"}},
+      {"a bad supplier code mid-table", {},
+       write([](LegacyFolder& f) { f.fornecedores[2] = {{"CODFORN2", "1A"}}; }),
+       {"'1A' is not a valid integer value\nArquivo ", "FORNE02I.DBF, campo CODFORN2, registro 3."}},
+      {"a bad agreement code mid-table", {},
+       write([](LegacyFolder& f) { f.convenios[1] = {{"CODCON23", "Z"}}; }),
+       {"'Z' is not a valid integer value\nArquivo ", "CONVE23I.DBF, campo CODCON23, registro 2."}},
+      {"a maximum discount too large for its column", {},
+       write([](LegacyFolder& f) { f.grupos[1] = {{"CODGRU21", "2"}, {"DESMAX21", "12345678901"}}; }),
+       {"Integer overflow\nArquivo ", "GRUPO21I.DBF, campo DESMAX21, registro 2."}},
+      {"two supplier codes that become the same key", {},
+       write([](LegacyFolder& f) { f.fornecedores = {{{"CODFORN2", "10"}}, {{"CODFORN2", "2"}}, {{"CODFORN2", "0010"}}}; }),
+       {"O código '10' se repete na coluna FORNECEDORES.CODIGO",
+        "FORNE02I.DBF, campo CODFORN2, registros 1 e 3."}},
+      {"records beyond the header's count", {},
+       [](LegacyFolder& f, const std::filesystem::path& folder) {
+         f.WriteTo(folder);
+         // The header still counts 3 of the 4 suppliers the file holds.
+         std::fstream file(folder / "FORNE02I.DBF", std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(4);
+         const char count[4] = {3, 0, 0, 0};
+         file.write(count, 4);
+       },
+       {"FORNE02I.DBF tem 1 registro além dos que o cabeçalho indica"}},
+  };
+  RunCases(cases);
+}
+
+TEST(RefusalsAfterPurgeTest, CheckConstraintMidRunKeepsRowsAndSetsGeneratorsToTheHighestKeys) {
+  TempDir dir;
+  const auto folder = dir.path() / "legado";
+  SmallStore().WriteTo(folder);
+  TestDatabase db("refusal_check_mid_run");
+  FillWithOldRows(db);
+  db.Execute({"ALTER TABLE FORNECEDORES ADD CONSTRAINT CK_FORNECEDOR CHECK (CODIGO <> 3)"});
+  const auto before = Snapshot(db);
+
+  // All-or-nothing: the server's refusal undoes the whole run.
+  {
+    RecordingView view(folder.string());
+    Settings s = SettingsFor(db);
+    s.single_transaction = true;
+    ImportRun run(view, s);
+    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+    ASSERT_EQ(view.Lines("error").size(), 1u);
+    EXPECT_NE(view.Lines("error")[0].find("CK_FORNECEDOR"), std::string::npos) << view.Lines("error")[0];
+    EXPECT_NE(view.Lines("error")[0].find("desfeita por inteiro"), std::string::npos) << view.Lines("error")[0];
+  }
+  EXPECT_EQ(Snapshot(db), before);
+
+  // One commit per row: what was written stays, and no generator is behind
+  // its table, so the store's next new client cannot collide.
+  RecordingView view(folder.string());
+  {
+    ImportRun run(view, SettingsFor(db));
+    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+  }
+  ASSERT_EQ(view.Lines("error").size(), 1u);
+  const std::string error = view.Lines("error")[0];
+  EXPECT_NE(error.find("CK_FORNECEDOR"), std::string::npos) << error;
+  EXPECT_NE(error.find("FORNE02I.DBF, registro 3."), std::string::npos) << error;
+  EXPECT_NE(error.find("Os geradores foram acertados"), std::string::npos) << error;
+  EXPECT_EQ(db.Count("CLIENTES"), 3);
+  EXPECT_EQ(db.Count("PRODUTOS"), 5);
+  EXPECT_EQ(db.Count("FORNECEDORES"), 2);
+  EXPECT_EQ(db.Count("CONVENIOS"), 0);
+  EXPECT_EQ(db.Generator("GEN_CLIENTES_ID"), 3);
+  EXPECT_EQ(db.Generator("GEN_SECAO_ID"), 1);
+  EXPECT_EQ(db.Generator("GEN_SUBSECAO_ID"), 2);
+  EXPECT_EQ(db.Generator("GEN_FORNECEDORES_ID"), 2);
+  EXPECT_EQ(db.Generator("GEN_CONVENIOS_ID"), 0);
+}
+
+}  // namespace
+}  // namespace sorvan
