@@ -8,6 +8,7 @@
 # limits measured on the same rows with the same client API:
 #   (a) import, one commit per row          (b) limit: prepared INSERTs, commit retaining per row
 #   (a') import, --transacao-unica           (c) limit: prepared INSERTs, one commit
+#   (r) the check before the purge ("Verificando os dados..."), part of (a')
 #   (d) reading + converting the legacy tables, beside reading their bytes
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -78,6 +79,7 @@ val() { echo "$1" | awk -v k="$2" '$1==k {print $2}'; }
 rows_b=$(val "$LIMIT_B" limit_rows); secs_b=$(val "$LIMIT_B" limit_seconds)
 secs_c=$(val "$LIMIT_C" limit_seconds)
 secs_a=$(cat "$WORK/seconds-perrow.txt"); secs_a1=$(cat "$WORK/seconds-single.txt")
+secs_r=$(awk '/^Verificando os dados/ {print $(NF-1)}' "$WORK/import-single.txt")
 peak_a=$(awk '{print $2}' "$WORK/time-perrow.txt"); peak_a1=$(awk '{print $2}' "$WORK/time-single.txt")
 echo
 echo "(a) import, one commit per row (stage, records, seconds, records/s):"
@@ -92,6 +94,7 @@ printf '%-44s %10.1f %12.0f %10.1f\n' "(a) import, commit per row" "$secs_a" "$(
 printf '%-44s %10.1f %12.0f\n' "(b) limit, commit retaining per row" "$secs_b" "$(val "$LIMIT_B" limit_rows_per_s)"
 printf '%-44s %10.1f %12.0f %10.1f\n' "(a') import, --transacao-unica" "$secs_a1" "$(echo "$rows_b / $secs_a1" | bc -l)" "$(echo "$peak_a1/1024" | bc -l)"
 printf '%-44s %10.1f %12.0f\n' "(c) limit, one commit" "$secs_c" "$(val "$LIMIT_C" limit_rows_per_s)"
+printf '%-44s %10.2f\n' "(r) check before the purge, in (a')" "$secs_r"
 printf '%-44s %10.3f %12.0f  (%s MB/s)\n' "(d) legacy read + convert" "$(val "$READ" read_seconds)" "$(val "$READ" read_records_per_s)" "$(val "$READ" read_mb_per_s)"
 printf '%-44s %10.3f %12.0f  (%s MB/s)\n' "    raw sequential read of the same files" "$(val "$READ" raw_seconds)" "$(val "$READ" raw_records_per_s)" "$(val "$READ" raw_mb_per_s)"
 if [ -n "$COLD_READ" ]; then
@@ -100,6 +103,6 @@ if [ -n "$COLD_READ" ]; then
 fi
 echo
 [ -z "$COLD_READ" ] || printf 'cold cache: read/raw %.2f\n' "$(echo "$(val "$COLD_READ" read_seconds) / $(val "$COLD_RAW" raw_seconds)" | bc -l)"
-printf 'ratios: import/(b) %.2f   single-transaction import/(c) %.2f   read/raw %.2f\n' \
-  "$(echo "$secs_a / $secs_b" | bc -l)" "$(echo "$secs_a1 / $secs_c" | bc -l)" \
+printf 'ratios: import/(b) %.2f   single-transaction import/(c) %.2f   check/(a\x27) %.3f   read/raw %.2f\n' \
+  "$(echo "$secs_a / $secs_b" | bc -l)" "$(echo "$secs_a1 / $secs_c" | bc -l)" "$(echo "$secs_r / $secs_a1" | bc -l)" \
   "$(echo "$(val "$READ" read_seconds) / $(val "$READ" raw_seconds)" | bc -l)"

@@ -96,12 +96,12 @@ struct Case {
 };
 
 
-void RunCases(const std::vector<Case>& cases) {
+void RunCases(const std::string& prefix, const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const auto folder = dir.path() / "legado";
-    TestDatabase db(std::string("refusal_") + std::to_string(&c - cases.data()));
+    TestDatabase db(prefix + std::to_string(&c - cases.data()));
     FillWithOldRows(db);
     for (const auto& batch : c.ddl) db.Execute(batch);
     LegacyFolder store = SmallStore();
@@ -165,7 +165,7 @@ TEST(RefusalsBeforePurgeTest, TargetFaultsLeaveTheTargetAsItWas) {
        nullptr,
        {"PRODUTOS", "produto recusado pelo gatilho", "Nada foi apagado"}},
   };
-  RunCases(cases);
+  RunCases("refusal_target_", cases);
 }
 
 TEST(RefusalsBeforePurgeTest, LegacyFaultsLeaveTheTargetAsItWas) {
@@ -204,7 +204,7 @@ TEST(RefusalsBeforePurgeTest, LegacyFaultsLeaveTheTargetAsItWas) {
        },
        {"FORNE02I.DBF tem 1 registro além dos que o cabeçalho indica"}},
   };
-  RunCases(cases);
+  RunCases("refusal_legacy_", cases);
 }
 
 TEST(RefusalsAfterPurgeTest, CheckConstraintMidRunKeepsRowsAndSetsGeneratorsToTheHighestKeys) {
