@@ -1,5 +1,6 @@
 #include "legacy/legacy_table.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <map>
@@ -51,6 +52,40 @@ void ForEachLiveValue(const DbfFile& file, const FieldReader& reader, TextDecode
   }
 }
 
+constexpr size_t kAccentedSamples = 5;
+
+bool HasNonAscii(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// Counts the bytes of the text fields, record by record, until enough of
+// them lie outside ASCII to tell code pages apart.
+ByteHistogram TextByteHistogram(const DbfFile& file) {
+  constexpr uint64_t kEnough = 4000;
+  ByteHistogram histogram{};
+  std::vector<const FieldLayout*> texts;
+  for (const FieldLayout& f : file.Layout().fields) {
+    if (f.storage == Storage::kText || f.storage == Storage::kVarText) texts.push_back(&f);
+  }
+  if (texts.empty()) return histogram;
+  RecordCursor cursor(file);
+  uint64_t high = 0;
+  for (uint32_t index = 0; index < file.RecordCount() && high < kEnough; ++index) {
+    const auto record = cursor.Record(index);
+    if (record[0] != kLiveFlag) continue;
+    for (const FieldLayout* f : texts) {
+      for (uint32_t i = 0; i < f->length; ++i) {
+        const uint8_t b = record[f->offset + i];
+        if (b >= 0x80) {
+          ++histogram[b];
+          ++high;
+        }
+      }
+    }
+  }
+  return histogram;
+}
+
 }  // namespace
 
 struct LegacyTable::OpenState {
@@ -59,6 +94,7 @@ struct LegacyTable::OpenState {
 
   DbfFile file;
   RecordCursor cursor;                  // the walk's own buffer
+  CodePageChoice code_page;
   std::unique_ptr<TextDecoder> decoder;
   std::vector<FieldReader> readers;     // one per declared field, in order
   std::optional<uint32_t> current;      // record index; nothing at the end
@@ -72,8 +108,13 @@ std::string LegacyField::AsString() const {
   table_->last_field_read_ = decl_->name;
   auto& state = table_->State();
   const uint32_t index = table_->CurrentIndex();
-  return state.readers[static_cast<size_t>(bound_index_)].Text(state.cursor.Record(index), index + 1,
-                                                                *state.decoder);
+  std::string text = state.readers[static_cast<size_t>(bound_index_)].Text(state.cursor.Record(index), index + 1,
+                                                                           *state.decoder);
+  if (table_->samples_.size() < kAccentedSamples && decl_->kind == FieldKind::kText && HasNonAscii(text) &&
+      std::find(table_->samples_.begin(), table_->samples_.end(), text) == table_->samples_.end()) {
+    table_->samples_.push_back(text);
+  }
+  return text;
 }
 
 int32_t LegacyField::AsInteger() const { return TextToInt32(AsString()); }
@@ -125,14 +166,21 @@ void LegacyTable::OpenFrom(std::unique_ptr<ByteSource> source) {
   if (Active()) return;
   auto state = std::make_unique<OpenState>(std::move(source));
   const uint8_t mark = state->file.Layout().code_page_mark;
-  const auto code_page = CodePageOfMark(mark);
-  if (!code_page) {
+  if (code_page_setting_) {
+    state->code_page = {*code_page_setting_, CodePageSource::kSetting, {}};
+  } else if (mark == 0) {
+    state->code_page = DetectCodePage(TextByteHistogram(state->file));
+  } else if (const auto marked = CodePageOfMark(mark)) {
+    state->code_page = {std::string(*marked), CodePageSource::kMark, {}};
+  } else {
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X", mark);
-    throw Failure("The table file " + state->file.Label() + " marks a code page this program does not know" +
-                  " (language driver byte " + hex + ").");
+    throw Failure("O arquivo " + state->file.Label() + " marca uma página de código que o programa não conhece " +
+                  "(byte " + hex + "). Indique a página em que o texto foi gravado com pagina_de_codigo na seção " +
+                  "[legado] do arquivo de configuração (ou --pagina-de-codigo no console): " +
+                  std::string(AcceptedCodePages()) + ".");
   }
-  state->decoder = std::make_unique<TextDecoder>(*code_page);
+  state->decoder = std::make_unique<TextDecoder>(state->code_page.code_page);
   Bind(*state);
   state->current = FirstLiveFrom(*state, 0);
   state_ = std::move(state);
@@ -158,7 +206,10 @@ void LegacyTable::Bind(OpenState& state) {
   for (size_t i = 0; i < fields_.size(); ++i) fields_[i].bound_index_ = static_cast<int>(i);
 }
 
-void LegacyTable::Close() { state_.reset(); }
+void LegacyTable::Close() {
+  state_.reset();
+  samples_.clear();
+}
 
 bool LegacyTable::Active() const { return state_ != nullptr; }
 
@@ -194,6 +245,8 @@ int32_t LegacyTable::RecordCount() const {
 uint64_t LegacyTable::UncountedRecords() const { return State().file.UncountedRecords(); }
 
 const std::string& LegacyTable::FileLabel() const { return State().file.Label(); }
+
+const CodePageChoice& LegacyTable::CodePage() const { return State().code_page; }
 
 uint32_t LegacyTable::RecNo() const {
   const OpenState& state = State();

@@ -20,6 +20,7 @@
 
 #include "core/currency.h"
 #include "legacy/byte_source.h"
+#include "legacy/code_page_choice.h"
 #include "legacy/field_decl.h"
 
 namespace sorvan::legacy {
@@ -70,6 +71,10 @@ class LegacyTable {
   const std::string& DatabaseName() const { return database_name_; }
   // Allowed only while the table is closed.
   void SetDatabaseName(const std::string& folder);
+  // The code page to read the text in whatever the file marks (a converter
+  // name, see CodePageFromSetting); nothing lets the file decide. Takes
+  // effect at the next Open.
+  void SetCodePage(std::optional<std::string> code_page) { code_page_setting_ = std::move(code_page); }
 
   // Opens TableName() in DatabaseName(); nothing happens when the table is
   // open. Fails with the reader's message for a missing or damaged file,
@@ -92,6 +97,11 @@ class LegacyTable {
   uint64_t UncountedRecords() const;
   // The file as opened, for messages.
   const std::string& FileLabel() const;
+  // The code page the text is read in, and why (see code_page_choice.h).
+  const CodePageChoice& CodePage() const;
+  // Up to five distinct text values read so far that hold letters outside
+  // ASCII: what the operator checks to see the accents come out right.
+  const std::vector<std::string>& AccentedSamples() const { return samples_; }
   void First();
   void Next();
   bool Eof() const;
@@ -133,7 +143,9 @@ class LegacyTable {
   std::string database_name_;
   std::vector<LegacyField> fields_;
   std::unique_ptr<OpenState> state_;
+  std::optional<std::string> code_page_setting_;
   mutable std::string_view last_field_read_;
+  mutable std::vector<std::string> samples_;
 };
 
 }  // namespace sorvan::legacy

@@ -151,7 +151,7 @@ TEST(LegacyTable, UnknownCodePageMarkFailsTheOpen) {
   TempDir dir;
   StockWriter().CodePageMark(0x05).WriteTo(dir.path() / "STOCK01.DBF");
   table.SetDatabaseName(dir.path().string());
-  EXPECT_THAT(OpenFailure(table), HasSubstr("language driver byte 0x05"));
+  EXPECT_THAT(OpenFailure(table), HasSubstr("(byte 0x05)"));
 }
 
 // ---- binding declared fields ----

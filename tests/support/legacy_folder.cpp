@@ -2,30 +2,58 @@
 
 #include "core/text_encoding.h"
 #include "legacy/catalogue.h"
+#include "legacy/code_page.h"
+
+#include <map>
 #include "support/dbf_writer.h"
 
 namespace sorvan::testing {
 namespace {
 
-void Write(const std::filesystem::path& folder, const legacy::TableDecl& decl, const std::vector<LegacyRecord>& rows) {
-  WriteDeclaredTable(folder / std::string(decl.file_name), decl, static_cast<int32_t>(rows.size()),
-                     [&](int32_t i, DeclaredRecord& record) {
-                       for (const auto& [field, value] : rows[static_cast<size_t>(i)]) {
-                         record.Set(field, Utf8ToLatin1(value));
-                       }
-                     });
+void Write(const std::filesystem::path& folder, const legacy::TableDecl& decl, const std::vector<LegacyRecord>& rows,
+           const std::string& code_page, uint8_t mark) {
+  WriteDeclaredTable(
+      folder / std::string(decl.file_name), decl, static_cast<int32_t>(rows.size()),
+      [&](int32_t i, DeclaredRecord& record) {
+        for (const auto& [field, value] : rows[static_cast<size_t>(i)]) record.Set(field, EncodeTo(code_page, value));
+      },
+      mark);
 }
 
 }  // namespace
 
+std::string EncodeTo(const std::string& code_page, const std::string& utf8) {
+  if (code_page == "CP1252" || code_page == "ISO-8859-1") return Utf8ToLatin1(utf8);
+  legacy::TextDecoder decoder(code_page);
+  std::map<std::string, char> reverse;
+  for (int b = 0x80; b < 0x100; ++b) {
+    const char c = static_cast<char>(b);
+    reverse.emplace(decoder.ToUtf8(std::string_view(&c, 1)), c);
+  }
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string one = utf8.substr(i, length);
+    if (length == 1) {
+      out += one;
+    } else {
+      const auto it = reverse.find(one);
+      out += it == reverse.end() ? '?' : it->second;
+    }
+    i += length;
+  }
+  return out;
+}
+
 void LegacyFolder::WriteTo(const std::filesystem::path& folder) const {
   std::filesystem::create_directories(folder);
-  Write(folder, legacy::kOrigClientes, clientes);
-  Write(folder, legacy::kOrigProdutos, produtos);
-  Write(folder, legacy::kTBEstoque, estoque);
-  Write(folder, legacy::kOrigSubSecao, grupos);
-  Write(folder, legacy::kOrigFornecedores, fornecedores);
-  Write(folder, legacy::kOrigConvenios, convenios);
+  Write(folder, legacy::kOrigClientes, clientes, code_page, mark);
+  Write(folder, legacy::kOrigProdutos, produtos, code_page, mark);
+  Write(folder, legacy::kTBEstoque, estoque, code_page, mark);
+  Write(folder, legacy::kOrigSubSecao, grupos, code_page, mark);
+  Write(folder, legacy::kOrigFornecedores, fornecedores, code_page, mark);
+  Write(folder, legacy::kOrigConvenios, convenios, code_page, mark);
 }
 
 LegacyFolder DemoLegacyFolder() {
