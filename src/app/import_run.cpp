@@ -1,10 +1,12 @@
 #include "app/import_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 
 #include "core/failure.h"
+#include "legacy/code_page_choice.h"
 #include "target/maintenance.h"
 #include "target/rehearsal_writer.h"
 #include "target/target_checks.h"
@@ -32,7 +34,10 @@ class ImportRun::RehearsalProgress final : public stages::StageProgress {
   void SetCaption(const std::string&) override {}
   void GaugeSetProgress(int32_t) override {}
   void GaugeSetMaxValue(int32_t) override {}
-  void GaugeAddProgress(int32_t step) override { run_.view_.GaugeAddProgress(step); }
+  void GaugeAddProgress(int32_t step) override {
+    run_.RecordDone();
+    run_.view_.GaugeAddProgress(step);
+  }
   void ProcessEvents() override { run_.view_.ProcessEvents(); }
   void ProductDropped(const std::string& code, const std::string& reason) override {
     run_.Drop(run_.rehearsal_dropped_, run_.rehearsal_dropped_count_, code, OneLine(reason));
@@ -48,7 +53,12 @@ std::string WithFullStop(const std::string& text) {
 }
 
 ImportRun::ImportRun(RunView& view, Settings settings, std::span<const stages::Stage> stages)
-    : view_(view), settings_(std::move(settings)), stages_(stages) {}
+    : view_(view), settings_(std::move(settings)), stages_(stages) {
+  for (target::Dataset* d : components_.Datasets) {
+    d->SetTextCutHook([this, table = d->TableName()](const target::Field& f, std::string_view before,
+                                                     std::string_view after) { OnTextCut(f, table, before, after); });
+  }
+}
 
 bool ImportRun::ConfigureAndConnect() {
   target::Connection& c = components_.IB_Torvale;
@@ -59,6 +69,7 @@ bool ImportRun::ConfigureAndConnect() {
     c.SetServer(settings_.server);
     c.SetPath(settings_.database);
     c.DefaultTransaction().SetAutoCommit(!settings_.single_transaction);
+    c.DefaultTransaction().SetReadOnly(dry_run_);
     if (settings_.password.empty() && !settings_.password_problem.empty()) {
       throw ConnectFailure(settings_.password_problem);
     }
@@ -74,9 +85,12 @@ bool ImportRun::ConfigureAndConnect() {
 
 void ImportRun::PointAndCheckLegacyTables() {
   const std::string folder = view_.FolderText();
+  std::optional<std::string> code_page;
+  if (!settings_.legacy_code_page.empty()) code_page = settings_.legacy_code_page;
   for (legacy::LegacyTable* table : components_.LegacyTables) {
     table->Close();
     table->SetDatabaseName(folder);
+    table->SetCodePage(code_page);
   }
   // Every table must open, with every declared field, before anything in the
   // target is touched; the stages find them open.
@@ -103,6 +117,69 @@ void ImportRun::Drop(std::vector<DroppedProduct>& list, int& count, const std::s
   if (list.size() < kDroppedListed) list.push_back({code, reason});
   ++stage_dropped_;
   if (stage_first_reason_.empty()) stage_first_reason_ = reason;
+  if (current_table_) {
+    ++current_table_->dropped;
+    if (current_table_->dropped_examples.size() < kDroppedListed) current_table_->dropped_examples.push_back({code, reason});
+  }
+}
+
+void ImportRun::OnTextCut(const target::Field& field, std::string_view table, std::string_view before,
+                          std::string_view after) {
+  if (!current_table_ || !current_stage_) return;
+  const std::string column = std::string(table) + "." + field.Name();
+  for (TextCut& cut : current_table_->cuts) {
+    if (cut.column == column) {
+      ++cut.count;
+      return;
+    }
+  }
+  TextCut cut{column, 1, {}, 0, std::string(before), std::string(after)};
+  if (current_stage_->walks != nullptr) {
+    const legacy::LegacyTable& walked = components_.*current_stage_->walks;
+    cut.file = walked.FileLabel();
+    cut.record = walked.RecNo();
+  }
+  current_table_->cuts.push_back(std::move(cut));
+}
+
+void ImportRun::RunStage(const stages::Stage& stage, stages::StageProgress& progress,
+                         const target::RowWriter& writer) {
+  report_.tables.push_back(TableReport{std::string(stage.table), {}, 0, 0, 0, {}, 0, {}, 0});
+  current_table_ = &report_.tables.back();
+  current_stage_ = &stage;
+  if (stage.walks != nullptr) current_table_->legacy_file = (components_.*stage.walks).FileLabel();
+  stage_dropped_ = 0;
+  stage_first_reason_.clear();
+  const int64_t rows_before = writer.Rows(stage.table);
+  const auto start = std::chrono::steady_clock::now();
+  struct Figures {
+    ImportRun& run;
+    TableReport& table;
+    const target::RowWriter& writer;
+    std::string_view name;
+    int64_t before;
+    std::chrono::steady_clock::time_point start;
+    ~Figures() {
+      table.rows = writer.Rows(name) - before;
+      table.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      table.skipped = std::max<int64_t>(0, table.records - table.rows - table.dropped);
+      run.current_table_ = nullptr;
+      run.current_stage_ = nullptr;
+    }
+  } figures{*this, *current_table_, writer, stage.table, rows_before, start};
+  stage.body(components_, progress);
+  CheckStageWroteRows(stage, writer.Rows(stage.table) - rows_before, stage_dropped_, stage_first_reason_);
+}
+
+void ImportRun::FinishReport(const std::string& failure) {
+  report_.failure = failure;
+  report_.files.clear();
+  for (const legacy::LegacyTable* table : components_.LegacyTables) {
+    if (!table->Active()) continue;
+    const legacy::CodePageChoice& page = table->CodePage();
+    report_.files.push_back({table->FileLabel(), page.code_page, std::string(legacy::SourceName(page.source)),
+                             page.evidence, table->AccentedSamples()});
+  }
 }
 
 void ImportRun::CheckStageWroteRows(const stages::Stage& stage, int64_t rows, int dropped,
@@ -125,7 +202,8 @@ void ImportRun::Rehearse() {
   view_.ProcessEvents();
 
   target::Connection& connection = components_.IB_Torvale;
-  target::RehearsalWriter writer(connection);
+  // A dry run inserts nothing, not even the trial rows it would undo.
+  target::RehearsalWriter writer(connection, !dry_run_);
   // The datasets must never outlive their writer's statements.
   struct BackToServer {
     stages::ImportComponents& c;
@@ -148,10 +226,7 @@ void ImportRun::Rehearse() {
         writer.SetSource([&table] { return table.RecNo(); },
                          "Arquivo " + table.FileLabel() + ", campo " + std::string(stage.key_field));
       }
-      stage_dropped_ = 0;
-      stage_first_reason_.clear();
-      stage.body(components_, progress);
-      CheckStageWroteRows(stage, writer.Rows(stage.table), stage_dropped_, stage_first_reason_);
+      RunStage(stage, progress, writer);
       const int tried = writer.TrialsTried(stage.table);
       if (tried > 0 && writer.TrialsRefused(stage.table) == tried) {
         throw Failure("O banco de dados recusou " + std::string(tried == 1 ? "a primeira linha" : "todas as " +
@@ -172,6 +247,9 @@ void ImportRun::Rehearse() {
 void ImportRun::Button1Click() {
   outcome_ = RunOutcome::kFailed;
   phase_ = Phase::kChecking;
+  report_ = RunReport{};
+  report_.dry_run = dry_run_;
+  report_.single_transaction = settings_.single_transaction;
   dropped_.clear();
   dropped_count_ = 0;
   rehearsal_dropped_.clear();
@@ -184,23 +262,27 @@ void ImportRun::Button1Click() {
   target::CheckGeneratorsExist(components_.IB_Torvale);
   Rehearse();
 
+  if (dry_run_) {
+    components_.IB_Torvale.DefaultTransaction().Rollback();
+    outcome_ = RunOutcome::kVerified;
+    report_.finished = true;
+    return;
+  }
+
   phase_ = Phase::kPurging;
   target::PurgeTargetTables(components_.QExec, components_.IB_Torvale.DefaultTransaction());
   phase_ = Phase::kImporting;
+  report_.tables.clear();  // from here on, what is done rather than what would be
   for (const stages::Stage& stage : stages_) {
     view_.SetCaption(std::string(stage.caption));
-    const int64_t before = components_.ServerRows.Rows(stage.table);
-    stage_dropped_ = 0;
-    stage_first_reason_.clear();
-    stage.body(components_, *this);
-    CheckStageWroteRows(stage, components_.ServerRows.Rows(stage.table) - before, stage_dropped_,
-                        stage_first_reason_);
+    RunStage(stage, *this, components_.ServerRows);
   }
   target::ResyncGenerators(components_.QExec);
   if (!components_.IB_Torvale.DefaultTransaction().AutoCommit()) {
     components_.IB_Torvale.DefaultTransaction().Commit();
   }
   outcome_ = RunOutcome::kSuccess;
+  report_.finished = true;
   view_.ShowMessage(SuccessMessage());
   view_.CloseWindow();
 }
@@ -209,6 +291,13 @@ std::string ImportRun::AfterFailure(std::string failure, bool connection_lost) {
   target::Transaction& tr = components_.IB_Torvale.DefaultTransaction();
   if (phase_ == Phase::kChecking) {
     failure += "\nNada foi apagado nem gravado no banco de dados.";
+    if (dry_run_ && tr.Active() && !connection_lost) {
+      try {
+        tr.Rollback();
+      } catch (const std::exception&) {
+        // Read-only: there is nothing to undo.
+      }
+    }
   } else if (!tr.AutoCommit()) {
     // All-or-nothing: the target goes back to what it was before the run.
     if (connection_lost) {
@@ -253,6 +342,7 @@ RunOutcome ImportRun::Execute() {
   bool lost = false;
   try {
     Button1Click();
+    FinishReport({});
     return outcome_;
   } catch (const ConnectionLost& e) {
     // Nothing more can be said to the server; it undoes what was pending.
@@ -265,7 +355,9 @@ RunOutcome ImportRun::Execute() {
     failure = "Erro desconhecido";
   }
   outcome_ = RunOutcome::kFailed;
-  view_.ShowError(WithFullStop(AfterFailure(WithFullStop(failure), lost)));
+  const std::string shown = WithFullStop(AfterFailure(WithFullStop(failure), lost));
+  FinishReport(shown);
+  view_.ShowError(shown);
   return outcome_;
 }
 

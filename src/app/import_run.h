@@ -15,19 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "app/run_report.h"
 #include "app/run_view.h"
 #include "app/settings.h"
 #include "stages/import_components.h"
 #include "stages/stage_table.h"
+#include "target/row_writer.h"
 
 namespace sorvan {
 
-enum class RunOutcome { kNotRun, kSuccess, kConnectFailed, kFailed };
-
-struct DroppedProduct {
-  std::string code;
-  std::string reason;
-};
+// kVerified: a dry run found that the import would go through.
+enum class RunOutcome { kNotRun, kSuccess, kVerified, kConnectFailed, kFailed };
 
 inline constexpr const char* kSuccessText = "Importação realizada com sucesso!!!";
 inline constexpr const char* kConnectFailureText = "Falha ao conectar no banco de dados!!!";
@@ -43,6 +41,10 @@ class ImportRun : private stages::StageProgress {
  public:
   ImportRun(RunView& view, Settings settings, std::span<const stages::Stage> stages = stages::StageTable());
 
+  // A dry run stops after the checks and the rehearsal: no DELETE, no
+  // INSERT, no generator change, and only read-only transactions.
+  void SetDryRun(bool dry_run) { dry_run_ = dry_run; }
+
   // The click: throws every failure but the connect's.
   void Button1Click();
   // The click inside the general failure handler (the error box).
@@ -55,6 +57,8 @@ class ImportRun : private stages::StageProgress {
   const std::vector<DroppedProduct>& RehearsalDropped() const { return rehearsal_dropped_; }
   int RehearsalDroppedCount() const { return rehearsal_dropped_count_; }
   stages::ImportComponents& Components() { return components_; }
+  // What the last run did, or would do (complete once Execute has returned).
+  const RunReport& Report() const { return report_; }
   // The success text, with the dropped products when there were any.
   std::string SuccessMessage() const;
   // "N produtos não foram importados:" and up to ten "code: reason" lines;
@@ -75,12 +79,22 @@ class ImportRun : private stages::StageProgress {
   // The failure's text with what it left in the target.
   std::string AfterFailure(std::string failure, bool connection_lost);
   void Drop(std::vector<DroppedProduct>& list, int& count, const std::string& code, const std::string& reason);
+  // Runs one stage, keeping its figures in the report.
+  void RunStage(const stages::Stage& stage, stages::StageProgress& progress, const target::RowWriter& writer);
+  void OnTextCut(const target::Field& field, std::string_view table, std::string_view before, std::string_view after);
+  void FinishReport(const std::string& failure);
 
   // StageProgress, forwarded to the view; dropped products are kept here too.
   void SetCaption(const std::string& caption) override { view_.SetCaption(caption); }
   void GaugeSetProgress(int32_t v) override { view_.GaugeSetProgress(v); }
   void GaugeSetMaxValue(int32_t v) override { view_.GaugeSetMaxValue(v); }
-  void GaugeAddProgress(int32_t s) override { view_.GaugeAddProgress(s); }
+  void GaugeAddProgress(int32_t s) override {
+    RecordDone();
+    view_.GaugeAddProgress(s);
+  }
+  void RecordDone() {
+    if (current_table_) ++current_table_->records;
+  }
   void ProcessEvents() override { view_.ProcessEvents(); }
   void ProductDropped(const std::string& code, const std::string& reason) override;
 
@@ -94,6 +108,10 @@ class ImportRun : private stages::StageProgress {
   std::vector<DroppedProduct> rehearsal_dropped_;
   int rehearsal_dropped_count_ = 0;
   Phase phase_ = Phase::kChecking;
+  bool dry_run_ = false;
+  RunReport report_;
+  const stages::Stage* current_stage_ = nullptr;
+  TableReport* current_table_ = nullptr;
   // The current stage's drops, for the rule above.
   int stage_dropped_ = 0;
   std::string stage_first_reason_;

@@ -5,6 +5,7 @@
 
 #include "core/failure.h"
 #include "core/platform.h"
+#include "legacy/code_page_choice.h"
 
 namespace sorvan {
 namespace {
@@ -49,6 +50,14 @@ void ReadFile(const std::filesystem::path& file, Settings& settings) {
       }
     } else if (section == "importacao" && key == "transacao") {
       settings.single_transaction = value == "unica";
+    } else if (section == "legado" && key == "pagina_de_codigo") {
+      const auto page = legacy::CodePageFromSetting(value);
+      if (!page) {
+        throw Failure("Linha " + std::to_string(number) + " do arquivo de configuração " + file.string() +
+                      ": pagina_de_codigo=" + value + " não é uma página de código aceita (" +
+                      std::string(legacy::AcceptedCodePages()) + ")");
+      }
+      settings.legacy_code_page = *page;
     }
   }
 }

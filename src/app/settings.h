@@ -1,7 +1,8 @@
 // The program's settings: the target connection (user, password, server,
 // database path) and the import mode. Sources, each overriding the one before:
 // defaults; the file importacao-sorvan.ini in the program's folder
-// ([conexao] usuario, servidor, banco, senha; [importacao] transacao=unica);
+// ([conexao] usuario, servidor, banco, senha; [importacao] transacao=unica;
+// [legado] pagina_de_codigo);
 // the environment variables ISC_USER and ISC_PASSWORD; then the console's
 // options. An empty server means the embedded engine. A password in the file
 // is used only when the file is readable by its owner alone; otherwise the
@@ -21,6 +22,9 @@ struct Settings {
   std::string server = "localhost";
   std::string database;              // default: program folder + "TORVALE.FDB"
   bool single_transaction = false;   // all-or-nothing import
+  // The legacy tables' code page (a converter name) whatever their files
+  // mark; empty lets each file decide.
+  std::string legacy_code_page;
   // Why the settings file's password was not used; the connect reports it.
   std::string password_problem;
 };

@@ -1,6 +1,11 @@
 #include "cli/console_main.h"
 
+#include <fstream>
+
 #include "app/import_run.h"
+#include "app/run_report.h"
+#include "core/platform.h"
+#include "core/paths.h"
 #include "cli/console_options.h"
 #include "cli/console_view.h"
 #include "core/failure.h"
@@ -35,12 +40,27 @@ int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::pat
   if (options.banco) settings.database = *options.banco;
   if (options.usuario) settings.user = *options.usuario;
   if (options.transacao_unica) settings.single_transaction = true;
+  if (options.pagina_de_codigo) settings.legacy_code_page = *options.pagina_de_codigo;
 
   ConsoleView view(options.pasta, out, err, terminal);
   ImportRun run(view, settings);
-  switch (run.Execute()) {
+  run.SetDryRun(options.verificar);
+  const RunOutcome outcome = run.Execute();
+  view.FinishStage();
+  if (outcome != RunOutcome::kConnectFailed) out << "\n" << ReportText(run.Report()) << std::flush;
+  if (options.relatorio) {
+    std::ofstream file(PathFromUtf8(*options.relatorio), std::ios::binary | std::ios::trunc);
+    file << ReportJson(run.Report());
+    if (!file.flush()) {
+      err << "Não foi possível gravar o relatório em " << *options.relatorio << ".\n";
+      if (outcome == RunOutcome::kSuccess || outcome == RunOutcome::kVerified) return 1;
+    }
+  }
+  switch (outcome) {
     case RunOutcome::kSuccess:
       if (run.DroppedCount() > 0) err << run.DroppedCount() << " produto(s) não importado(s).\n";
+      return 0;
+    case RunOutcome::kVerified:
       return 0;
     case RunOutcome::kConnectFailed:
       return 2;

@@ -1,5 +1,7 @@
 #include "cli/console_options.h"
 
+#include "legacy/code_page_choice.h"
+
 namespace sorvan::cli {
 
 const char* const kUsage =
@@ -12,12 +14,18 @@ const char* const kUsage =
     "  --banco CAMINHO      caminho do banco (padrão: TORVALE.FDB na pasta do programa)\n"
     "  --usuario NOME       usuário (padrão: SYSDBA)\n"
     "  --transacao-unica    tudo ou nada: uma só transação, desfeita se a importação falhar\n"
+    "  --verificar          só verifica: lê e confere tudo, prepara cada comando e mostra o relatório,\n"
+    "                       sem apagar nem gravar nada no banco\n"
+    "  --relatorio ARQUIVO  grava também o relatório em JSON nesse arquivo (mesmo se falhar)\n"
+    "  --pagina-de-codigo N página de código do texto das tabelas .DBF, acima da marca dos arquivos:\n"
+    "                       437, 850, 852, 860, 863, 865, 1250, 1252 ou ISO-8859-1\n"
     "  --help               mostra esta ajuda\n"
     "  --version            mostra a versão\n"
     "\n"
     "A senha vem de ISC_PASSWORD ou do arquivo importacao-sorvan.ini (seção [conexao], senha=),\n"
     "nunca da linha de comando.\n"
-    "Saída: 0 sucesso, 1 falha na importação, 2 falha ao conectar, 64 uso incorreto.\n";
+    "Saída: 0 sucesso (com --verificar: a importação passaria), 1 falha na importação (ou falharia),\n"
+    "2 falha ao conectar, 64 uso incorreto.\n";
 
 ConsoleOptions ParseOptions(const std::vector<std::string>& args) {
   ConsoleOptions o;
@@ -34,6 +42,17 @@ ConsoleOptions ParseOptions(const std::vector<std::string>& args) {
     else if (a == "--banco") value(o.banco);
     else if (a == "--usuario") value(o.usuario);
     else if (a == "--transacao-unica") o.transacao_unica = true;
+    else if (a == "--verificar") o.verificar = true;
+    else if (a == "--relatorio") value(o.relatorio);
+    else if (a == "--pagina-de-codigo") {
+      std::optional<std::string> text;
+      value(text);
+      o.pagina_de_codigo = legacy::CodePageFromSetting(*text);
+      if (!o.pagina_de_codigo) {
+        throw UsageError{"página de código desconhecida: " + *text + " (aceitas: " +
+                         std::string(legacy::AcceptedCodePages()) + ")"};
+      }
+    }
     else if (a == "--senha" || a.rfind("--senha=", 0) == 0) {
       throw UsageError{"a senha não é aceita na linha de comando: use ISC_PASSWORD ou o arquivo de configuração"};
     } else if (a.size() > 1 && a[0] == '-' && a != "--") {

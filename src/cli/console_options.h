@@ -1,7 +1,9 @@
 // The console's command line:
 //   importacao-sorvan [--servidor HOST] [--banco PATH] [--usuario NAME]
-//                     [--transacao-unica] PASTA
-// plus --help and --version. The password is never taken from the command
+//                     [--transacao-unica] [--verificar] [--relatorio FILE]
+//                     [--pagina-de-codigo N] PASTA
+// plus --help and --version. --verificar (a dry run) is an option only,
+// never a setting, so it is asked for each time. The password is never taken from the command
 // line (ISC_PASSWORD or the settings file).
 #pragma once
 
@@ -12,8 +14,10 @@
 namespace sorvan::cli {
 
 struct ConsoleOptions {
-  std::optional<std::string> servidor, banco, usuario;
+  std::optional<std::string> servidor, banco, usuario, relatorio;
+  std::optional<std::string> pagina_de_codigo;  // the converter's name, checked
   bool transacao_unica = false;
+  bool verificar = false;
   bool help = false;
   bool version = false;
   std::string pasta;

@@ -33,9 +33,11 @@ class ConsoleView : public RunView {
   void ProductDropped(const std::string& code, const std::string& reason) override;
 
   int DroppedCount() const { return dropped_; }
+  // Ends the line of the stage still running (after a dry run, which ends
+  // without a message).
+  void FinishStage();
 
  private:
-  void FinishStage();
   void Draw(bool force);
 
   std::string folder_;

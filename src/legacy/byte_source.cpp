@@ -7,15 +7,6 @@
 
 namespace sorvan::legacy {
 
-std::filesystem::path PathFromUtf8(std::string_view text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string PathToUtf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 FileSource::FileSource(const std::filesystem::path& path) : label_(PathToUtf8(path)) {
   errno = 0;
   // An input stream opens read-only and does not lock the file against

@@ -5,6 +5,8 @@
 // bytes: the caller keeps them alive while the source is in use.
 #pragma once
 
+#include "core/paths.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -50,9 +52,5 @@ class MemorySource final : public ByteSource {
   std::span<const uint8_t> bytes_;
   std::string label_;
 };
-
-// UTF-8 text <-> path, the same on every platform.
-std::filesystem::path PathFromUtf8(std::string_view text);
-std::string PathToUtf8(const std::filesystem::path& path);
 
 }  // namespace sorvan::legacy

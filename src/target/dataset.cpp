@@ -24,7 +24,7 @@ void Dataset::Open() {
     for (size_t i = 0; i < row_->Count(); ++i) {
       const bool blank_is_null = std::find(definition_.blank_is_null.begin(), definition_.blank_is_null.end(),
                                            row_->Item(i).name) != definition_.blank_is_null.end();
-      fields_.emplace_back(*row_, i, blank_is_null);
+      fields_.emplace_back(*row_, i, blank_is_null, &on_cut_);
     }
     state_ = dssPrepared;
   }

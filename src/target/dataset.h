@@ -35,6 +35,8 @@ class Dataset {
 
   // Closes the dataset and writes through `writer` from its next Open.
   void SetWriter(RowWriter& writer);
+  // Told of every text a column setter cuts (kept across Close and Open).
+  void SetTextCutHook(TextCutHook hook) { on_cut_ = std::move(hook); }
 
   void Open();
   // Forgets the row and the prepared statements; the next Open starts anew.
@@ -60,6 +62,7 @@ class Dataset {
   std::unique_ptr<RowStatement> insert_;
   std::vector<size_t> param_column_;  // INSERT parameter -> row column
   DatasetState state_ = dssInactive;
+  TextCutHook on_cut_;
 };
 
 }  // namespace sorvan::target

@@ -27,6 +27,12 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+size_t CodePoints(std::string_view utf8) {
+  size_t n = 0;
+  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 int64_t Pow10(int n) {
   int64_t p = 1;
   while (n-- > 0) p *= 10;
@@ -145,7 +151,11 @@ void Field::SetText(std::string_view utf8) {
   // Cut to the declared length in characters while converting; a
   // transliteration that widens a character ("EUR") is cut again to the bytes.
   std::string latin1 = Utf8ToLatin1(trimmed, item.length);
-  if (latin1.size() > item.length) latin1.resize(item.length);
+  bool cut = latin1.size() > item.length;
+  if (cut) latin1.resize(item.length);
+  if (on_cut_ && *on_cut_ && (cut || CodePoints(trimmed) > item.length)) {
+    (*on_cut_)(*this, trimmed, Latin1ToUtf8(latin1));
+  }
   if (latin1.empty() && blank_is_null_) return Clear();
   unsigned char* p = message_->Data(index_);
   if (item.type == SQL_VARYING) {

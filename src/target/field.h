@@ -12,6 +12,7 @@
 // outlive it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,10 +21,16 @@
 
 namespace sorvan::target {
 
+class Field;
+// Told of every text cut to its column's length: the field, the text as
+// given (without its trailing blanks) and as stored, both UTF-8.
+using TextCutHook = std::function<void(const Field&, std::string_view before, std::string_view after)>;
+
 class Field {
  public:
-  Field(Message& message, size_t index, bool blank_is_null = false)
-      : message_(&message), index_(index), blank_is_null_(blank_is_null) {}
+  // `on_cut`, when given, must outlive the field.
+  Field(Message& message, size_t index, bool blank_is_null = false, const TextCutHook* on_cut = nullptr)
+      : message_(&message), index_(index), blank_is_null_(blank_is_null), on_cut_(on_cut) {}
 
   const std::string& Name() const { return message_->Item(index_).name; }
   const MessageItem& Item() const { return message_->Item(index_); }
@@ -46,6 +53,7 @@ class Field {
   Message* message_;
   size_t index_;
   bool blank_is_null_;
+  const TextCutHook* on_cut_;
 };
 
 // Whether the item is NUMERIC/DECIMAL (fixed point) rather than a plain integer.

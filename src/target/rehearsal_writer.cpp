@@ -48,7 +48,7 @@ class RehearsalWriter::Statement final : public RowStatement {
       const auto [it, first] = state.keys.try_emplace(key, record);
       if (!first) RefuseRepeatedKey(state, key, it->second, record);
     }
-    if (state.tried < state.trial_rows && IndexOf(params, kTrialKey) >= 0 && ClearTrialKey()) {
+    if (writer_.trials_ && state.tried < state.trial_rows && IndexOf(params, kTrialKey) >= 0 && ClearTrialKey()) {
       ++state.tried;
       try {
         Checked([&](ThrowStatusWrapper* st) {
@@ -115,7 +115,7 @@ class RehearsalWriter::Statement final : public RowStatement {
   std::optional<PreparedWrite> delete_;
 };
 
-RehearsalWriter::RehearsalWriter(Connection& connection) : connection_(connection) {
+RehearsalWriter::RehearsalWriter(Connection& connection, bool trials) : connection_(connection), trials_(trials) {
   trial_.Attach(connection.Attachment());
   trial_.SetAutoCommit(false);
 }

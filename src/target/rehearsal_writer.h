@@ -26,7 +26,8 @@ namespace sorvan::target {
 
 class RehearsalWriter final : public RowWriter {
  public:
-  explicit RehearsalWriter(Connection& connection);
+  // Without `trials`, nothing is ever inserted, not even to be undone.
+  RehearsalWriter(Connection& connection, bool trials);
   ~RehearsalWriter() override;
 
   Message DescribeRow(std::string_view table, const std::string& select_sql) override;
@@ -67,6 +68,7 @@ class RehearsalWriter final : public RowWriter {
   const TableState* Find(std::string_view table) const;
 
   Connection& connection_;
+  bool trials_;
   Transaction trial_;
   std::map<std::string, TableState, std::less<>> tables_;
   std::function<uint32_t()> record_;

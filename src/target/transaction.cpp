@@ -7,9 +7,11 @@ namespace sorvan::target {
 using namespace Firebird;
 
 namespace {
-// write, read committed, record version, no wait
+// write, read committed, record version, no wait; or the same read-only
 constexpr unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                                   isc_tpb_rec_version, isc_tpb_nowait};
+constexpr unsigned char kReadOnlyTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                          isc_tpb_rec_version, isc_tpb_nowait};
 }  // namespace
 
 Transaction::~Transaction() { EndQuietly(); }
@@ -18,7 +20,8 @@ ITransaction* Transaction::Handle() {
   if (!handle_) {
     if (!attachment_) throw Failure("Database not connected");
     handle_ = Checked([&](ThrowStatusWrapper* st) {
-      return attachment_->startTransaction(st, sizeof kTpb, kTpb);
+      return read_only_ ? attachment_->startTransaction(st, sizeof kReadOnlyTpb, kReadOnlyTpb)
+                        : attachment_->startTransaction(st, sizeof kTpb, kTpb);
     });
   }
   return handle_;

@@ -22,6 +22,9 @@ class Transaction {
   // false: changes are committed only by Commit() (all-or-nothing mode).
   void SetAutoCommit(bool on) { auto_commit_ = on; }
   bool AutoCommit() const { return auto_commit_; }
+  // A read-only transaction (a dry run): the server refuses every change.
+  // Takes effect when the transaction next starts.
+  void SetReadOnly(bool on) { read_only_ = on; }
 
   // Starts the transaction when it is not running yet and returns it.
   Firebird::ITransaction* Handle();
@@ -44,6 +47,7 @@ class Transaction {
   Firebird::IAttachment* attachment_ = nullptr;
   Firebird::ITransaction* handle_ = nullptr;
   bool auto_commit_ = true;
+  bool read_only_ = false;
 };
 
 }  // namespace sorvan::target

@@ -29,11 +29,6 @@ using sorvan::testing::SettingsFor;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
 
-constexpr const char* kTables[] = {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "FORNECEDORES", "CONVENIOS",
-                                   "DESCONTOCONVENIOSUBSECAO"};
-constexpr const char* kGenerators[] = {"GEN_CLIENTES_ID", "GEN_SECAO_ID", "GEN_SUBSECAO_ID", "GEN_FORNECEDORES_ID",
-                                       "GEN_CONVENIOS_ID"};
-
 LegacyFolder SmallStore() {
   LegacyFolder f;
   f.clientes = {{{"NOMCLIE1", "ANA"}}, {{"NOMCLIE1", "BRUNO"}}, {{"NOMCLIE1", "CAIO"}}};
@@ -53,23 +48,6 @@ void FillWithOldRows(const TestDatabase& db) {
               "INSERT INTO DESCONTOCONVENIOSUBSECAO (CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO) "
               "VALUES (9, 9, 0, 5)",
               "SET GENERATOR GEN_CLIENTES_ID TO 900", "SET GENERATOR GEN_FORNECEDORES_ID TO 77"});
-}
-
-// Every row of the seven tables (those that exist) and the generators, as text.
-std::vector<std::string> Snapshot(const TestDatabase& db) {
-  std::vector<std::string> lines;
-  for (const char* table : kTables) {
-    const auto exists = db.Rows(std::string("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '") +
-                                table + "'");
-    if (exists[0][0] == "0") continue;
-    for (const auto& row : db.Rows(std::string("SELECT * FROM ") + table + " ORDER BY 1")) {
-      std::string line = table;
-      for (const auto& v : row) line += "|" + v.value_or("<null>");
-      lines.push_back(line);
-    }
-  }
-  for (const char* g : kGenerators) lines.push_back(std::string(g) + "=" + std::to_string(db.Generator(g)));
-  return lines;
 }
 
 // Another program's uncommitted change, held while the run goes.
@@ -110,7 +88,7 @@ void RunCases(const std::string& prefix, const std::vector<Case>& cases) {
     } else {
       store.WriteTo(folder);
     }
-    const auto before = Snapshot(db);
+    const auto before = db.Snapshot();
     for (const bool single : {false, true}) {
       SCOPED_TRACE(single ? "all-or-nothing" : "one commit per row");
       std::shared_ptr<void> held = c.during ? c.during(db) : nullptr;
@@ -127,7 +105,7 @@ void RunCases(const std::string& prefix, const std::vector<Case>& cases) {
       if (std::getenv("SHOW_ERRORS")) std::printf("---- %s\n%s\n", c.name, error.c_str());
       for (const std::string& part : c.expected) EXPECT_NE(error.find(part), std::string::npos) << error;
       EXPECT_TRUE(view.Lines("message").empty());
-      EXPECT_EQ(Snapshot(db), before) << error;
+      EXPECT_EQ(db.Snapshot(), before) << error;
     }
   }
 }
@@ -214,7 +192,7 @@ TEST(RefusalsAfterPurgeTest, CheckConstraintMidRunKeepsRowsAndSetsGeneratorsToTh
   TestDatabase db("refusal_check_mid_run");
   FillWithOldRows(db);
   db.Execute({"ALTER TABLE FORNECEDORES ADD CONSTRAINT CK_FORNECEDOR CHECK (CODIGO <> 3)"});
-  const auto before = Snapshot(db);
+  const auto before = db.Snapshot();
 
   // All-or-nothing: the server's refusal undoes the whole run.
   {
@@ -227,7 +205,7 @@ TEST(RefusalsAfterPurgeTest, CheckConstraintMidRunKeepsRowsAndSetsGeneratorsToTh
     EXPECT_NE(view.Lines("error")[0].find("CK_FORNECEDOR"), std::string::npos) << view.Lines("error")[0];
     EXPECT_NE(view.Lines("error")[0].find("desfeita por inteiro"), std::string::npos) << view.Lines("error")[0];
   }
-  EXPECT_EQ(Snapshot(db), before);
+  EXPECT_EQ(db.Snapshot(), before);
 
   // One commit per row: what was written stays, and no generator is behind
   // its table, so the store's next new client cannot collide.

@@ -178,4 +178,24 @@ int64_t TestDatabase::Generator(const std::string& name) const {
   return std::stoll(*Rows("SELECT GEN_ID(" + name + ", 0) FROM RDB$DATABASE").at(0).at(0));
 }
 
+std::vector<std::string> TestDatabase::Snapshot() const {
+  static const char* const kTables[] = {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "FORNECEDORES", "CONVENIOS",
+                                        "DESCONTOCONVENIOSUBSECAO"};
+  static const char* const kGenerators[] = {"GEN_CLIENTES_ID", "GEN_SECAO_ID", "GEN_SUBSECAO_ID",
+                                            "GEN_FORNECEDORES_ID", "GEN_CONVENIOS_ID"};
+  std::vector<std::string> lines;
+  for (const char* table : kTables) {
+    const auto exists =
+        Rows(std::string("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '") + table + "'");
+    if (exists[0][0] == "0") continue;
+    for (const auto& row : Rows(std::string("SELECT * FROM ") + table + " ORDER BY 1")) {
+      std::string line = table;
+      for (const auto& v : row) line += "|" + v.value_or("<null>");
+      lines.push_back(line);
+    }
+  }
+  for (const char* g : kGenerators) lines.push_back(std::string(g) + "=" + std::to_string(Generator(g)));
+  return lines;
+}
+
 }  // namespace sorvan::testing

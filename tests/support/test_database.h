@@ -45,6 +45,9 @@ class TestDatabase {
   std::vector<Row> Rows(const std::string& select) const;
   int64_t Count(const std::string& table) const;
   int64_t Generator(const std::string& name) const;
+  // Every row of the seven tables the import touches (those that exist) and
+  // the five generators, one line each: to tell "exactly as before".
+  std::vector<std::string> Snapshot() const;
 
  private:
   ServerLogin login_;

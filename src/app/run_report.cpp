@@ -1,0 +1,139 @@
+#include "app/run_report.h"
+
+#include <cstdio>
+
+namespace sorvan {
+namespace {
+
+std::string Fixed(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", seconds);
+  return text;
+}
+
+std::string Padded(std::string text, size_t width, bool right) {
+  size_t chars = 0;
+  for (char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (chars >= width) return text;
+  return right ? std::string(width - chars, ' ') + text : text + std::string(width - chars, ' ');
+}
+
+std::string Json(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+}  // namespace
+
+std::string ReportText(const RunReport& r) {
+  std::string out = r.dry_run ? "Relatório da verificação (nada foi apagado nem gravado):\n"
+                              : "Relatório da importação:\n";
+  const char* rows_title = r.dry_run ? "A gravar" : "Gravadas";
+  out += "  " + Padded("Tabela", 26, false) + Padded("Lidos", 9, true) + Padded(rows_title, 10, true) +
+         Padded("Descartados", 13, true) + Padded("Ignorados", 11, true) + Padded("Cortados", 10, true) +
+         Padded("Segundos", 10, true) + "\n";
+  for (const TableReport& t : r.tables) {
+    int64_t cut = 0;
+    for (const TextCut& c : t.cuts) cut += c.count;
+    out += "  " + Padded(t.table, 26, false) + Padded(std::to_string(t.records), 9, true) +
+           Padded(std::to_string(t.rows), 10, true) + Padded(std::to_string(t.dropped), 13, true) +
+           Padded(std::to_string(t.skipped), 11, true) + Padded(std::to_string(cut), 10, true) +
+           Padded(Fixed(t.seconds), 10, true) + "\n";
+  }
+  for (const TableReport& t : r.tables) {
+    if (t.dropped == 0) continue;
+    out += "Registros descartados em " + t.table + " (" + std::to_string(t.dropped) + "):\n";
+    for (const DroppedProduct& d : t.dropped_examples) out += "  " + d.code + ": " + d.reason + "\n";
+    if (t.dropped > static_cast<int64_t>(t.dropped_examples.size())) {
+      out += "  (e mais " + std::to_string(t.dropped - static_cast<int64_t>(t.dropped_examples.size())) + ")\n";
+    }
+  }
+  bool cuts_title = false;
+  for (const TableReport& t : r.tables) {
+    for (const TextCut& c : t.cuts) {
+      if (!cuts_title) out += "Textos cortados no tamanho da coluna:\n";
+      cuts_title = true;
+      out += "  " + c.column + ": " + std::to_string(c.count) + (c.count == 1 ? " texto" : " textos") +
+             "; o primeiro em " + c.file + ", registro " + std::to_string(c.record) + ": \"" + c.before +
+             "\" -> \"" + c.after + "\"\n";
+    }
+  }
+  if (!r.files.empty()) out += "Arquivos do sistema antigo:\n";
+  for (const LegacyFileReport& f : r.files) {
+    out += "  " + f.file + ": página de código " + f.code_page + " (" + f.source +
+           (f.evidence.empty() ? "" : ": " + f.evidence) + ")\n";
+    for (const std::string& s : f.samples) out += "    " + s + "\n";
+  }
+  if (r.dry_run) out += std::string(kDryRunLimits) + "\n";
+  if (!r.failure.empty()) out += (r.dry_run ? "A importação falharia: " : "A importação falhou: ") + r.failure + "\n";
+  return out;
+}
+
+std::string ReportJson(const RunReport& r) {
+  std::string out = "{\n";
+  out += "  \"modo\": " + Json(r.dry_run ? "verificacao" : "importacao") + ",\n";
+  out += "  \"transacao\": " + Json(r.single_transaction ? "unica" : "por_linha") + ",\n";
+  out += "  \"resultado\": " + Json(r.finished ? "sucesso" : "falha") + ",\n";
+  out += "  \"falha\": " + (r.failure.empty() ? std::string("null") : Json(r.failure)) + ",\n";
+  out += "  \"tabelas\": [";
+  for (size_t i = 0; i < r.tables.size(); ++i) {
+    const TableReport& t = r.tables[i];
+    out += i ? ",\n    {" : "\n    {";
+    out += "\"tabela\": " + Json(t.table) + ", \"arquivo\": " + (t.legacy_file.empty() ? "null" : Json(t.legacy_file));
+    out += ", \"registros_lidos\": " + std::to_string(t.records) + ", \"linhas\": " + std::to_string(t.rows);
+    out += ", \"descartados\": " + std::to_string(t.dropped) + ", \"ignorados\": " + std::to_string(t.skipped);
+    out += ", \"segundos\": " + Number(t.seconds) + ",\n     \"exemplos_descartados\": [";
+    for (size_t d = 0; d < t.dropped_examples.size(); ++d) {
+      out += (d ? ", " : "") + std::string("{\"codigo\": ") + Json(t.dropped_examples[d].code) +
+             ", \"motivo\": " + Json(t.dropped_examples[d].reason) + "}";
+    }
+    out += "],\n     \"textos_cortados\": [";
+    for (size_t c = 0; c < t.cuts.size(); ++c) {
+      const TextCut& cut = t.cuts[c];
+      out += (c ? ", " : "") + std::string("{\"coluna\": ") + Json(cut.column) +
+             ", \"quantidade\": " + std::to_string(cut.count) + ", \"arquivo\": " + Json(cut.file) +
+             ", \"registro\": " + std::to_string(cut.record) + ", \"antes\": " + Json(cut.before) +
+             ", \"depois\": " + Json(cut.after) + "}";
+    }
+    out += "]}";
+  }
+  out += r.tables.empty() ? "],\n" : "\n  ],\n";
+  out += "  \"arquivos\": [";
+  for (size_t i = 0; i < r.files.size(); ++i) {
+    const LegacyFileReport& f = r.files[i];
+    out += i ? ",\n    {" : "\n    {";
+    out += "\"arquivo\": " + Json(f.file) + ", \"pagina_de_codigo\": " + Json(f.code_page) +
+           ", \"origem\": " + Json(f.source) + ", \"evidencia\": " + Json(f.evidence) + ", \"exemplos\": [";
+    for (size_t s = 0; s < f.samples.size(); ++s) out += (s ? ", " : "") + Json(f.samples[s]);
+    out += "]}";
+  }
+  out += r.files.empty() ? "]" : "\n  ]";
+  if (r.dry_run) out += ",\n  \"nao_previsto\": " + Json(kDryRunLimits);
+  out += "\n}\n";
+  return out;
+}
+
+}  // namespace sorvan

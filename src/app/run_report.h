@@ -1,0 +1,68 @@
+// RunReport: what a run did (or, for a dry run, would do), table by table and
+// legacy file by legacy file: records read, rows written, products dropped,
+// agreements skipped on purpose, texts cut to their column's length, seconds
+// per stage, and the code page each legacy file was read in, with examples
+// of accented values. ImportRun fills it; the console prints it
+// (ReportText) and writes it as JSON (ReportJson) for the technician's
+// records. Texts are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sorvan {
+
+struct DroppedProduct {
+  std::string code;
+  std::string reason;
+};
+
+struct TextCut {
+  std::string column;   // TABELA.COLUNA
+  int64_t count = 0;
+  // The first one.
+  std::string file;
+  uint32_t record = 0;
+  std::string before;
+  std::string after;
+};
+
+struct TableReport {
+  std::string table;        // target table
+  std::string legacy_file;  // empty for the section row
+  int64_t records = 0;      // legacy records read
+  int64_t rows = 0;         // rows written (or to be written)
+  int64_t dropped = 0;
+  std::vector<DroppedProduct> dropped_examples;  // the first ten
+  int64_t skipped = 0;      // skipped on purpose (agreement 14)
+  std::vector<TextCut> cuts;
+  double seconds = 0;
+};
+
+struct LegacyFileReport {
+  std::string file;
+  std::string code_page;
+  std::string source;    // configuração, marca do arquivo, detectada, padrão
+  std::string evidence;
+  std::vector<std::string> samples;
+};
+
+struct RunReport {
+  bool dry_run = false;
+  bool single_transaction = false;
+  bool finished = false;  // the run (or dry run) went through
+  std::string failure;
+  std::vector<TableReport> tables;
+  std::vector<LegacyFileReport> files;
+};
+
+// What a dry run cannot foresee, in the operator's words.
+inline constexpr const char* kDryRunLimits =
+    "A verificação não prevê as recusas que só o servidor vê ao gravar cada linha: restrições CHECK e "
+    "gatilhos (triggers) da tabela.";
+
+std::string ReportText(const RunReport& report);
+std::string ReportJson(const RunReport& report);
+
+}  // namespace sorvan
