@@ -9,6 +9,7 @@
 #   (a) import, one commit per row          (b) limit: prepared INSERTs, commit retaining per row
 #   (a') import, --transacao-unica           (c) limit: prepared INSERTs, one commit
 #   (r) the check before the purge ("Verificando os dados..."), part of (a')
+#   (v) the dry run, --verificar, over the imported store
 #   (d) reading + converting the legacy tables, beside reading their bytes
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -62,6 +63,7 @@ echo "== scripts/bench.sh $SIZE: $(nproc) cores, forced writes $([ "$FW" = 1 ] &
 import_run perrow
 new_db
 import_run single --transacao-unica
+import_run verify --verificar
 new_db
 LIMIT_B=$("$BUILD/sorvan-bench-limit" "127.0.0.1:$DB" retain "$SIZE")
 new_db
@@ -80,6 +82,7 @@ rows_b=$(val "$LIMIT_B" limit_rows); secs_b=$(val "$LIMIT_B" limit_seconds)
 secs_c=$(val "$LIMIT_C" limit_seconds)
 secs_a=$(cat "$WORK/seconds-perrow.txt"); secs_a1=$(cat "$WORK/seconds-single.txt")
 secs_r=$(awk '/^Verificando os dados/ {print $(NF-1)}' "$WORK/import-single.txt")
+secs_v=$(cat "$WORK/seconds-verify.txt"); peak_v=$(awk '{print $2}' "$WORK/time-verify.txt")
 peak_a=$(awk '{print $2}' "$WORK/time-perrow.txt"); peak_a1=$(awk '{print $2}' "$WORK/time-single.txt")
 echo
 echo "(a) import, one commit per row (stage, records, seconds, records/s):"
@@ -95,6 +98,7 @@ printf '%-44s %10.1f %12.0f\n' "(b) limit, commit retaining per row" "$secs_b" "
 printf '%-44s %10.1f %12.0f %10.1f\n' "(a') import, --transacao-unica" "$secs_a1" "$(echo "$rows_b / $secs_a1" | bc -l)" "$(echo "$peak_a1/1024" | bc -l)"
 printf '%-44s %10.1f %12.0f\n' "(c) limit, one commit" "$secs_c" "$(val "$LIMIT_C" limit_rows_per_s)"
 printf '%-44s %10.2f\n' "(r) check before the purge, in (a')" "$secs_r"
+printf '%-44s %10.2f %12s %10.1f\n' "(v) dry run, --verificar" "$secs_v" "" "$(echo "$peak_v/1024" | bc -l)"
 printf '%-44s %10.3f %12.0f  (%s MB/s)\n' "(d) legacy read + convert" "$(val "$READ" read_seconds)" "$(val "$READ" read_records_per_s)" "$(val "$READ" read_mb_per_s)"
 printf '%-44s %10.3f %12.0f  (%s MB/s)\n' "    raw sequential read of the same files" "$(val "$READ" raw_seconds)" "$(val "$READ" raw_records_per_s)" "$(val "$READ" raw_mb_per_s)"
 if [ -n "$COLD_READ" ]; then
