@@ -38,7 +38,7 @@ class ImportRun::RehearsalProgress final : public stages::StageProgress {
     run_.RecordDone();
     run_.view_.GaugeAddProgress(step);
   }
-  void ProcessEvents() override { run_.view_.ProcessEvents(); }
+  void ProcessEvents() override { run_.Pump(); }
   void ProductDropped(const std::string& code, const std::string& reason) override {
     run_.Drop(run_.rehearsal_dropped_, run_.rehearsal_dropped_count_, code, OneLine(reason));
   }
@@ -337,13 +337,22 @@ std::string ImportRun::AfterFailure(std::string failure, bool connection_lost) {
   return failure;
 }
 
+void ImportRun::Pump() {
+  view_.ProcessEvents();
+  if (view_.StopRequested()) throw Interrupted(kInterruptedText);
+}
+
 RunOutcome ImportRun::Execute() {
   std::string failure;
   bool lost = false;
+  bool interrupted = false;
   try {
     Button1Click();
     FinishReport({});
     return outcome_;
+  } catch (const Interrupted& e) {
+    failure = e.what();
+    interrupted = true;
   } catch (const ConnectionLost& e) {
     // Nothing more can be said to the server; it undoes what was pending.
     failure = e.what();
@@ -354,7 +363,7 @@ RunOutcome ImportRun::Execute() {
   } catch (...) {
     failure = "Erro desconhecido";
   }
-  outcome_ = RunOutcome::kFailed;
+  outcome_ = interrupted ? RunOutcome::kInterrupted : RunOutcome::kFailed;
   const std::string shown = WithFullStop(AfterFailure(WithFullStop(failure), lost));
   FinishReport(shown);
   view_.ShowError(shown);

@@ -25,11 +25,13 @@
 namespace sorvan {
 
 // kVerified: a dry run found that the import would go through.
-enum class RunOutcome { kNotRun, kSuccess, kVerified, kConnectFailed, kFailed };
+// kInterrupted: the operator asked the run to stop.
+enum class RunOutcome { kNotRun, kSuccess, kVerified, kConnectFailed, kFailed, kInterrupted };
 
 inline constexpr const char* kSuccessText = "Importação realizada com sucesso!!!";
 inline constexpr const char* kConnectFailureText = "Falha ao conectar no banco de dados!!!";
 inline constexpr const char* kRehearsalCaption = "Verificando os dados...";
+inline constexpr const char* kInterruptedText = "Importação interrompida pelo operador.";
 // Products whose rows are really inserted, then undone, during the rehearsal.
 inline constexpr int kProductTrialRows = 50;
 
@@ -41,6 +43,8 @@ class ImportRun : private stages::StageProgress {
  public:
   ImportRun(RunView& view, Settings settings, std::span<const stages::Stage> stages = stages::StageTable());
 
+  // The settings of the next click.
+  void SetSettings(Settings settings) { settings_ = std::move(settings); }
   // A dry run stops after the checks and the rehearsal: no DELETE, no
   // INSERT, no generator change, and only read-only transactions.
   void SetDryRun(bool dry_run) { dry_run_ = dry_run; }
@@ -95,7 +99,9 @@ class ImportRun : private stages::StageProgress {
   void RecordDone() {
     if (current_table_) ++current_table_->records;
   }
-  void ProcessEvents() override { view_.ProcessEvents(); }
+  void ProcessEvents() override { Pump(); }
+  // One pass of the view's event pump, then a stop asked for is a failure.
+  void Pump();
   void ProductDropped(const std::string& code, const std::string& reason) override;
 
   RunView& view_;

@@ -20,6 +20,9 @@ class RunView : public stages::StageProgress {
   // The general failure handler's box: error icon, one OK button.
   virtual void ShowError(const std::string& text) = 0;
   virtual void CloseWindow() = 0;
+  // Whether the operator asked the run to stop; asked after every record.
+  // The window never asks (a close request waits for the run).
+  virtual bool StopRequested() const { return false; }
 };
 
 }  // namespace sorvan

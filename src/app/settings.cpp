@@ -1,10 +1,15 @@
 #include "app/settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "core/failure.h"
+#include "core/paths.h"
 #include "core/platform.h"
+#include "core/text_encoding.h"
+#include "legacy/code_page.h"
 #include "legacy/code_page_choice.h"
 
 namespace sorvan {
@@ -16,46 +21,107 @@ std::string Trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
+// Lower case, ASCII and the accented capitals of Portuguese: INI files are
+// read without regard to case, as Windows reads them.
+std::string Folded(const std::string& utf8) {
+  std::u32string text = DecodeUtf8(utf8);
+  for (char32_t& c : text) {
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c += 0x20;
+  }
+  return EncodeUtf8(text);
+}
+
+bool ValidUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// The file's text as UTF-8: a byte-order mark is dropped, and a file that is
+// not valid UTF-8 is read as Windows-1252 (Notepad's "ANSI").
+std::string FileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  if (!in && !in.eof()) throw Failure("Não foi possível ler o arquivo de configuração " + PathToUtf8(file) + ".");
+  std::string text = all.str();
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  if (!ValidUtf8(text)) text = legacy::TextDecoder("CP1252").ToUtf8(text);
+  return text;
+}
+
+struct Key {
+  std::string_view section;
+  std::string_view name;
+};
+constexpr Key kKeys[] = {
+    {"conexao", "usuario"}, {"conexao", "servidor"}, {"conexao", "banco"}, {"conexao", "senha"},
+    {"importacao", "transacao"}, {"legado", "pagina_de_codigo"},
+};
+
+std::string KeysOf(std::string_view section) {
+  std::string names;
+  for (const Key& k : kKeys) {
+    if (k.section == section) names += (names.empty() ? "" : ", ") + std::string(k.name);
+  }
+  return names;
+}
+
 void ReadFile(const std::filesystem::path& file, Settings& settings) {
-  std::ifstream in(file);
-  if (!in) throw Failure("Não foi possível ler o arquivo de configuração " + file.string());
+  const std::string shown = PathToUtf8(file);
+  std::istringstream lines(FileText(file));
   std::string section, line;
   int number = 0;
-  while (std::getline(in, line)) {
+  auto refuse = [&](const std::string& what) -> void {
+    throw Failure("Linha " + std::to_string(number) + " do arquivo de configuração " + shown + ": " + what + ".");
+  };
+  while (std::getline(lines, line)) {
     ++number;
     line = Trim(line);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line.front() == '[' && line.back() == ']') {
-      section = Trim(line.substr(1, line.size() - 2));
+      section = Folded(Trim(line.substr(1, line.size() - 2)));
+      if (KeysOf(section).empty()) {
+        refuse("seção desconhecida [" + Trim(line.substr(1, line.size() - 2)) +
+               "]; as seções são [conexao], [importacao] e [legado]");
+      }
       continue;
     }
     const auto eq = line.find('=');
-    if (eq == std::string::npos) {
-      throw Failure("Linha " + std::to_string(number) + " inválida no arquivo de configuração " + file.string());
-    }
-    const std::string key = Trim(line.substr(0, eq));
+    if (eq == std::string::npos) refuse("esperava chave=valor ou [seção]");
+    const std::string key = Folded(Trim(line.substr(0, eq)));
     const std::string value = Trim(line.substr(eq + 1));
-    if (section == "conexao") {
-      if (key == "usuario") settings.user = value;
-      else if (key == "servidor") settings.server = value;
-      else if (key == "banco") settings.database = value;
-      else if (key == "senha") {
-        if (IsPrivateToOwner(file)) {
-          settings.password = value;
-        } else {
-          settings.password_problem = "A senha do arquivo " + file.string() +
-                                      " não foi usada: o arquivo pode ser lido por outros usuários "
-                                      "(use chmod 600).";
-        }
+    if (section.empty()) refuse("a chave " + key + " está fora de uma seção");
+    const bool known = std::any_of(std::begin(kKeys), std::end(kKeys),
+                                   [&](const Key& k) { return k.section == section && k.name == key; });
+    if (!known) refuse("chave desconhecida " + key + " na seção [" + section + "]; aceitas: " + KeysOf(section));
+    if (key == "usuario") settings.user = value;
+    else if (key == "servidor") settings.server = value;
+    else if (key == "banco") settings.database = value;
+    else if (key == "senha") {
+      if (IsPrivateToOwner(file)) {
+        settings.password = value;
+      } else {
+        settings.password_problem = "A senha do arquivo " + shown +
+                                    " não foi usada: o arquivo pode ser lido por outros usuários "
+                                    "(use chmod 600).";
       }
-    } else if (section == "importacao" && key == "transacao") {
-      settings.single_transaction = value == "unica";
-    } else if (section == "legado" && key == "pagina_de_codigo") {
+    } else if (key == "transacao") {
+      const std::string mode = Folded(value);
+      if (mode != "unica" && mode != "única") refuse("transacao=" + value + " não é aceito; aceito: unica");
+      settings.single_transaction = true;
+    } else if (key == "pagina_de_codigo") {
       const auto page = legacy::CodePageFromSetting(value);
       if (!page) {
-        throw Failure("Linha " + std::to_string(number) + " do arquivo de configuração " + file.string() +
-                      ": pagina_de_codigo=" + value + " não é uma página de código aceita (" +
-                      std::string(legacy::AcceptedCodePages()) + ")");
+        refuse("pagina_de_codigo=" + value + " não é uma página de código aceita (" +
+               std::string(legacy::AcceptedCodePages()) + ")");
       }
       settings.legacy_code_page = *page;
     }
@@ -72,9 +138,13 @@ std::optional<std::string> ProcessEnvironment(const char* name) {
 
 Settings LoadSettings(const std::filesystem::path& program_folder, const EnvironmentLookup& environment) {
   Settings settings;
-  settings.database = (program_folder / "TORVALE.FDB").string();
+  settings.database = PathToUtf8(program_folder / "TORVALE.FDB");
   const auto file = program_folder / kSettingsFileName;
-  if (std::filesystem::exists(file)) ReadFile(file, settings);
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error)) {
+    throw Failure("O arquivo de configuração " + PathToUtf8(file) + " é uma pasta, não um arquivo.");
+  }
+  if (std::filesystem::exists(file, error)) ReadFile(file, settings);
   if (auto user = environment("ISC_USER"); user && !user->empty()) settings.user = *user;
   if (auto password = environment("ISC_PASSWORD"); password && !password->empty()) {
     settings.password = *password;

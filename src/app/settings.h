@@ -7,6 +7,11 @@
 // options. An empty server means the embedded engine. A password in the file
 // is used only when the file is readable by its owner alone; otherwise the
 // connect fails saying why. The password is never printed.
+// The file is read as Windows reads INI files: sections and keys without
+// regard to case, UTF-8 with or without a byte-order mark, or Windows-1252
+// when it is not valid UTF-8. An unknown section or key, a value a key does
+// not accept, or a settings path that is a folder is refused with the file,
+// the line and what is accepted.
 #pragma once
 
 #include <filesystem>

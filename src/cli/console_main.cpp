@@ -42,6 +42,10 @@ int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::pat
   if (options.transacao_unica) settings.single_transaction = true;
   if (options.pagina_de_codigo) settings.legacy_code_page = *options.pagina_de_codigo;
 
+  // A closed output drops what is printed; Ctrl-C and termination signals
+  // stop the run at the next record instead of killing it mid-row.
+  IgnoreBrokenPipe();
+  CatchStopSignals();
   ConsoleView view(options.pasta, out, err, terminal);
   ImportRun run(view, settings);
   run.SetDryRun(options.verificar);
@@ -64,6 +68,8 @@ int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::pat
       return 0;
     case RunOutcome::kConnectFailed:
       return 2;
+    case RunOutcome::kInterrupted:
+      return 130;
     default:
       return 1;
   }

@@ -25,7 +25,7 @@ const char* const kUsage =
     "A senha vem de ISC_PASSWORD ou do arquivo importacao-sorvan.ini (seção [conexao], senha=),\n"
     "nunca da linha de comando.\n"
     "Saída: 0 sucesso (com --verificar: a importação passaria), 1 falha na importação (ou falharia),\n"
-    "2 falha ao conectar, 64 uso incorreto.\n";
+    "2 falha ao conectar, 64 uso incorreto, 130 interrompida pelo operador (Ctrl-C).\n";
 
 ConsoleOptions ParseOptions(const std::vector<std::string>& args) {
   ConsoleOptions o;

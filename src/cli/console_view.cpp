@@ -4,6 +4,7 @@
 #include <iomanip>
 
 #include "app/import_run.h"
+#include "core/platform.h"
 
 namespace sorvan::cli {
 namespace {
@@ -15,6 +16,9 @@ ConsoleView::ConsoleView(std::string folder, std::ostream& out, std::ostream& er
     : folder_(std::move(folder)), out_(out), err_(err), terminal_(terminal) {}
 
 void ConsoleView::SetCaption(const std::string& caption) {
+  // Captions come after the connect, which with the embedded engine installs
+  // signal handlers of its own: the stop request must still reach the run.
+  CatchStopSignals();
   FinishStage();
   caption_ = caption;
   stage_open_ = true;
@@ -73,8 +77,9 @@ void ConsoleView::FinishStage() {
     char elapsed[32];
     std::snprintf(elapsed, sizeof elapsed, "%.2f s",
                   std::chrono::duration<double>(Clock::now() - started_).count());
-    if (gauge_used_) out_ << caption_ << " " << done_ << " registros em " << elapsed << "\n";
-    else out_ << caption_ << " em " << elapsed << "\n";
+    // Flushed: a log file shows each stage as it ends.
+    if (gauge_used_) out_ << caption_ << " " << done_ << " registros em " << elapsed << "\n" << std::flush;
+    else out_ << caption_ << " em " << elapsed << "\n" << std::flush;
   }
   out_.flush();
 }
@@ -85,6 +90,8 @@ void ConsoleView::ShowMessage(const std::string& text) {
   const bool connect_failure = text.rfind(kConnectFailureText, 0) == 0;
   (connect_failure ? err_ : out_) << text << "\n" << std::flush;
 }
+
+bool ConsoleView::StopRequested() const { return StopSignalled(); }
 
 void ConsoleView::ShowError(const std::string& text) {
   FinishStage();

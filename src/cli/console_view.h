@@ -24,6 +24,7 @@ class ConsoleView : public RunView {
   void ShowMessage(const std::string& text) override;
   void ShowError(const std::string& text) override;
   void CloseWindow() override {}
+  bool StopRequested() const override;
 
   void SetCaption(const std::string& caption) override;
   void GaugeSetProgress(int32_t value) override;

@@ -27,6 +27,12 @@ class ConnectionLost : public Failure {
   using Failure::Failure;
 };
 
+// The operator asked the run to stop (Ctrl-C, a termination signal).
+class Interrupted : public Failure {
+ public:
+  using Failure::Failure;
+};
+
 // A value that cannot be converted or does not fit where it goes (an integer
 // text, a number out of range, an overflow). Its text is the conversion's
 // own; the record walk adds where in the legacy data the value came from.

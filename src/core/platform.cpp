@@ -4,11 +4,19 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <clocale>
+#include <csignal>
+#include <string>
+
 namespace sorvan {
+namespace {
+volatile std::sig_atomic_t stop_signalled = 0;
+}  // namespace
 
 std::filesystem::path ProgramFolder() {
 #ifdef _WIN32
@@ -40,5 +48,48 @@ bool StdoutIsTerminal() {
   return isatty(STDOUT_FILENO) != 0;
 #endif
 }
+
+void UseUtf8SystemText() {
+#ifndef _WIN32
+  const char* current = setlocale(LC_CTYPE, nullptr);
+  const std::string name = current ? current : "";
+  if (name.find("UTF-8") != std::string::npos || name.find("utf8") != std::string::npos) return;
+  if (!setlocale(LC_CTYPE, "C.UTF-8")) setlocale(LC_CTYPE, "C.utf8");
+#endif
+}
+
+void IgnoreBrokenPipe() {
+#ifndef _WIN32
+  signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+#ifdef _WIN32
+namespace {
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+    stop_signalled = 1;
+    return TRUE;
+  }
+  return FALSE;
+}
+}  // namespace
+
+void CatchStopSignals() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+#else
+namespace {
+void OnStopSignal(int) { stop_signalled = 1; }
+}  // namespace
+
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+}
+#endif
+
+bool StopSignalled() { return stop_signalled != 0; }
 
 }  // namespace sorvan

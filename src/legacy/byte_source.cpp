@@ -14,12 +14,12 @@ FileSource::FileSource(const std::filesystem::path& path) : label_(PathToUtf8(pa
   stream_.open(path, std::ios::in | std::ios::binary);
   if (!stream_.is_open()) {
     const int error = errno;
-    throw Failure("Cannot open the table file " + label_ + ": " +
-                  (error != 0 ? std::strerror(error) : "unknown reason"));
+    throw Failure("Não foi possível abrir o arquivo " + label_ + ": " +
+                  (error != 0 ? std::strerror(error) : "motivo desconhecido"));
   }
   stream_.seekg(0, std::ios::end);
   const std::streamoff end = stream_.tellg();
-  if (!stream_ || end < 0) throw Failure("Cannot read the size of the table file " + label_);
+  if (!stream_ || end < 0) throw Failure("Não foi possível ler o tamanho do arquivo " + label_);
   size_ = static_cast<uint64_t>(end);
 }
 
@@ -29,8 +29,8 @@ void FileSource::ReadAt(uint64_t offset, std::span<uint8_t> into) {
   stream_.seekg(static_cast<std::streamoff>(offset));
   stream_.read(reinterpret_cast<char*>(into.data()), static_cast<std::streamsize>(into.size()));
   if (!stream_ || static_cast<size_t>(stream_.gcount()) != into.size()) {
-    throw Failure("Cannot read " + std::to_string(into.size()) + " bytes at offset " +
-                  std::to_string(offset) + " of the table file " + label_);
+    throw Failure("Não foi possível ler " + std::to_string(into.size()) + " bytes na posição " +
+                  std::to_string(offset) + " do arquivo " + label_);
   }
 }
 
@@ -40,8 +40,8 @@ MemorySource::MemorySource(std::span<const uint8_t> bytes, std::string label)
 void MemorySource::ReadAt(uint64_t offset, std::span<uint8_t> into) {
   if (into.empty()) return;
   if (offset > bytes_.size() || into.size() > bytes_.size() - offset) {
-    throw Failure("Cannot read " + std::to_string(into.size()) + " bytes at offset " +
-                  std::to_string(offset) + " of " + label_);
+    throw Failure("Não foi possível ler " + std::to_string(into.size()) + " bytes na posição " +
+                  std::to_string(offset) + " de " + label_);
   }
   std::memcpy(into.data(), bytes_.data() + offset, into.size());
 }

@@ -101,7 +101,7 @@ class TextDecoder::Converter {
   explicit Converter(const std::string& code_page)
       : handle_(iconv_open("UTF-8", code_page.c_str())) {
     if (handle_ == reinterpret_cast<iconv_t>(-1)) {
-      throw Failure("The code page " + code_page + " cannot be converted on this machine: " +
+      throw Failure("A página de código " + code_page + " não pode ser convertida nesta máquina: " +
                     std::strerror(errno));
     }
   }
@@ -146,7 +146,7 @@ TextDecoder::TextDecoder(std::string_view code_page)
     : code_page_(code_page), converter_(std::make_unique<Converter>(code_page_)) {
   // Single-byte pages convert byte by byte: one table lookup per byte instead
   // of a converter call per field.
-  static constexpr std::string_view kMultiByte[] = {"CP932", "CP936", "CP949", "CP950"};
+  static constexpr std::string_view kMultiByte[] = {"CP932", "CP936", "CP949", "CP950", "UTF-8"};
   for (std::string_view page : kMultiByte) {
     if (code_page_ == page) return;
   }

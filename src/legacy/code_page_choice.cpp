@@ -14,7 +14,7 @@ struct Accepted {
 constexpr Accepted kAccepted[] = {
     {"437", "IBM437"},   {"850", "IBM850"},   {"852", "IBM852"},     {"860", "IBM860"},
     {"863", "IBM863"},   {"865", "IBM865"},   {"1250", "CP1250"},    {"1252", "CP1252"},
-    {"88591", "ISO-8859-1"}, {"iso88591", "ISO-8859-1"}, {"latin1", "ISO-8859-1"},
+    {"88591", "ISO-8859-1"}, {"iso88591", "ISO-8859-1"}, {"latin1", "ISO-8859-1"}, {"utf8", "UTF-8"},
 };
 
 // Lower case, without blanks, dashes, underscores and a leading "cp", "ibm"
@@ -25,7 +25,7 @@ std::string Normalized(std::string_view text) {
     if (c == ' ' || c == '-' || c == '_' || c == '.') continue;
     out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
-  for (std::string_view prefix : {"windows", "cp", "ibm", "dos"}) {
+  for (std::string_view prefix : {"windows", "cp", "ibm", "dos", "ansi", "oem"}) {
     if (out.rfind(prefix, 0) == 0 && out.size() > prefix.size() && out[prefix.size()] >= '0' &&
         out[prefix.size()] <= '9') {
       return out.substr(prefix.size());
@@ -81,7 +81,7 @@ std::optional<std::string> CodePageFromSetting(std::string_view text) {
   return std::nullopt;
 }
 
-std::string_view AcceptedCodePages() { return "437, 850, 852, 860, 863, 865, 1250, 1252 ou ISO-8859-1"; }
+std::string_view AcceptedCodePages() { return "437, 850, 852, 860, 863, 865, 1250, 1252, ISO-8859-1 ou UTF-8"; }
 
 CodePageChoice DetectCodePage(const ByteHistogram& histogram) {
   uint64_t high = 0;
@@ -112,6 +112,7 @@ CodePageChoice DetectCodePage(const ByteHistogram& histogram) {
 std::string_view SourceName(CodePageSource source) {
   switch (source) {
     case CodePageSource::kSetting: return "configuração";
+    case CodePageSource::kCpgFile: return "arquivo .cpg";
     case CodePageSource::kMark: return "marca do arquivo";
     case CodePageSource::kDetected: return "detectada";
     case CodePageSource::kDefault: return "padrão";

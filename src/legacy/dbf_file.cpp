@@ -13,6 +13,10 @@ DbfFile::DbfFile(std::unique_ptr<ByteSource> source)
   CountUncountedRecords();
 }
 
+void DbfFile::DecodeFieldNames(TextDecoder& decoder) {
+  for (FieldLayout& field : layout_.fields) field.name = decoder.ToUtf8(field.name);
+}
+
 void DbfFile::CountUncountedRecords() {
   // Only past a header count the file fully holds, and only records that
   // begin like one (live or deleted): a mark or padding ends them.
@@ -38,8 +42,8 @@ void DbfFile::ScanDeletionFlags() {
     } else if (flag != kDeletedFlag) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "0x%02X", flag);
-      throw Failure("The table file " + Label() + " has record " + std::to_string(index + 1) +
-                    " with the deletion flag " + hex + " (neither blank nor '*'): the file is damaged.");
+      throw Failure("O arquivo " + Label() + " tem o registro " + std::to_string(index + 1) +
+                    " com o marcador de apagado " + hex + " (nem branco nem '*'): o arquivo está danificado.");
     }
   }
   live_count_ = live;
@@ -53,8 +57,7 @@ RecordCursor::RecordCursor(const DbfFile& file, size_t buffer_bytes)
 std::span<const uint8_t> RecordCursor::Record(uint32_t index) {
   const TableLayout& layout = file_.Layout();
   if (index >= layout.record_count) {
-    throw Failure("Record " + std::to_string(index + 1) + " is past the end of the table file " +
-                  file_.Label() + ".");
+    throw Failure("O registro " + std::to_string(index + 1) + " está além do fim do arquivo " + file_.Label() + ".");
   }
   if (index < block_first_ || index >= block_first_ + block_count_) {
     // Reading on from the block fills a whole block; a jump (a lookup) reads

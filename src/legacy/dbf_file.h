@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "legacy/byte_source.h"
+#include "legacy/code_page.h"
 #include "legacy/dbf_layout.h"
 
 namespace sorvan::legacy {
@@ -39,6 +40,8 @@ class DbfFile {
   // taken while another program was adding records).
   uint64_t UncountedRecords() const { return uncounted_; }
   ByteSource& Source() const { return *source_; }
+  // Field names are stored in the table's code page: makes them UTF-8.
+  void DecodeFieldNames(TextDecoder& decoder);
 
  private:
   void ScanDeletionFlags();

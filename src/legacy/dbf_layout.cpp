@@ -14,6 +14,9 @@ constexpr uint32_t kDbase7HeaderSize = 68;
 constexpr uint32_t kDescriptorSize = 32;
 constexpr uint32_t kDbase7DescriptorSize = 48;
 constexpr uint8_t kDescriptorEnd = 0x0D;
+// Some writers end the descriptors with a line feed instead.
+constexpr uint8_t kDescriptorEndLineFeed = 0x0A;
+constexpr uint32_t kVfpBacklinkSize = 263;
 constexpr uint8_t kVfpNullableFlag = 0x02;
 
 uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
@@ -67,6 +70,7 @@ Storage StorageOf(char type, FormatFamily family) {
     case '+': return dbase7 ? Storage::kInt32Ordered : Storage::kOther;
     case 'Y': return dbase7 ? Storage::kOther : Storage::kCurrency;
     case 'B': return vfp ? Storage::kDouble : Storage::kOther;  // dBASE 5/7: binary memo
+    case 'O': return dbase7 ? Storage::kDoubleOrdered : Storage::kOther;
     default: return Storage::kOther;
   }
 }
@@ -79,7 +83,8 @@ uint32_t FixedLength(Storage storage) {
     case Storage::kInt32:
     case Storage::kInt32Ordered: return 4;
     case Storage::kCurrency:
-    case Storage::kDouble: return 8;
+    case Storage::kDouble:
+    case Storage::kDoubleOrdered: return 8;
     default: return 0;
   }
 }
@@ -91,7 +96,7 @@ class HeaderReader {
   TableLayout Read() {
     const uint64_t size = source_.Size();
     if (size < kMainHeaderSize) {
-      Fail("is too short to be a dBASE table (" + std::to_string(size) + " bytes)");
+      Fail("é curto demais para ser uma tabela dBASE (" + std::to_string(size) + " bytes)");
     }
     uint8_t head[kMainHeaderSize];
     source_.ReadAt(0, head);
@@ -100,7 +105,7 @@ class HeaderReader {
     layout.version = head[0];
     const auto family = FamilyOf(layout.version);
     if (!family) {
-      Fail("is not a dBASE table this program can read (version byte " + Hex(head[0]) + ")");
+      Fail("não é uma tabela dBASE que o programa saiba ler (byte de versão " + Hex(head[0]) + ")");
     }
     layout.family = *family;
     layout.header_record_count = Le32(head + 4);
@@ -112,14 +117,14 @@ class HeaderReader {
     const uint32_t first_descriptor = dbase7 ? kDbase7HeaderSize : kMainHeaderSize;
     const uint32_t descriptor_size = dbase7 ? kDbase7DescriptorSize : kDescriptorSize;
     if (layout.header_length < first_descriptor + descriptor_size) {
-      Fail("has a header length of " + std::to_string(layout.header_length) +
-           " bytes, too short to hold a field");
+      Fail("declara um cabeçalho de " + std::to_string(layout.header_length) +
+           " bytes, pequeno demais para conter um campo");
     }
     if (layout.header_length > size) {
-      Fail("has a header length of " + std::to_string(layout.header_length) +
-           " bytes but the file holds only " + std::to_string(size));
+      Fail("declara um cabeçalho de " + std::to_string(layout.header_length) + " bytes, mas o arquivo tem só " +
+           std::to_string(size));
     }
-    if (layout.record_length == 0) Fail("has a record length of 0");
+    if (layout.record_length == 0) Fail("declara registros de 0 bytes");
 
     std::vector<uint8_t> header(layout.header_length);
     source_.ReadAt(0, header);
@@ -136,20 +141,21 @@ class HeaderReader {
 
  private:
   [[noreturn]] void Fail(const std::string& what) const {
-    throw Failure("The table file " + file_ + " " + what + ".");
+    throw Failure("O arquivo " + file_ + " " + what + ".");
   }
 
   void ReadDescriptors(const std::vector<uint8_t>& header, uint32_t first, uint32_t size,
                        TableLayout& layout) const {
     const bool dbase7 = layout.family == FormatFamily::kDbase7;
     const uint32_t name_size = dbase7 ? 32 : 11;
-    uint32_t offset = 1;  // byte 0 of a record is the deletion flag
-    for (uint32_t pos = first; pos < header.size(); pos += size) {
+    uint32_t pos = first;
+    for (; pos < header.size(); pos += size) {
       if (header[pos] == kDescriptorEnd) break;
+      if (header[pos] == kDescriptorEndLineFeed && OnlyPaddingAfter(header, pos, layout)) break;
       const size_t number = layout.fields.size() + 1;
       if (pos + size > header.size()) {
-        Fail("has field descriptors that run past its header length (descriptor " +
-             std::to_string(number) + ")");
+        Fail("tem descritores de campo que passam do tamanho do cabeçalho (descritor " + std::to_string(number) +
+             ")");
       }
       const uint8_t* d = header.data() + pos;
       FieldLayout field;
@@ -159,55 +165,92 @@ class HeaderReader {
       field.decimals = d[dbase7 ? 34 : 17];
       if (field.type == 'C' && field.decimals != 0) {
         // Long character fields keep the high byte of the width in the
-        // decimals byte.
+        // decimals byte (CheckRecordLength may undo this).
         field.length += static_cast<uint32_t>(field.decimals) << 8;
-        field.decimals = 0;
       }
       field.storage = StorageOf(field.type, layout.family);
-      field.offset = offset;
-      if (field.length == 0) Fail("declares field " + field.name + " with a width of 0");
       const uint32_t fixed = FixedLength(field.storage);
-      if (fixed != 0 && field.length != fixed) {
-        Fail("declares field " + field.name + " of type " + FieldTypeName(field) + " with width " +
-             std::to_string(field.length) + " instead of " + std::to_string(fixed));
+      if (field.length == 0) {
+        field.problem = "tem largura 0";
+      } else if (fixed != 0 && field.length != fixed) {
+        field.problem = "é do tipo " + FieldTypeName(field) + " com largura " + std::to_string(field.length) +
+                        " em vez de " + std::to_string(fixed);
       }
-      for (const FieldLayout& other : layout.fields) {
-        if (EqualsIgnoringAsciiCase(other.name, field.name)) Fail("declares field " + field.name + " twice");
+      for (FieldLayout& other : layout.fields) {
+        if (EqualsIgnoringAsciiCase(other.name, field.name)) other.problem = field.problem = "aparece duas vezes";
       }
       if (layout.family == FormatFamily::kVisualFoxPro) {
         if ((d[18] & kVfpNullableFlag) != 0 && field.type != '0') field.null_bit = 0;  // numbered later
         if (field.type == '0') {
-          if (layout.null_flags_field >= 0) Fail("has more than one _NullFlags field");
+          if (layout.null_flags_field >= 0) Fail("tem mais de um campo _NullFlags");
           layout.null_flags_field = static_cast<int>(layout.fields.size());
         }
       }
-      offset += field.length;
       layout.fields.push_back(std::move(field));
     }
-    if (layout.fields.empty()) Fail("declares no fields");
+    if (layout.fields.empty()) Fail("não declara nenhum campo");
+    if (pos < header.size() && !OnlyPaddingAfter(header, pos, layout)) {
+      Fail("tem bytes que não são de preenchimento entre o fim dos descritores (byte " + std::to_string(pos) +
+           ") e o primeiro registro (byte " + std::to_string(header.size()) +
+           "): o tamanho do cabeçalho está errado e deslocaria todos os campos");
+    }
+  }
+
+  // Whether every byte after the descriptors' end at `end` is padding (NUL),
+  // Visual FoxPro's backlink to its database container aside.
+  static bool OnlyPaddingAfter(const std::vector<uint8_t>& header, uint32_t end, const TableLayout& layout) {
+    uint32_t from = end + 1;
+    if (layout.family == FormatFamily::kVisualFoxPro) from += kVfpBacklinkSize;
+    for (uint32_t i = from; i < header.size(); ++i) {
+      if (header[i] != 0) return false;
+    }
+    return true;
   }
 
   std::string DescriptorName(const uint8_t* d, uint32_t name_size, size_t number) const {
     std::string name;
     for (uint32_t i = 0; i < name_size && d[i] != 0; ++i) name.push_back(static_cast<char>(d[i]));
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    if (name.empty()) Fail("has a field without a name (descriptor " + std::to_string(number) + ")");
+    if (name.empty()) Fail("tem um campo sem nome (descritor " + std::to_string(number) + ")");
     for (char c : name) {
       const auto byte = static_cast<unsigned char>(c);
       if (byte < 0x20 || byte == 0x7F) {
-        Fail("has a field name with control characters (descriptor " + std::to_string(number) + ")");
+        Fail("tem um nome de campo com caracteres de controle (descritor " + std::to_string(number) + ")");
       }
     }
     return name;
   }
 
-  void CheckRecordLength(const TableLayout& layout) const {
-    const FieldLayout& last = layout.fields.back();
-    const uint64_t expected = static_cast<uint64_t>(last.offset) + last.length;
+  // Places the fields in the record and checks that they fill it exactly.
+  // Spreadsheet exporters set the decimals byte of character fields: when
+  // reading it as the width's high byte overruns the record and the low
+  // byte alone fits, the low byte is the width.
+  void CheckRecordLength(TableLayout& layout) const {
+    auto total = [&](bool low_byte_only) {
+      uint64_t sum = 1;  // the deletion flag
+      for (const FieldLayout& f : layout.fields) {
+        sum += low_byte_only && f.type == 'C' ? (f.length & 0xFF) : f.length;
+      }
+      return sum;
+    };
+    uint64_t expected = total(false);
+    if (expected != layout.record_length && total(true) == layout.record_length) {
+      for (FieldLayout& f : layout.fields) {
+        if (f.type == 'C') f.length &= 0xFF;
+      }
+      expected = layout.record_length;
+    }
+    for (FieldLayout& f : layout.fields) {
+      if (f.type == 'C') f.decimals = 0;
+    }
     if (expected != layout.record_length) {
-      Fail("has a record length of " + std::to_string(layout.record_length) +
-           " bytes, but its fields add up to " + std::to_string(expected) +
-           " (deletion flag included)");
+      Fail("tem registros de " + std::to_string(layout.record_length) + " bytes, mas seus campos somam " +
+           std::to_string(expected) + " (com o marcador de apagado)");
+    }
+    uint32_t offset = 1;
+    for (FieldLayout& f : layout.fields) {
+      f.offset = offset;
+      offset += f.length;
     }
   }
 
@@ -222,10 +265,10 @@ class HeaderReader {
       if (field.null_bit == 0) field.null_bit = next_bit++;
     }
     if (next_bit == 0) return;
-    if (layout.null_flags_field < 0) Fail("has nullable or variable-length fields but no _NullFlags field");
+    if (layout.null_flags_field < 0) Fail("tem campos anuláveis ou de tamanho variável, mas nenhum campo _NullFlags");
     const uint32_t available = layout.fields[static_cast<size_t>(layout.null_flags_field)].length * 8;
     if (static_cast<uint32_t>(next_bit) > available) {
-      Fail("needs " + std::to_string(next_bit) + " null-flag bits but its _NullFlags field holds " +
+      Fail("precisa de " + std::to_string(next_bit) + " bits de nulo, mas seu campo _NullFlags tem " +
            std::to_string(available));
     }
   }

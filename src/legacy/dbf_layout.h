@@ -3,8 +3,11 @@
 // the record count the file can really deliver, and the field descriptors
 // with each field's place in the record. Covers dBASE III, III+, IV, 5 and 7,
 // FoxBASE+, FoxPro 2.x and Visual FoxPro. A header that cannot be right fails
-// with a Failure naming the file; the layout is plain data with no ties to
-// the source it was read from.
+// with a Failure naming the file: a record length that disagrees with the
+// fields, descriptors past the header, bytes other than padding between the
+// descriptors' end and the first record (they would shift every field). A
+// field of odd shape only carries its problem, for whoever reads it. The
+// layout is plain data with no ties to the source it was read from.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +36,7 @@ enum class Storage {
   kInt32Ordered,  // I, + (dBASE 7): 4-byte big-endian, sign bit flipped
   kCurrency,      // Y (all but dBASE 7): 8-byte little-endian, value x 10000
   kDouble,        // B (Visual FoxPro): 8-byte little-endian IEEE double
+  kDoubleOrdered, // O (dBASE 7): 8-byte big-endian IEEE double, ordered for sorting
   kOther,         // everything never read here: memo, blob, date-time, flags ...
 };
 
@@ -45,6 +49,9 @@ struct FieldLayout {
   uint8_t decimals = 0;
   int null_bit = -1;      // Visual FoxPro: bit in _NullFlags set when the value is null
   int varlength_bit = -1; // Visual FoxPro: bit set when a V value is shorter than the field
+  // Why the field cannot be read (a width its type cannot have, a name used
+  // twice), or empty. Only a field the program reads must be well formed.
+  std::string problem;
 };
 
 struct TableLayout {

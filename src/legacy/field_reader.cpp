@@ -37,6 +37,18 @@ double DoubleOf(const uint8_t* p) {
   return value;
 }
 
+// dBASE 7 stores doubles big-endian with the sign bit flipped for positive
+// values and every bit flipped for negative ones, so the bytes sort as the
+// numbers do.
+double OrderedDoubleOf(const uint8_t* p) {
+  uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits = (bits << 8) | p[i];
+  bits = (bits & 0x8000000000000000ULL) != 0 ? bits ^ 0x8000000000000000ULL : ~bits;
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
 // Shows stored bytes in a message: printable ASCII as is, the rest as \xNN.
 std::string Printable(std::string_view bytes) {
   std::string out;
@@ -82,7 +94,8 @@ std::string_view WithoutPadding(std::string_view text) {
 
 std::optional<double> ParseDecimalText(std::string_view text) {
   text = WithoutPadding(text);
-  if (text.empty()) return 0.0;
+  // dBASE IV and 5 and FoxPro 2.6 store an empty number as a lone point.
+  if (text.empty() || text == ".") return 0.0;
 
   bool negative = false;
   if (text.front() == '+' || text.front() == '-') {
@@ -100,18 +113,36 @@ std::optional<double> ParseDecimalText(std::string_view text) {
   size_t decimals = 0;
   bool point = false;
   uint64_t mantissa = 0;
-  for (char c : text) {
+  size_t at = 0;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
     if (IsDigit(c)) {
       ++digits;
       if (point) ++decimals;
       if (digits <= 15) mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
     } else if (c == '.' && !point) {
       point = true;
+    } else if ((c == 'e' || c == 'E') && digits > 0) {
+      break;
     } else {
       return std::nullopt;
     }
   }
   if (digits == 0) return std::nullopt;
+  if (at < text.size()) {
+    // An exponent: 'e' or 'E', an optional sign, at least one digit, nothing after.
+    size_t e = at + 1;
+    if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+    if (e == text.size()) return std::nullopt;
+    for (size_t i = e; i < text.size(); ++i) {
+      if (!IsDigit(text[i])) return std::nullopt;
+    }
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value,
+                                        std::chars_format::scientific);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+    return negative ? -value : value;
+  }
   if (digits <= 15) {
     const double value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
     return negative ? -value : value;
@@ -157,7 +188,7 @@ std::string_view FieldReader::StoredBytes(std::span<const uint8_t> record, uint3
       // A value shorter than the field: its length is in the field's last byte.
       const auto length = static_cast<unsigned char>(bytes.back());
       if (length >= field_->length) {
-        Fail(number, "Invalid stored length " + std::to_string(length));
+        Fail(number, "Tamanho gravado inválido: " + std::to_string(length));
       }
       bytes = bytes.substr(0, length);
     }
@@ -174,7 +205,10 @@ std::string FieldReader::Text(std::span<const uint8_t> record, uint32_t number,
     case Storage::kText:
     case Storage::kVarText:
       return decoder.ToUtf8(WithoutTrailingPadding(bytes));
-    case Storage::kDecimalText:
+    case Storage::kDecimalText: {
+      const std::string_view number = WithoutPadding(bytes);
+      return number == "." ? std::string() : decoder.ToUtf8(number);  // a lone point: empty
+    }
     case Storage::kDate:
       return decoder.ToUtf8(WithoutPadding(bytes));
     case Storage::kLogical: {
@@ -186,9 +220,10 @@ std::string FieldReader::Text(std::span<const uint8_t> record, uint32_t number,
     case Storage::kCurrency:
       return Currency::FromScaled(static_cast<int64_t>(LittleEndian64(p))).ToString();
     case Storage::kDouble: return Shortest(DoubleOf(p));
+    case Storage::kDoubleOrdered: return Shortest(OrderedDoubleOf(p));
     case Storage::kOther: break;
   }
-  Fail(number, "A value of type " + FieldTypeName(*field_) + " cannot be read as text");
+  Fail(number, "Um valor do tipo " + FieldTypeName(*field_) + " não pode ser lido como texto");
 }
 
 Currency FieldReader::ToCurrency(std::span<const uint8_t> record, uint32_t number) const {
@@ -207,16 +242,17 @@ Currency FieldReader::ToCurrency(std::span<const uint8_t> record, uint32_t numbe
     case Storage::kInt32Ordered: return Currency::FromUnits(OrderedInt32(p));
     case Storage::kCurrency: return Currency::FromScaled(static_cast<int64_t>(LittleEndian64(p)));
     case Storage::kDouble: return Currency::FromDouble(DoubleOf(p));
+    case Storage::kDoubleOrdered: return Currency::FromDouble(OrderedDoubleOf(p));
     case Storage::kLogical:
     case Storage::kDate:
     case Storage::kOther: break;
   }
-  Fail(number, "A value of type " + FieldTypeName(*field_) + " cannot be read as a number");
+  Fail(number, "Um valor do tipo " + FieldTypeName(*field_) + " não pode ser lido como número");
 }
 
 std::optional<bool> FieldReader::Logical(std::span<const uint8_t> record, uint32_t number) const {
   if (field_->storage != Storage::kLogical) {
-    Fail(number, "A value of type " + FieldTypeName(*field_) + " cannot be read as a logical value");
+    Fail(number, "Um valor do tipo " + FieldTypeName(*field_) + " não pode ser lido como lógico");
   }
   if (IsNull(record)) return std::nullopt;
   const auto c = static_cast<char>(record[field_->offset]);
@@ -226,7 +262,7 @@ std::optional<bool> FieldReader::Logical(std::span<const uint8_t> record, uint32
     case '?': case ' ': case '\0': return std::nullopt;
     default: break;
   }
-  Fail(number, "Invalid logical value '" + Printable(std::string_view(&c, 1)) + "'");
+  Fail(number, "Valor lógico inválido '" + Printable(std::string_view(&c, 1)) + "'");
 }
 
 }  // namespace sorvan::legacy

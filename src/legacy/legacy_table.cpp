@@ -24,7 +24,7 @@ bool Accepts(FieldKind kind, const FieldLayout& field) {
       return field.storage == Storage::kText || field.storage == Storage::kVarText;
     case FieldKind::kFloat:
       return field.storage == Storage::kDecimalText || field.storage == Storage::kDouble ||
-             field.storage == Storage::kCurrency;
+             field.storage == Storage::kDoubleOrdered || field.storage == Storage::kCurrency;
     case FieldKind::kSmallInt:
       return field.storage == Storage::kInt32 || field.storage == Storage::kInt32Ordered ||
              (field.type == 'N' && field.decimals == 0);
@@ -152,22 +152,32 @@ LegacyTable::~LegacyTable() = default;
 void LegacyTable::SetDatabaseName(const std::string& folder) {
   if (Active()) {
     throw Failure("Cannot perform this operation on an open dataset (" + std::string(decl_->component) +
-                  ": the folder of an open table cannot change).");
+                  ": a pasta de uma tabela aberta não pode mudar).");
   }
   database_name_ = folder;
 }
 
 void LegacyTable::Open() {
   if (Active()) return;
-  OpenFrom(std::make_unique<FileSource>(FindTableFile(database_name_, table_name_)));
+  const std::filesystem::path file = FindTableFile(database_name_, table_name_);
+  OpenFrom(std::make_unique<FileSource>(file), ReadCodePageFile(file));
 }
 
-void LegacyTable::OpenFrom(std::unique_ptr<ByteSource> source) {
+void LegacyTable::OpenFrom(std::unique_ptr<ByteSource> source, std::optional<std::string> cpg_file) {
   if (Active()) return;
   auto state = std::make_unique<OpenState>(std::move(source));
   const uint8_t mark = state->file.Layout().code_page_mark;
   if (code_page_setting_) {
     state->code_page = {*code_page_setting_, CodePageSource::kSetting, {}};
+  } else if (cpg_file) {
+    const auto page = CodePageFromSetting(*cpg_file);
+    if (!page) {
+      throw Failure("O arquivo .cpg ao lado de " + state->file.Label() + " indica a página de código \"" +
+                    *cpg_file + "\", que o programa não conhece. Indique a página com pagina_de_codigo na " +
+                    "seção [legado] do arquivo de configuração (ou --pagina-de-codigo no console): " +
+                    std::string(AcceptedCodePages()) + ".");
+    }
+    state->code_page = {*page, CodePageSource::kCpgFile, "\"" + *cpg_file + "\""};
   } else if (mark == 0) {
     state->code_page = DetectCodePage(TextByteHistogram(state->file));
   } else if (const auto marked = CodePageOfMark(mark)) {
@@ -181,6 +191,7 @@ void LegacyTable::OpenFrom(std::unique_ptr<ByteSource> source) {
                   std::string(AcceptedCodePages()) + ".");
   }
   state->decoder = std::make_unique<TextDecoder>(state->code_page.code_page);
+  state->file.DecodeFieldNames(*state->decoder);
   Bind(*state);
   state->current = FirstLiveFrom(*state, 0);
   state_ = std::move(state);
@@ -188,7 +199,7 @@ void LegacyTable::OpenFrom(std::unique_ptr<ByteSource> source) {
 
 void LegacyTable::Bind(OpenState& state) {
   const TableLayout& layout = state.file.Layout();
-  const std::string suffix = " (table file " + state.file.Label() + ")";
+  const std::string suffix = " (arquivo " + state.file.Label() + ")";
   state.readers.reserve(fields_.size());
   for (LegacyField& field : fields_) {
     const FieldDecl& decl = field.Decl();
@@ -197,6 +208,10 @@ void LegacyTable::Bind(OpenState& state) {
       if (EqualsIgnoringAsciiCase(candidate.name, decl.name)) found = &candidate;
     }
     if (found == nullptr) throw Failure("Field '" + std::string(decl.name) + "' not found" + suffix);
+    if (!found->problem.empty()) {
+      throw Failure("O campo " + std::string(decl.name) + " do arquivo " + state.file.Label() + " " +
+                    found->problem + ".");
+    }
     if (!Accepts(decl.kind, *found)) {
       throw Failure("Type mismatch for field '" + std::string(decl.name) + "', expecting: " +
                     std::string(KindTypeName(decl.kind)) + " actual: " + FieldTypeName(*found) + suffix);
@@ -224,7 +239,7 @@ LegacyTable::OpenState& LegacyTable::State() const {
 uint32_t LegacyTable::CurrentIndex() const {
   const OpenState& state = State();
   if (!state.current) {
-    throw Failure("The table file " + state.file.Label() + " has no current record (end of table).");
+    throw Failure("O arquivo " + state.file.Label() + " não tem registro atual (fim da tabela).");
   }
   return *state.current;
 }

@@ -81,8 +81,9 @@ class LegacyTable {
   // "Field '%s' not found" or "Type mismatch for field '%s', expecting: %s
   // actual: %s". On success the first live record is current.
   void Open();
-  // Opens the table from `source` instead of the folder (tests, fuzzing).
-  void OpenFrom(std::unique_ptr<ByteSource> source);
+  // Opens the table from `source` instead of the folder (tests, fuzzing),
+  // with the text of its code-page file when it has one.
+  void OpenFrom(std::unique_ptr<ByteSource> source, std::optional<std::string> cpg_file = std::nullopt);
   void Close();
   bool Active() const;
 

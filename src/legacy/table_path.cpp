@@ -1,5 +1,6 @@
 #include "legacy/table_path.h"
 
+#include <fstream>
 #include <vector>
 
 #include "core/failure.h"
@@ -20,8 +21,8 @@ std::filesystem::path FindTableFile(const std::string& folder, std::string_view 
 
   const fs::path search_dir = dir.empty() ? fs::path(".") : dir;
   if (!fs::is_directory(search_dir, error)) {
-    throw Failure("Cannot open the table file " + PathToUtf8(shown) + ": the folder " +
-                  PathToUtf8(shown.parent_path()) + " does not exist or cannot be read.");
+    throw Failure("Não foi possível abrir o arquivo " + PathToUtf8(shown) + ": a pasta " +
+                  PathToUtf8(shown.parent_path()) + " não existe ou não pode ser lida.");
   }
   std::vector<fs::path> matches;
   for (fs::directory_iterator it(search_dir, error), end; !error && it != end; it.increment(error)) {
@@ -33,13 +34,28 @@ std::filesystem::path FindTableFile(const std::string& folder, std::string_view 
   }
   if (matches.size() == 1) return matches.front();
   if (matches.empty()) {
-    throw Failure("Cannot open the table file " + PathToUtf8(shown) +
-                  ": the file does not exist in the folder.");
+    throw Failure("Não foi possível abrir o arquivo " + PathToUtf8(shown) + ": ele não existe na pasta.");
   }
   std::string names;
   for (const fs::path& match : matches) names += (names.empty() ? "" : ", ") + PathToUtf8(match.filename());
-  throw Failure("Cannot open the table file " + PathToUtf8(shown) +
-                ": several files in the folder match the name (" + names + ").");
+  throw Failure("Não foi possível abrir o arquivo " + PathToUtf8(shown) +
+                ": vários arquivos da pasta têm esse nome (" + names + ").");
+}
+
+std::optional<std::string> ReadCodePageFile(const std::filesystem::path& table_file) {
+  namespace fs = std::filesystem;
+  const std::string stem = PathToUtf8(table_file.stem()) + ".cpg";
+  std::error_code error;
+  const fs::path dir = table_file.parent_path().empty() ? fs::path(".") : table_file.parent_path();
+  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    if (!EqualsIgnoringAsciiCase(PathToUtf8(it->path().filename()), stem)) continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    std::string text;
+    std::getline(in, text);
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    return text;
+  }
+  return std::nullopt;
 }
 
 }  // namespace sorvan::legacy

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,10 @@ namespace sorvan::legacy {
 // path and the reason when the folder or the file is missing, or when more
 // than one file matches.
 std::filesystem::path FindTableFile(const std::string& folder, std::string_view file_name);
+
+// The first line of the code-page file beside a table (the table's name with
+// ".cpg", any letter case), as GIS tools and exporters write it ("UTF-8",
+// "ANSI 1252", "CP850"...); nothing when there is none.
+std::optional<std::string> ReadCodePageFile(const std::filesystem::path& table_file);
 
 }  // namespace sorvan::legacy

@@ -17,7 +17,7 @@ std::vector<TextRow> ReadRows(Connection& connection, const std::string& sql,
   Released<IMessageMetadata> in(Checked([&](ThrowStatusWrapper* st) { return statement->getInputMetadata(st); }));
   Released<IMessageMetadata> out(Checked([&](ThrowStatusWrapper* st) { return statement->getOutputMetadata(st); }));
   Message input(in.get());
-  if (input.Count() != params.size()) throw Failure("ReadRows: wrong number of parameters for " + sql);
+  if (input.Count() != params.size()) throw Failure("Número errado de parâmetros para " + sql);
   for (size_t i = 0; i < params.size(); ++i) Field(input, i).AsString(params[i]);
   Message row(out.get());
   ResultSetHandle cursor(Checked([&](ThrowStatusWrapper* st) {

@@ -1,5 +1,6 @@
 #include "target/connection.h"
 
+#include "core/platform.h"
 #include "target/fb_client.h"
 
 namespace sorvan::target {
@@ -14,7 +15,7 @@ constexpr int kDialect = 3;
 Connection::~Connection() { Disconnect(); }
 
 void Connection::RequireDisconnected() const {
-  if (Connected()) throw Failure("Cannot change the connection settings while connected");
+  if (Connected()) throw Failure("As configurações da conexão não podem mudar com o banco conectado");
 }
 
 void Connection::SetUsername(const std::string& user) { RequireDisconnected(); user_ = user; }
@@ -28,6 +29,8 @@ std::string Connection::DatabaseName() const {
 
 void Connection::Connect() {
   if (Connected()) return;
+  // The client turns the UTF-8 path into the system's text before opening.
+  UseUtf8SystemText();
   try {
     attachment_ = Checked([&](ThrowStatusWrapper* st) {
       IXpbBuilder* dpb = Util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
@@ -35,6 +38,9 @@ void Connection::Connect() {
         IXpbBuilder* b;
         ~Dispose() { b->dispose(); }
       } dispose{dpb};
+      // The path is UTF-8 ("/lojas/São João/TORVALE.FDB"); without this the
+      // client reads it in the connection's character set and fails.
+      dpb->insertTag(st, isc_dpb_utf8_filename);
       dpb->insertString(st, isc_dpb_user_name, user_.c_str());
       if (!password_.empty()) dpb->insertString(st, isc_dpb_password, password_.c_str());
       dpb->insertString(st, isc_dpb_lc_ctype, kCharSet);
@@ -75,7 +81,7 @@ void Connection::Abandon() {
 }
 
 IAttachment* Connection::Attachment() const {
-  if (!attachment_) throw Failure("Database not connected");
+  if (!attachment_) throw Failure("Sem conexão com o banco de dados");
   return attachment_;
 }
 

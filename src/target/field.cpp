@@ -92,7 +92,7 @@ void Field::AsString(std::string_view utf8) {
     const std::string copy(t);
     errno = 0;
     const double v = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size() || errno == ERANGE) throw ValueFailure("'" + copy + "' is not a valid number");
+    if (end != copy.c_str() + copy.size() || errno == ERANGE) throw ValueFailure("'" + copy + "' não é um número válido");
     return AsCurrency(Currency::FromDouble(v));
   }
   if (IsInteger(item.type)) {
@@ -113,10 +113,10 @@ void Field::AsString(std::string_view utf8) {
     if (copy.empty()) return Clear();
     char* end = nullptr;
     const double v = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size()) throw ValueFailure("'" + copy + "' is not a valid floating point value");
+    if (end != copy.c_str() + copy.size()) throw ValueFailure("'" + copy + "' não é um número válido");
     return SetDouble(v);
   }
-  throw Failure("Cannot assign a text to " + item.name + ": unsupported column type " + std::to_string(item.type));
+  throw Failure("A coluna " + item.name + " é de um tipo que a importação não preenche (tipo " + std::to_string(item.type) + ")");
 }
 
 void Field::AsInteger(int32_t value) {

@@ -27,7 +27,7 @@ std::string_view Identifier(std::string_view name) {
   for (char c : name) {
     ok = ok && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$');
   }
-  if (!ok) throw Failure("Invalid SQL identifier: " + std::string(name));
+  if (!ok) throw Failure("Nome SQL inválido: " + std::string(name));
   return name;
 }
 

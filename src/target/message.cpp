@@ -71,7 +71,7 @@ int64_t Message::AsInt64(size_t i) const {
     case SQL_SHORT: { int16_t v; std::memcpy(&v, p, sizeof v); return v; }
     case SQL_LONG: { int32_t v; std::memcpy(&v, p, sizeof v); return v; }
     case SQL_INT64: { int64_t v; std::memcpy(&v, p, sizeof v); return v; }
-    default: throw Failure("Column " + items_[i].name + " is not an integer");
+    default: throw Failure("A coluna " + items_[i].name + " não é inteira");
   }
 }
 
@@ -84,7 +84,7 @@ std::string Message::AsLatin1(size_t i) const {
     return std::string(reinterpret_cast<const char*>(p + 2), len);
   }
   if (item.type == SQL_TEXT) return std::string(reinterpret_cast<const char*>(p), item.length);
-  throw Failure("Column " + item.name + " is not a text");
+  throw Failure("A coluna " + item.name + " não é de texto");
 }
 
 }  // namespace sorvan::target

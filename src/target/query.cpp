@@ -54,7 +54,7 @@ void Query::Close() {
 }
 
 int32_t Query::FieldAsInteger(std::string_view name) const {
-  if (!row_ || eof_) throw Failure("Query is not open or has no current row");
+  if (!row_ || eof_) throw Failure("A consulta não está aberta ou não tem linha atual");
   for (size_t i = 0; i < row_->Count(); ++i) {
     if (row_->Item(i).name != name) continue;
     if (row_->IsNull(i)) return 0;

@@ -18,7 +18,7 @@ Transaction::~Transaction() { EndQuietly(); }
 
 ITransaction* Transaction::Handle() {
   if (!handle_) {
-    if (!attachment_) throw Failure("Database not connected");
+    if (!attachment_) throw Failure("Sem conexão com o banco de dados");
     handle_ = Checked([&](ThrowStatusWrapper* st) {
       return read_only_ ? attachment_->startTransaction(st, sizeof kReadOnlyTpb, kReadOnlyTpb)
                         : attachment_->startTransaction(st, sizeof kTpb, kTpb);

@@ -78,5 +78,69 @@ TEST(SettingsTest, MalformedLineNamesTheFileAndLine) {
   }
 }
 
+TEST(SettingsTest, FilesAsPeopleWriteThem) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string database;
+    bool single;
+    std::string code_page;
+  };
+  const Case cases[] = {
+      {"sections and keys in any case", "[Conexao]\nBanco=/lojas/T.FDB\n[IMPORTACAO]\nTransacao=Unica\n",
+       "/lojas/T.FDB", true, ""},
+      {"Notepad's UTF-8 with a byte-order mark", "\xEF\xBB\xBF[conexao]\nbanco=/lojas/São João/T.FDB\n",
+       "/lojas/São João/T.FDB", false, ""},
+      {"Notepad's ANSI (Windows-1252)", "[conexao]\r\nbanco=C:\\Lojas\\S\xE3o Jo\xE3o\\T.FDB\r\n",
+       "C:\\Lojas\\São João\\T.FDB", false, ""},
+      {"única with its accent, in capitals", "[importacao]\ntransacao=ÚNICA\n", "", true, ""},
+      {"the legacy code page", "[Legado]\nPagina_De_Codigo=cp850\n", "", false, "IBM850"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write(kSettingsFileName, c.text);
+    const Settings s = LoadSettings(dir.path(), Env({}));
+    EXPECT_EQ(s.database, c.database.empty() ? (dir.path() / "TORVALE.FDB").string() : c.database);
+    EXPECT_EQ(s.single_transaction, c.single);
+    EXPECT_EQ(s.legacy_code_page, c.code_page);
+  }
+}
+
+TEST(SettingsTest, WhatAFileCannotSayIsRefusedWithTheLineAndWhatIsAccepted) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"an unknown section", "[conexao]\nbanco=x\n[conexão extra]\n", {"Linha 3", "seção desconhecida", "[legado]"}},
+      {"an unknown key", "[conexao]\nbase=/x.fdb\n", {"Linha 2", "chave desconhecida base", "usuario, servidor, banco, senha"}},
+      {"a value transacao does not accept", "[importacao]\ntransacao=Unica2\n", {"Linha 2", "transacao=Unica2", "unica"}},
+      {"a code page the program does not read", "[legado]\npagina_de_codigo=utf16\n", {"Linha 2", "850"}},
+      {"a key outside any section", "banco=/x.fdb\n", {"Linha 1", "fora de uma seção"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write(kSettingsFileName, c.text);
+    try {
+      LoadSettings(dir.path(), Env({}));
+      FAIL() << "accepted";
+    } catch (const Failure& f) {
+      for (const std::string& part : c.expected) EXPECT_NE(std::string(f.what()).find(part), std::string::npos) << f.what();
+      EXPECT_NE(std::string(f.what()).find(kSettingsFileName), std::string::npos) << f.what();
+    }
+  }
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / kSettingsFileName);
+  try {
+    LoadSettings(dir.path(), Env({}));
+    FAIL() << "accepted a folder";
+  } catch (const Failure& f) {
+    EXPECT_NE(std::string(f.what()).find("é uma pasta"), std::string::npos) << f.what();
+  }
+}
+
 }  // namespace
 }  // namespace sorvan

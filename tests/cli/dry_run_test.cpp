@@ -166,9 +166,9 @@ TEST(DryRunTest, CodePageOptionIsCheckedAndWinsOverDetection) {
   TempDir dir;
   TestDatabase db("dry_run_code_page");
   DosStore().WriteTo(dir.path() / "legado");
-  Result r = RunConsole(db, dir.path() / "legado", {"--verificar", "--pagina-de-codigo", "utf8"});
+  Result r = RunConsole(db, dir.path() / "legado", {"--verificar", "--pagina-de-codigo", "utf16"});
   EXPECT_EQ(r.code, 64);
-  EXPECT_NE(r.err.find("página de código desconhecida: utf8"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("página de código desconhecida: utf16"), std::string::npos) << r.err;
   r = RunConsole(db, dir.path() / "legado", {"--verificar", "--pagina-de-codigo", "1252"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("CLIEN01I.DBF: página de código CP1252 (configuração)"), std::string::npos) << r.out;

@@ -134,7 +134,14 @@ TEST(MainWindowRunTest, FailureAfterTheConnectShowsTheErrorBoxAndKeepsTheButtonD
 TEST(MainWindowRunTest, SecondClickRunsAgainOnceTheDatabaseIsThere) {
   const std::filesystem::path path = sorvan::testing::TestDatabaseFolder() / "gui_appears_later.fdb";
   std::filesystem::remove(path);
-  ShownWindow shown([&path] { return OnTestServer(path); });
+  // The settings are read at every click: a corrected file takes effect
+  // without restarting the program.
+  std::filesystem::path configured = "/nonexistent/TORVALE.FDB";
+  int reads = 0;
+  ShownWindow shown([&] {
+    ++reads;
+    return OnTestServer(configured);
+  });
   shown.w.Edit1->setText(QStringLiteral("/nonexistent/legado"));
   BoxCloser first(1);
   shown.Click();
@@ -144,8 +151,10 @@ TEST(MainWindowRunTest, SecondClickRunsAgainOnceTheDatabaseIsThere) {
 
   sorvan::testing::TestDatabase db("gui_appears_later");
   ASSERT_EQ(db.Path(), path);
+  configured = path;
   BoxCloser second(1);
   shown.Click();
+  EXPECT_EQ(reads, 2);
   ASSERT_EQ(second.Seen().size(), 1u);
   EXPECT_EQ(second.Seen()[0].icon, QMessageBox::Critical) << "connected, then failed on the legacy folder";
   EXPECT_FALSE(shown.w.Button1->isEnabled());

@@ -26,7 +26,9 @@ TEST(CodePageFromSetting, AcceptsTheUsualSpellings) {
       {"iso8859_1", "ISO-8859-1"}, {"Latin1", "ISO-8859-1"},
   };
   for (const auto& [text, page] : cases) EXPECT_EQ(CodePageFromSetting(text), page) << text;
-  for (const char* bad : {"", "851", "utf-8", "8859", "cp", "1252x"}) EXPECT_FALSE(CodePageFromSetting(bad)) << bad;
+  EXPECT_EQ(CodePageFromSetting("utf-8"), "UTF-8");
+  EXPECT_EQ(CodePageFromSetting("ANSI 1250"), "CP1250");
+  for (const char* bad : {"", "851", "utf-16", "8859", "cp", "1252x"}) EXPECT_FALSE(CodePageFromSetting(bad)) << bad;
 }
 
 // Portuguese names and addresses, as a DOS-era store keeps them.

@@ -134,38 +134,30 @@ std::string TooShort() { return TwoFields().Bytes().substr(0, 20); }
 INSTANTIATE_TEST_SUITE_P(
     Faults, BrokenHeaders,
     ::testing::Values(
-        BrokenHeader{"Empty", [] { return std::string(); }, "too short to be a dBASE table"},
-        BrokenHeader{"TooShort", TooShort, "too short to be a dBASE table"},
-        BrokenHeader{"UnknownVersion", [] { return TwoFields().Version(0x99).Bytes(); }, "version byte 0x99"},
-        BrokenHeader{"DbaseTwo", [] { return TwoFields().Version(0x02).Bytes(); }, "version byte 0x02"},
+        BrokenHeader{"Empty", [] { return std::string(); }, "curto demais para ser uma tabela dBASE"},
+        BrokenHeader{"TooShort", TooShort, "curto demais para ser uma tabela dBASE"},
+        BrokenHeader{"UnknownVersion", [] { return TwoFields().Version(0x99).Bytes(); }, "byte de versão 0x99"},
+        BrokenHeader{"DbaseTwo", [] { return TwoFields().Version(0x02).Bytes(); }, "byte de versão 0x02"},
         BrokenHeader{"RecordLengthZero", [] { return TwoFields().RecordLength(0).Bytes(); },
-                     "record length of 0"},
+                     "registros de 0 bytes"},
         BrokenHeader{"RecordLengthShort", [] { return TwoFields().RecordLength(10).Add({"A", "1"}).Bytes(); },
-                     "record length of 10 bytes, but its fields add up to 13"},
+                     "registros de 10 bytes, mas seus campos somam 13"},
         BrokenHeader{"RecordLengthLong", [] { return TwoFields().RecordLength(20).Bytes(); },
-                     "fields add up to 13"},
+                     "seus campos somam 13"},
         BrokenHeader{"HeaderPastTheFile", [] { return TwoFields().HeaderLength(4000).Bytes(); },
-                     "header length of 4000 bytes but the file holds only"},
+                     "cabeçalho de 4000 bytes, mas o arquivo tem só"},
         BrokenHeader{"HeaderTooShortForAField", [] { return TwoFields().HeaderLength(40).Bytes(); },
-                     "too short to hold a field"},
-        BrokenHeader{"NoFields", [] { return DbfWriter({}).HeaderPadding(40).Bytes(); }, "declares no fields"},
+                     "pequeno demais para conter um campo"},
+        BrokenHeader{"NoFields", [] { return DbfWriter({}).HeaderPadding(40).Bytes(); }, "não declara nenhum campo"},
         BrokenHeader{"DescriptorCutByHeaderLength",
                      [] { return TwoFields().NoDescriptorEnd().HeaderLength(32 + 32 + 16).Bytes(); },
-                     "run past its header length"},
-        BrokenHeader{"ZeroWidth", [] { return DbfWriter({{"A", 'C', 0}}).Bytes(); }, "A with a width of 0"},
-        BrokenHeader{"LogicalWiderThanOne", [] { return DbfWriter({{"OK", 'L', 2}}).Bytes(); },
-                     "OK of type Boolean with width 2 instead of 1"},
-        BrokenHeader{"DateOfSixBytes", [] { return DbfWriter({{"DT", 'D', 6}}).Bytes(); }, "instead of 8"},
-        BrokenHeader{"IntegerOfTwoBytes",
-                     [] { return DbfWriter({{"N", 'I', 2}}).Version(0x30).Bytes(); }, "instead of 4"},
-        BrokenHeader{"DuplicateName", [] { return DbfWriter({{"A", 'C', 1}, {"a", 'C', 1}}).Bytes(); },
-                     "declares field a twice"},
-        BrokenHeader{"NamelessField", [] { return DbfWriter({{"", 'C', 1}}).Bytes(); }, "without a name"},
+                     "passam do tamanho do cabeçalho"},
+        BrokenHeader{"NamelessField", [] { return DbfWriter({{"", 'C', 1}}).Bytes(); }, "sem nome"},
         BrokenHeader{"ControlCharInName", [] { return DbfWriter({{"A\x01", 'C', 1}}).Bytes(); },
-                     "control characters"},
+                     "caracteres de controle"},
         BrokenHeader{"NullableWithoutFlags",
                      [] { return DbfWriter({{"A", 'C', 1, 0, 0x02}}).Version(0x30).Bytes(); },
-                     "no _NullFlags field"},
+                     "nenhum campo _NullFlags"},
         BrokenHeader{"TooFewNullBits",
                      [] {
                        std::vector<DbfField> fields;
@@ -173,11 +165,33 @@ INSTANTIATE_TEST_SUITE_P(
                        fields.push_back({"_NullFlags", '0', 1, 0, 0x05});
                        return DbfWriter(fields).Version(0x30).Bytes();
                      },
-                     "needs 9 null-flag bits"},
+                     "precisa de 9 bits de nulo"},
         BrokenHeader{"BadDeletionFlag",
                      [] { return TwoFields().Add({"A1", "1"}).AddRaw("#B2         2").Bytes(); },
-                     "record 2 with the deletion flag 0x23"}),
+                     "registro 2 com o marcador de apagado 0x23"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A field of odd shape does not refuse the table: only a field the program
+// reads must be well formed (the table binding refuses it then).
+TEST(DbfLayout, OddFieldShapesAreMarkedNotRefused) {
+  struct Case {
+    const char* name;
+    DbfWriter writer;
+    size_t field;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"zero width", DbfWriter({{"A", 'C', 0}, {"B", 'C', 1}}), 0, "largura 0"},
+      {"a logical two wide", DbfWriter({{"OK", 'L', 2}}), 0, "Boolean com largura 2 em vez de 1"},
+      {"a date six wide", DbfWriter({{"DT", 'D', 6}}), 0, "em vez de 8"},
+      {"an integer two wide", DbfWriter({{"N", 'I', 2}}).Version(0x30), 0, "em vez de 4"},
+      {"a name used twice", DbfWriter({{"A", 'C', 1}, {"a", 'C', 1}}), 1, "aparece duas vezes"},
+  };
+  for (const Case& c : cases) {
+    const auto layout = LayoutOf(c.writer.Bytes());
+    EXPECT_THAT(layout.fields[c.field].problem, HasSubstr(c.problem)) << c.name;
+  }
+}
 
 TEST(DbfFile, EndOfDataMarkInsideTheClaimedCountEndsTheTable) {
   const auto bytes = TwoFields().Add({"A1", "1"}).AddRaw("\x1A").HeaderRecordCount(3).Bytes() +

@@ -114,9 +114,17 @@ class RejectedNumbers : public ::testing::TestWithParam<const char*> {};
 TEST_P(RejectedNumbers, AreNotReadAsAnyValue) { EXPECT_FALSE(ParseDecimalText(GetParam()).has_value()) << GetParam(); }
 
 INSTANTIATE_TEST_SUITE_P(NotPlainDecimals, RejectedNumbers,
-                         ::testing::Values("****", "12,5", "1.2.3", "abc", "12a", "1 2", "-", "+", ".", "- 5",
-                                           "--5", "+-5", "1e5", "1E+02", "0x1A", "inf", "nan", "12.5-",
-                                           "\t12"));
+                         ::testing::Values("****", "12,5", "1.2.3", "abc", "12a", "1 2", "-", "+", "-.", "- 5",
+                                           "--5", "+-5", "1e", "e5", "1e+", "1E+0x2", "1e5.0", ".e5", "1e 5",
+                                           "0x1A", "inf", "nan", "12.5-", "\t12"));
+
+TEST(FieldReader, ExponentsAndALonePointAreNumbersToo) {
+  EXPECT_EQ(ParseDecimalText("."), 0.0);           // dBASE IV's empty number
+  EXPECT_EQ(ParseDecimalText("   .   "), 0.0);
+  EXPECT_EQ(ParseDecimalText("1e5"), 1e5);
+  EXPECT_EQ(ParseDecimalText("-1.5E-02"), -0.015);
+  EXPECT_EQ(ParseDecimalText("3.85141393728e+008"), 385141393.728);
+}
 
 TEST(FieldReader, TextLosesTrailingBlanksAndNulsAndKeepsLeadingBlanks) {
   OneRecord table(DbfWriter({{"A", 'C', 8}, {"B", 'C', 6}, {"C", 'C', 4}})

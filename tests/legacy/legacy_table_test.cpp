@@ -69,8 +69,8 @@ TEST(LegacyTable, MissingFolderFailsNamingTheFullPath) {
   table.SetDatabaseName((dir.path() / "NoSuchFolder").string());
   const std::string message = OpenFailure(table);
   EXPECT_THAT(message, HasSubstr((dir.path() / "NoSuchFolder" / "STOCK01.DBF").string()));
-  EXPECT_THAT(message, HasSubstr("folder"));
-  EXPECT_THAT(message, HasSubstr("does not exist"));
+  EXPECT_THAT(message, HasSubstr("a pasta"));
+  EXPECT_THAT(message, HasSubstr("não existe"));
   EXPECT_FALSE(table.Active());
 }
 
@@ -87,7 +87,7 @@ TEST(LegacyTable, MissingFileFailsNamingTheFullPath) {
   table.SetDatabaseName(dir.path().string());
   const std::string message = OpenFailure(table);
   EXPECT_THAT(message, HasSubstr((dir.path() / "STOCK01.DBF").string()));
-  EXPECT_THAT(message, HasSubstr("file does not exist"));
+  EXPECT_THAT(message, HasSubstr("não existe na pasta"));
 }
 
 TEST(LegacyTable, FileNamedInAnotherLetterCaseIsFound) {
@@ -106,7 +106,7 @@ TEST(LegacyTable, SeveralFilesMatchingInLetterCaseAreRefused) {
   if (std::filesystem::exists(dir.path() / "STOCK01.DBF")) GTEST_SKIP() << "file system ignores letter case";
   LegacyTable table(kStock);
   table.SetDatabaseName(dir.path().string());
-  EXPECT_THAT(OpenFailure(table), HasSubstr("several files"));
+  EXPECT_THAT(OpenFailure(table), HasSubstr("vários arquivos"));
 }
 
 TEST(LegacyTable, FolderWithAccentsInItsNameOpens) {

@@ -1,5 +1,7 @@
 #include "support/test_database.h"
 
+#include "core/platform.h"
+
 #include <firebird/Interface.h>
 
 #include <cstdlib>
@@ -25,8 +27,10 @@ std::string Env(const char* name, const char* fallback) {
 }
 
 IAttachment* Attach(const std::string& dsn, const ServerLogin& login, bool create) {
+  UseUtf8SystemText();
   return Checked([&](ThrowStatusWrapper* st) {
     IXpbBuilder* dpb = Util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertTag(st, isc_dpb_utf8_filename);
     dpb->insertString(st, isc_dpb_user_name, login.user.c_str());
     dpb->insertString(st, isc_dpb_password, login.password.c_str());
     dpb->insertString(st, isc_dpb_lc_ctype, "UTF8");

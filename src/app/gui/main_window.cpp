@@ -143,7 +143,11 @@ void TFrmImportacaoSorvan::Button1Click() {
   running_ = true;
   close_requested_ = false;
   try {
-    if (!run_) run_ = std::make_unique<ImportRun>(*this, settings_());
+    // Read again at every press: a settings file corrected after a failed
+    // connect takes effect without restarting the program.
+    Settings settings = settings_();
+    if (run_) run_->SetSettings(std::move(settings));
+    else run_ = std::make_unique<ImportRun>(*this, std::move(settings));
     run_->Execute();
   } catch (const std::exception& e) {
     ShowError(WithFullStop(e.what()));

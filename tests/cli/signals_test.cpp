@@ -1,0 +1,140 @@
+// The console program under the signals a technician's session sends it:
+// a closed output pipe, Ctrl-C and termination. Runs the real executable.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/legacy_folder.h"
+#include "support/temp_dir.h"
+#include "support/test_database.h"
+
+extern char** environ;
+
+namespace sorvan::cli {
+namespace {
+
+using sorvan::testing::LegacyFolder;
+using sorvan::testing::TempDir;
+using sorvan::testing::TestDatabase;
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// Starts `command` under /bin/sh with its output in `out` and `err`.
+pid_t Start(const std::string& command, const std::filesystem::path& out, const std::filesystem::path& err) {
+  const std::string line = command + " >'" + out.string() + "' 2>'" + err.string() + "'";
+  const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
+  pid_t pid = 0;
+  EXPECT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  return pid;
+}
+
+int ExitCode(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string Console(const TestDatabase& db, const std::string& server, const std::string& options,
+                    const std::filesystem::path& folder) {
+  return std::string("'") + SORVAN_CONSOLE + "' --servidor '" + server + "' --banco '" + db.Path().string() + "' " +
+         options + " '" + folder.string() + "'";
+}
+
+TEST(SignalsTest, OutputClosedAfterOneLineDoesNotStopTheImport) {
+  TempDir dir;
+  TestDatabase db("signals_pipe");
+  sorvan::testing::DemoLegacyFolder().WriteTo(dir.path() / "legado");
+  // The shell gives the importer's exit status, not head's.
+  const std::string command = "sh -c \"" + Console(db, db.Login().server, "", dir.path() / "legado") + " 2>'" +
+                              (dir.path() / "importer-err").string() + "'; echo \\$? > '" +
+                              (dir.path() / "status").string() + "'\" | head -1";
+  const pid_t pid = Start(command, dir.path() / "out", dir.path() / "err");
+  ASSERT_EQ(ExitCode(pid), 0);
+  EXPECT_EQ(ReadAll(dir.path() / "status"), "0\n") << ReadAll(dir.path() / "importer-err");
+  EXPECT_EQ(ReadAll(dir.path() / "out").rfind("Verificando os dados... 16 registros em ", 0), 0u);
+  EXPECT_EQ(db.Count("CLIENTES"), 3);
+  EXPECT_EQ(db.Count("CONVENIOS"), 2);
+  EXPECT_EQ(db.Generator("GEN_CONVENIOS_ID"), 15);  // the demo's highest agreement
+}
+
+// Inserts the import has made so far, seen from another attachment.
+int64_t InsertsSoFar(const TestDatabase& db) {
+  const auto rows = db.Rows(
+      "SELECT COALESCE(SUM(R.MON$RECORD_INSERTS), 0) FROM MON$ATTACHMENTS A "
+      "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+  return rows.empty() || !rows[0][0] ? 0 : std::stoll(*rows[0][0]);
+}
+
+TEST(SignalsTest, InterruptStopsAtTheNextRecordInEveryModeAndSaysWhatItLeft) {
+  TempDir dir;
+  LegacyFolder store;
+  for (int i = 0; i < 100000; ++i) store.clientes.push_back({{"NOMCLIE1", "CLIENTE " + std::to_string(i)}});
+  store.produtos = {{{"CODMAT03", "P1"}, {"GRUMAT03", "1"}}};
+  store.WriteTo(dir.path() / "legado");
+  struct Case {
+    const char* name;
+    bool embedded;
+    bool single;
+    int signal_number;
+  };
+  const Case cases[] = {
+      {"Ctrl-C, one commit per row, server", false, false, SIGINT},
+      {"SIGTERM, all-or-nothing, server", false, true, SIGTERM},
+      {"Ctrl-C, one commit per row, embedded engine", true, false, SIGINT},
+      {"SIGHUP, all-or-nothing, embedded engine", true, true, SIGHUP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDatabase db(std::string("signals_") + std::to_string(&c - cases));
+    db.Execute({"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900000, 'ANTIGO')", "SET GENERATOR GEN_CLIENTES_ID TO 5"});
+    const auto before = db.Snapshot();
+    const auto out = dir.path() / ("out" + std::to_string(&c - cases));
+    const auto err_file = dir.path() / ("err" + std::to_string(&c - cases));
+    const pid_t pid = Start("exec " + Console(db, c.embedded ? "" : db.Login().server,
+                                              c.single ? "--transacao-unica" : "", dir.path() / "legado"),
+                            out, err_file);
+    // Waits until the import is writing client rows, then sends the signal.
+    // The embedded engine keeps the file to itself: there the console's
+    // line for the check before the purge says the clients have begun.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto writing = [&] {
+      if (!c.embedded) return InsertsSoFar(db) >= 2000;
+      if (ReadAll(out).find("Verificando os dados") == std::string::npos) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      return true;
+    };
+    while (!writing() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, c.signal_number);
+    EXPECT_EQ(ExitCode(pid), 130) << ReadAll(err_file);
+    const std::string err = ReadAll(err_file);
+    EXPECT_NE(err.find("Importação interrompida pelo operador."), std::string::npos) << err;
+    if (c.single) {
+      EXPECT_NE(err.find("desfeita por inteiro"), std::string::npos) << err;
+      EXPECT_EQ(db.Snapshot(), before);
+    } else {
+      const int64_t clients = db.Count("CLIENTES");
+      EXPECT_GT(clients, 0);
+      EXPECT_LT(clients, 100000);
+      EXPECT_EQ(db.Generator("GEN_CLIENTES_ID"), clients);  // renumbered 1..n, no gap
+      EXPECT_NE(err.find("Os geradores foram acertados"), std::string::npos) << err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorvan::cli
