@@ -151,8 +151,7 @@ LegacyTable::~LegacyTable() = default;
 
 void LegacyTable::SetDatabaseName(const std::string& folder) {
   if (Active()) {
-    throw Failure("Cannot perform this operation on an open dataset (" + std::string(decl_->component) +
-                  ": a pasta de uma tabela aberta não pode mudar).");
+    throw Failure("A pasta da tabela " + std::string(decl_->component) + " não pode mudar com a tabela aberta.");
   }
   database_name_ = folder;
 }
@@ -230,8 +229,7 @@ bool LegacyTable::Active() const { return state_ != nullptr; }
 
 LegacyTable::OpenState& LegacyTable::State() const {
   if (!state_) {
-    throw Failure("Cannot perform this operation on a closed dataset (" + std::string(decl_->component) +
-                  ", " + table_name_ + ").");
+    throw Failure("A tabela " + std::string(decl_->component) + " (" + table_name_ + ") está fechada.");
   }
   return *state_;
 }

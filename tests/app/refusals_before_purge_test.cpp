@@ -188,8 +188,10 @@ TEST(RefusalsBeforePurgeTest, LegacyFaultsLeaveTheTargetAsItWas) {
 TEST(RefusalsAfterPurgeTest, CheckConstraintMidRunKeepsRowsAndSetsGeneratorsToTheHighestKeys) {
   TempDir dir;
   const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
   TestDatabase db("refusal_check_mid_run");
+  LegacyFolder store = SmallStore();
+  store.produtos.push_back({{"CODMAT03", "PX"}, {"GRUMAT03", "X"}});  // dropped on the way
+  store.WriteTo(folder);
   FillWithOldRows(db);
   db.Execute({"ALTER TABLE FORNECEDORES ADD CONSTRAINT CK_FORNECEDOR CHECK (CODIGO <> 3)"});
   const auto before = db.Snapshot();
@@ -219,6 +221,9 @@ TEST(RefusalsAfterPurgeTest, CheckConstraintMidRunKeepsRowsAndSetsGeneratorsToTh
   EXPECT_NE(error.find("CK_FORNECEDOR"), std::string::npos) << error;
   EXPECT_NE(error.find("FORNE02I.DBF, registro 3."), std::string::npos) << error;
   EXPECT_NE(error.find("Os geradores foram acertados"), std::string::npos) << error;
+  // The products dropped before the failure are not forgotten.
+  EXPECT_NE(error.find("\n1 produto não foi importado:\nPX: 'X' is not a valid integer value"), std::string::npos)
+      << error;
   EXPECT_EQ(db.Count("CLIENTES"), 3);
   EXPECT_EQ(db.Count("PRODUTOS"), 5);
   EXPECT_EQ(db.Count("FORNECEDORES"), 2);
