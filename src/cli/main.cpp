@@ -5,7 +5,7 @@
 #include "core/platform.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return sorvan::cli::ConsoleMain(args, sorvan::ProgramFolder(), std::cout, std::cerr,
+  sorvan::UseUtf8Console();
+  return sorvan::cli::ConsoleMain(sorvan::ProgramArguments(argc, argv), sorvan::ProgramFolder(), std::cout, std::cerr,
                                   sorvan::StdoutIsTerminal());
 }

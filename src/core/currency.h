@@ -4,7 +4,15 @@
 
 #include <compare>
 #include <cstdint>
+#include <limits>
 #include <string>
+
+// The profit margin and the rounding rules are defined in 80-bit extended
+// binary floating point (64-bit significand): GCC and Clang on x86-64 give
+// it as long double, on Linux and under mingw-w64; a compiler whose long
+// double is a plain double (MSVC) would round differently.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "long double must be the 80-bit extended format (64-bit significand)");
 
 namespace sorvan {
 

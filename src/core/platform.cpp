@@ -3,6 +3,9 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+#include <shellapi.h>
 #else
 #include <signal.h>
 #include <sys/stat.h>
@@ -30,14 +33,91 @@ std::filesystem::path ProgramFolder() {
 #endif
 }
 
+#ifdef _WIN32
+namespace {
+
+// Whether `sid` is the file's owner, SYSTEM or the Administrators group.
+bool MayReadPrivateFiles(PSID sid, PSID owner) {
+  if (owner && EqualSid(sid, owner)) return true;
+  BYTE buffer[SECURITY_MAX_SID_SIZE];
+  for (WELL_KNOWN_SID_TYPE type : {WinLocalSystemSid, WinBuiltinAdministratorsSid}) {
+    DWORD size = sizeof buffer;
+    if (CreateWellKnownSid(type, nullptr, buffer, &size) && EqualSid(sid, buffer)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+#endif
+
 bool IsPrivateToOwner(const std::filesystem::path& file) {
 #ifdef _WIN32
-  (void)file;
-  return true;
+  // Private when the file's access list lets no one but its owner, SYSTEM
+  // and the Administrators read it.
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(file.wstring().c_str(), SE_FILE_OBJECT,
+                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &dacl, nullptr,
+                            &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  bool private_file = dacl != nullptr;  // no list at all: everyone may read
+  constexpr ACCESS_MASK kRead = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL;
+  for (DWORD i = 0; private_file && i < dacl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(dacl, i, &entry)) continue;
+    const auto* header = static_cast<ACE_HEADER*>(entry);
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    if ((allowed->Mask & kRead) == 0) continue;
+    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    if (!MayReadPrivateFiles(sid, owner)) private_file = false;
+  }
+  LocalFree(descriptor);
+  return private_file;
 #else
   struct stat st {};
   if (stat(file.c_str(), &st) != 0) return false;
   return (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+#endif
+}
+
+std::filesystem::path FirebirdInstallFolder() {
+#ifdef _WIN32
+  wchar_t buffer[MAX_PATH * 2];
+  DWORD size = sizeof buffer;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Firebird Project\\Firebird Server\\Instances",
+                   L"DefaultInstance", RRF_RT_REG_SZ, nullptr, buffer, &size) == ERROR_SUCCESS) {
+    return std::filesystem::path(buffer);
+  }
+#endif
+  return {};
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  std::vector<std::string> args;
+#ifdef _WIN32
+  (void)argv;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  for (int i = 1; wide && i < count; ++i) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string arg(static_cast<size_t>(bytes > 0 ? bytes - 1 : 0), '\0');
+    if (bytes > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), bytes, nullptr, nullptr);
+    args.push_back(std::move(arg));
+  }
+  LocalFree(wide);
+  (void)argc;
+#else
+  args.assign(argv + 1, argv + argc);
+#endif
+  return args;
+}
+
+void UseUtf8Console() {
+#ifdef _WIN32
+  SetConsoleOutputCP(CP_UTF8);
 #endif
 }
 

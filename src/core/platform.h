@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace sorvan {
 
@@ -11,8 +12,22 @@ namespace sorvan {
 std::filesystem::path ProgramFolder();
 
 // Whether only the file's owner may read it (a settings file holding a
-// password). Where the system has no such notion the answer is true.
+// password): on POSIX no group or other permission bits; on Windows an
+// access list that lets no one but the owner, SYSTEM and the Administrators
+// read it.
 bool IsPrivateToOwner(const std::filesystem::path& file);
+
+// The folder of the Firebird installation the Windows registry names
+// (HKLM\SOFTWARE\Firebird Project\Firebird Server\Instances); empty
+// elsewhere or when there is none.
+std::filesystem::path FirebirdInstallFolder();
+
+// The program's arguments as UTF-8 (on Windows from the wide command line,
+// so accented folder names survive), without the program's name.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Console output in UTF-8 (Windows consoles default to an OEM page).
+void UseUtf8Console();
 
 // Whether the standard output stream is a terminal.
 bool StdoutIsTerminal();

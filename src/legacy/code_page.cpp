@@ -1,9 +1,14 @@
 #include "legacy/code_page.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "core/failure.h"
 
@@ -95,6 +100,78 @@ std::optional<std::string_view> CodePageOfMark(uint8_t mark) {
   }
 }
 
+#ifdef _WIN32
+// The Windows conversion API, the one platform-bound piece of the reader:
+// the converter names used here map to Windows code page numbers.
+class TextDecoder::Converter {
+ public:
+  explicit Converter(const std::string& code_page) : page_(PageNumber(code_page)) {
+    CPINFO info;
+    if (page_ == 0 || !GetCPInfo(page_, &info)) {
+      throw Failure("A página de código " + code_page + " não pode ser convertida nesta máquina.");
+    }
+  }
+
+  std::string Convert(std::string_view bytes) {
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+    std::string out;
+    // A sequence cut off by the field's end becomes one replacement character.
+    bool cut = false;
+    if (page_ != CP_UTF8 && !bytes.empty() && IsDBCSLeadByteEx(page_, static_cast<BYTE>(bytes.back()))) {
+      size_t leads = 0;
+      for (size_t i = bytes.size(); i > 0 && IsDBCSLeadByteEx(page_, static_cast<BYTE>(bytes[i - 1])); --i) ++leads;
+      cut = leads % 2 == 1;
+    }
+    const std::string_view whole = cut ? bytes.substr(0, bytes.size() - 1) : bytes;
+    if (!whole.empty()) {
+      const int wide_length = MultiByteToWideChar(page_, 0, whole.data(), static_cast<int>(whole.size()), nullptr, 0);
+      std::wstring wide(static_cast<size_t>(wide_length), L'\0');
+      MultiByteToWideChar(page_, 0, whole.data(), static_cast<int>(whole.size()), wide.data(), wide_length);
+      const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
+      out.resize(static_cast<size_t>(length));
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, out.data(), length, nullptr, nullptr);
+    }
+    if (cut) out += kReplacement;
+    return out;
+  }
+
+  // One byte of a single-byte page, U+FFFD when the page has no character
+  // for it.
+  std::optional<std::string> ConvertByte(char byte) {
+    wchar_t wide = 0;
+    if (MultiByteToWideChar(page_, MB_ERR_INVALID_CHARS, &byte, 1, &wide, 1) != 1) return "\xEF\xBF\xBD";
+    // Windows passes a byte its page leaves undefined through as a C1
+    // control; iconv, like the reader everywhere, calls it unconvertible.
+    if (wide >= 0x80 && wide <= 0x9F && page_ != 28591) return "\xEF\xBF\xBD";
+    char utf8[4];
+    const int length = WideCharToMultiByte(CP_UTF8, 0, &wide, 1, utf8, sizeof utf8, nullptr, nullptr);
+    return std::string(utf8, static_cast<size_t>(length));
+  }
+
+ private:
+  static UINT PageNumber(const std::string& name) {
+    struct Named {
+      const char* name;
+      UINT page;
+    };
+    static constexpr Named kPages[] = {
+        {"IBM437", 437},       {"IBM850", 850},       {"IBM852", 852},         {"IBM857", 857},
+        {"IBM860", 860},       {"IBM861", 861},       {"IBM863", 863},         {"IBM865", 865},
+        {"IBM866", 866},       {"CP737", 737},        {"CP874", 874},          {"CP932", 932},
+        {"CP936", 936},        {"CP949", 949},        {"CP950", 950},          {"CP1250", 1250},
+        {"CP1251", 1251},      {"CP1252", 1252},      {"CP1253", 1253},        {"CP1254", 1254},
+        {"CP1255", 1255},      {"CP1256", 1256},      {"CP1257", 1257},        {"ISO-8859-1", 28591},
+        {"MACINTOSH", 10000},  {"MAC-CYRILLIC", 10007}, {"MAC-CENTRALEUROPE", 10029}, {"UTF-8", CP_UTF8},
+    };
+    for (const Named& n : kPages) {
+      if (name == n.name) return n.page;
+    }
+    return 0;
+  }
+
+  UINT page_;
+};
+#else
 // The C library's iconv, the one platform-bound piece of the reader.
 class TextDecoder::Converter {
  public:
@@ -138,9 +215,18 @@ class TextDecoder::Converter {
     return out;
   }
 
+  // One byte of a single-byte page, U+FFFD when the page has no character
+  // for it; nothing when the page is not a plain single-byte one.
+  std::optional<std::string> ConvertByte(char byte) {
+    const std::string utf8 = Convert(std::string_view(&byte, 1));
+    if (utf8.empty() || utf8.size() > 3) return std::nullopt;
+    return utf8;
+  }
+
  private:
   iconv_t handle_;
 };
+#endif
 
 TextDecoder::TextDecoder(std::string_view code_page)
     : code_page_(code_page), converter_(std::make_unique<Converter>(code_page_)) {
@@ -152,12 +238,11 @@ TextDecoder::TextDecoder(std::string_view code_page)
   }
   auto table = std::make_unique<std::array<Utf8Char, 256>>();
   for (int b = 0; b < 256; ++b) {
-    const char c = static_cast<char>(b);
-    const std::string utf8 = converter_->Convert(std::string_view(&c, 1));
-    if (utf8.empty() || utf8.size() > 3) return;  // not a plain single-byte page after all
+    const auto utf8 = converter_->ConvertByte(static_cast<char>(b));
+    if (!utf8) return;  // not a plain single-byte page after all
     Utf8Char& entry = (*table)[static_cast<size_t>(b)];
-    entry.length = static_cast<uint8_t>(utf8.size());
-    std::memcpy(entry.bytes, utf8.data(), utf8.size());
+    entry.length = static_cast<uint8_t>(utf8->size());
+    std::memcpy(entry.bytes, utf8->data(), utf8->size());
   }
   byte_table_ = std::move(table);
 }

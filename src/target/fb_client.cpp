@@ -1,13 +1,49 @@
 #include "target/fb_client.h"
 
+#include <filesystem>
+#include <vector>
+
+#include "core/dynamic_library.h"
+#include "core/platform.h"
 #include "core/text_encoding.h"
 
 namespace sorvan::target {
 
 using namespace Firebird;
 
+namespace {
+
+// The client library is loaded when first needed, not linked: a machine
+// without it gets a message saying what was looked for and where.
+IMaster* LoadMaster() {
+  std::vector<std::filesystem::path> candidates;
+#ifdef _WIN32
+  const char* library = "fbclient.dll";
+  candidates.push_back(ProgramFolder() / library);
+  if (const auto installed = FirebirdInstallFolder(); !installed.empty()) {
+    candidates.push_back(installed / library);
+    candidates.push_back(installed / "bin" / library);
+  }
+  candidates.push_back(library);  // the system's search, the PATH included
+#else
+  const char* library = "libfbclient.so.2";
+  candidates.push_back(library);  // the system's search: ld.so.conf, LD_LIBRARY_PATH
+#endif
+  std::string tried;
+  using GetMaster = IMaster* (*)();
+  void* entry = LoadEntryPoint(candidates, "fb_get_master_interface", tried);
+  if (!entry) {
+    throw ConnectFailure("A biblioteca do cliente Firebird (" + std::string(library) +
+                         ") não foi encontrada. Procurada em: " + tried +
+                         ". Instale o cliente Firebird ou copie " + library + " para a pasta do programa.");
+  }
+  return reinterpret_cast<GetMaster>(entry)();
+}
+
+}  // namespace
+
 IMaster* Master() {
-  static IMaster* master = fb_get_master_interface();
+  static IMaster* master = LoadMaster();
   return master;
 }
 

@@ -70,7 +70,7 @@ struct Case {
   std::vector<std::vector<std::string>> ddl;  // each list committed on its own
   std::function<void(LegacyFolder&, const std::filesystem::path&)> legacy;
   std::vector<std::string> expected;           // parts of the message
-  std::function<std::shared_ptr<void>(const TestDatabase&)> during;
+  std::function<std::shared_ptr<void>(const TestDatabase&)> during = nullptr;
 };
 
 

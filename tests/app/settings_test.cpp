@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/failure.h"
+#include "support/file_access.h"
 #include "support/temp_dir.h"
 
 namespace sorvan {
@@ -20,9 +21,8 @@ EnvironmentLookup Env(std::map<std::string, std::string> vars) {
   };
 }
 
-void MakePrivate(const std::filesystem::path& file) {
-  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-}
+using sorvan::testing::MakePrivate;
+using sorvan::testing::MakeReadableByEveryone;
 
 TEST(SettingsTest, DefaultsWithoutFileOrEnvironment) {
   TempDir dir;
@@ -54,8 +54,7 @@ TEST(SettingsTest, FileThenEnvironmentEachOverrideTheOneBefore) {
 TEST(SettingsTest, PasswordInAFileOthersCanReadIsRefusedWithAReason) {
   TempDir dir;
   const auto file = dir.Write(kSettingsFileName, "[conexao]\nsenha=segredo\n");
-  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                         std::filesystem::perms::others_read);
+  MakeReadableByEveryone(file);
   Settings s = LoadSettings(dir.path(), Env({}));
   EXPECT_EQ(s.password, "");
   EXPECT_NE(s.password_problem.find("chmod 600"), std::string::npos);
@@ -63,6 +62,11 @@ TEST(SettingsTest, PasswordInAFileOthersCanReadIsRefusedWithAReason) {
   // The environment's password makes the file's irrelevant.
   s = LoadSettings(dir.path(), Env({{"ISC_PASSWORD", "env"}}));
   EXPECT_EQ(s.password, "env");
+  EXPECT_EQ(s.password_problem, "");
+  // Readable by its owner alone, the file lends its password.
+  MakePrivate(file);
+  s = LoadSettings(dir.path(), Env({}));
+  EXPECT_EQ(s.password, "segredo");
   EXPECT_EQ(s.password_problem, "");
 }
 

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "cli/run_console.h"
 #include "support/legacy_folder.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
@@ -14,32 +15,7 @@ namespace {
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
 
-struct Result {
-  int code;
-  std::string out, err;
-};
-
-Result RunConsole(const std::vector<std::string>& args, const std::filesystem::path& program_folder,
-           const std::string& password = "") {
-  std::ostringstream out, err;
-  const int code = ConsoleMain(args, program_folder, out, err, false, [&](const char* name) -> std::optional<std::string> {
-    if (std::string(name) == "ISC_PASSWORD" && !password.empty()) return password;
-    return std::nullopt;
-  });
-  return {code, out.str(), err.str()};
-}
-
-TEST(ConsoleMainTest, UsageErrorsExitWith64) {
-  TempDir dir;
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {"--nope", "x"}, {"a", "b"}, {"--servidor"}, {"--senha", "x", "pasta"}}) {
-    const Result r = RunConsole(args, dir.path());
-    EXPECT_EQ(r.code, 64);
-    EXPECT_NE(r.err.find("Uso: importacao-sorvan"), std::string::npos);
-  }
-  EXPECT_EQ(RunConsole({"--help"}, dir.path()).code, 0);
-  EXPECT_NE(RunConsole({"--version"}, dir.path()).out.find("importacao-sorvan "), std::string::npos);
-}
+using Result = ConsoleResult;
 
 TEST(ConsoleMainTest, ConnectFailureExitsWith2OnStderr) {
   TempDir dir;

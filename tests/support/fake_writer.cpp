@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "support/test_database.h"
+#include "support/schema_file.h"
 #include "target/dataset_definitions.h"
 #include "target/field.h"
 

@@ -6,6 +6,8 @@
 // value as text, std::nullopt for NULL.
 #pragma once
 
+#include "support/schema_file.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,8 +27,6 @@ ServerLogin TestServerLogin();
 // The folder for test databases; the server (user firebird) can write it.
 std::filesystem::path TestDatabaseFolder();
 
-std::filesystem::path SchemaFile();  // schema/torvale.sql of this source tree
-std::vector<std::string> SchemaStatements(const std::filesystem::path& file);
 
 class TestDatabase {
  public:

@@ -1,0 +1,35 @@
+// The console's command line: what it refuses and what it answers without
+// touching a database.
+#include <gtest/gtest.h>
+
+#include "cli/run_console.h"
+#include "support/temp_dir.h"
+
+namespace sorvan::cli {
+namespace {
+
+using sorvan::testing::TempDir;
+
+TEST(ConsoleUsageTest, UsageErrorsExitWith64) {
+  TempDir dir;
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {"--nope", "x"}, {"a", "b"}, {"--servidor"}, {"--senha", "x", "pasta"},
+           {"--pagina-de-codigo", "utf16", "pasta"}, {"--relatorio"}}) {
+    const ConsoleResult r = RunConsole(args, dir.path());
+    EXPECT_EQ(r.code, 64);
+    EXPECT_NE(r.err.find("Uso: importacao-sorvan"), std::string::npos);
+  }
+  EXPECT_EQ(RunConsole({"--help"}, dir.path()).code, 0);
+  EXPECT_NE(RunConsole({"--version"}, dir.path()).out.find("importacao-sorvan "), std::string::npos);
+}
+
+TEST(ConsoleUsageTest, BadSettingsFileExitsWith1NamingTheLine) {
+  TempDir dir;
+  dir.Write("importacao-sorvan.ini", "[conexao]\nbase=x\n");
+  const ConsoleResult r = RunConsole({"pasta"}, dir.path());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Linha 2"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace sorvan::cli
