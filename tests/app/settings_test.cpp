@@ -36,14 +36,14 @@ TEST(SettingsTest, DefaultsWithoutFileOrEnvironment) {
 
 TEST(SettingsTest, FileThenEnvironmentEachOverrideTheOneBefore) {
   TempDir dir;
-  MakePrivate(dir.Write(kSettingsFileName,
+  const bool kept = MakePrivate(dir.Write(kSettingsFileName,
                         "; loja 12\n[conexao]\nusuario = LOJA\nservidor=\nbanco=/dados/T.FDB\nsenha=segredo\n"
                         "[importacao]\ntransacao=unica\n"));
   Settings s = LoadSettings(dir.path(), Env({}));
   EXPECT_EQ(s.user, "LOJA");
   EXPECT_EQ(s.server, "");  // the embedded engine
   EXPECT_EQ(s.database, "/dados/T.FDB");
-  EXPECT_EQ(s.password, "segredo");
+  if (kept) EXPECT_EQ(s.password, "segredo");  // Wine keeps no access list a program sets
   EXPECT_TRUE(s.single_transaction);
 
   s = LoadSettings(dir.path(), Env({{"ISC_USER", "OUTRO"}, {"ISC_PASSWORD", "env"}}));
@@ -54,7 +54,7 @@ TEST(SettingsTest, FileThenEnvironmentEachOverrideTheOneBefore) {
 TEST(SettingsTest, PasswordInAFileOthersCanReadIsRefusedWithAReason) {
   TempDir dir;
   const auto file = dir.Write(kSettingsFileName, "[conexao]\nsenha=segredo\n");
-  MakeReadableByEveryone(file);
+  ASSERT_TRUE(MakeReadableByEveryone(file));
   Settings s = LoadSettings(dir.path(), Env({}));
   EXPECT_EQ(s.password, "");
   EXPECT_NE(s.password_problem.find("chmod 600"), std::string::npos);
@@ -64,7 +64,7 @@ TEST(SettingsTest, PasswordInAFileOthersCanReadIsRefusedWithAReason) {
   EXPECT_EQ(s.password, "env");
   EXPECT_EQ(s.password_problem, "");
   // Readable by its owner alone, the file lends its password.
-  MakePrivate(file);
+  if (!MakePrivate(file)) GTEST_SKIP() << "this system keeps no access list a program sets (Wine)";
   s = LoadSettings(dir.path(), Env({}));
   EXPECT_EQ(s.password, "segredo");
   EXPECT_EQ(s.password_problem, "");

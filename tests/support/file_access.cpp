@@ -30,9 +30,22 @@ void OnlyEntry(const std::filesystem::path& file, PSID sid) {
   if (result != ERROR_SUCCESS) throw std::runtime_error("SetNamedSecurityInfo failed");
 }
 
+// Entries in the file's access list as the system reports it now.
+DWORD EntryCount(const std::filesystem::path& file) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(file.wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return 0;
+  }
+  const DWORD count = dacl ? dacl->AceCount : 0;
+  LocalFree(descriptor);
+  return count;
+}
+
 }  // namespace
 
-void MakePrivate(const std::filesystem::path& file) {
+bool MakePrivate(const std::filesystem::path& file) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (GetNamedSecurityInfoW(file.wstring().c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
@@ -41,22 +54,26 @@ void MakePrivate(const std::filesystem::path& file) {
   }
   OnlyEntry(file, owner);
   LocalFree(descriptor);
+  return EntryCount(file) == 1;
 }
 
-void MakeReadableByEveryone(const std::filesystem::path& file) {
+bool MakeReadableByEveryone(const std::filesystem::path& file) {
   BYTE everyone[SECURITY_MAX_SID_SIZE];
   DWORD size = sizeof everyone;
   CreateWellKnownSid(WinWorldSid, nullptr, everyone, &size);
   OnlyEntry(file, everyone);
+  return EntryCount(file) >= 1;
 }
 #else
-void MakePrivate(const std::filesystem::path& file) {
+bool MakePrivate(const std::filesystem::path& file) {
   std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  return true;
 }
 
-void MakeReadableByEveryone(const std::filesystem::path& file) {
+bool MakeReadableByEveryone(const std::filesystem::path& file) {
   std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                          std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  return true;
 }
 #endif
 

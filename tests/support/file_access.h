@@ -6,7 +6,10 @@
 
 namespace sorvan::testing {
 
-void MakePrivate(const std::filesystem::path& file);
-void MakeReadableByEveryone(const std::filesystem::path& file);
+// Each answers whether the file's access now reads as asked: Wine, for
+// one, reports a file's access list from its Unix permission bits and keeps
+// no list a program sets.
+bool MakePrivate(const std::filesystem::path& file);
+bool MakeReadableByEveryone(const std::filesystem::path& file);
 
 }  // namespace sorvan::testing
