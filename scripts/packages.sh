@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the demo and the tests need,
-# skipping those already installed. Run as root (or with sudo).
+# Installs Debian packages, skipping those already installed. Run as root
+# (or with sudo).
+#   scripts/packages.sh              # what the build, the demo and the tests need, Firebird included
+#   scripts/packages.sh PACKAGE...   # just these (scripts/windows.sh)
 set -euo pipefail
-PACKAGES=(
-  cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
-  qt6-base-dev
-  xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core fonts-liberation2
-  procps
-  clang libclang-rt-14-dev
-)
+if [ $# -gt 0 ]; then
+  PACKAGES=("$@")
+else
+  PACKAGES=(
+    cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
+    qt6-base-dev
+    xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core fonts-liberation2
+    procps
+    clang libclang-rt-14-dev
+  )
+fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
@@ -19,4 +25,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get -o DPkg::Lock::Timeout=600 -y -q install --no-install-recommends "${missing[@]}" >/dev/null
 fi
 # Firebird server, client library and headers; bound to 127.0.0.1.
-"$(dirname "$0")/firebird-server.sh" install
+[ $# -gt 0 ] || "$(dirname "$0")/firebird-server.sh" install

@@ -14,16 +14,7 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=$(realpath -m "${BUILD_WINDOWS:-$ROOT/build-windows}")
 
-packages=(g++-mingw-w64-x86-64-posix wine64 zip cmake ninja-build libgtest-dev libgmock-dev firebird-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get -o DPkg::Lock::Timeout=600 -y -q update >/dev/null
-  apt-get -o DPkg::Lock::Timeout=600 -y -q install --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/packages.sh g++-mingw-w64-x86-64-posix wine64 zip cmake ninja-build libgtest-dev libgmock-dev firebird-dev
 
 # The Firebird headers only (never -I/usr/include, which would bring glibc's).
 mkdir -p "$BUILD/fbinclude"
