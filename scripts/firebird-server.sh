@@ -60,8 +60,10 @@ fb_start() {
   # files behind; the server runs as firebird and must open them.
   install -d -o firebird -g firebird -m 0770 /tmp/firebird
   chown -R firebird:firebird /tmp/firebird
-  # setpriv execs the server, so $! is the server's own PID.
-  (cd / && exec setpriv --reuid=firebird --regid=firebird --init-groups /usr/sbin/firebird \
+  # setpriv execs the server, so $! is the server's own PID. The server turns
+  # the UTF-8 database paths it receives into file names through its locale:
+  # a UTF-8 one, whatever the calling shell has (CI starts with none).
+  (cd / && LC_ALL=C.UTF-8 exec setpriv --reuid=firebird --regid=firebird --init-groups /usr/sbin/firebird \
       </dev/null >/dev/null 2>&1) &
   echo $! > "$FB_PIDFILE"
   local pid i; pid=$(cat "$FB_PIDFILE")
