@@ -25,6 +25,9 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x8
   -DCMAKE_BUILD_TYPE=Release -DSORVAN_BUILD_GUI=OFF -DFIREBIRD_INCLUDE_DIR="$BUILD/fbinclude" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
 
+# Wine stores Windows file names as Unix ones in the locale's encoding: a
+# UTF-8 locale, so accented folder names survive (CI starts with none).
+export LC_ALL=C.UTF-8
 export WINEPREFIX="$BUILD/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 WINE=/usr/lib/wine/wine64
 [ -d "$WINEPREFIX" ] || "$WINE" wineboot --init >/dev/null 2>&1 || true

@@ -111,7 +111,7 @@ TEST(LegacyTable, SeveralFilesMatchingInLetterCaseAreRefused) {
 
 TEST(LegacyTable, FolderWithAccentsInItsNameOpens) {
   TempDir dir;
-  const std::string folder = dir.path().string() + "/Importação";
+  const std::string folder = PathToUtf8(dir.path()) + "/Importação";
   std::filesystem::create_directory(PathFromUtf8(folder));
   StockWriter().Add({"A1"}).WriteTo(PathFromUtf8(folder) / "STOCK01.DBF");
   LegacyTable table(kStock);
