@@ -186,7 +186,8 @@ void ImportRun::CheckStageWroteRows(const stages::Stage& stage, int64_t rows, in
                                     const std::string& first_reason) {
   if (stage.walks == nullptr || rows > 0 || dropped == 0) return;
   const legacy::LegacyTable& table = components_.*stage.walks;
-  throw Failure("Nenhuma linha seria gravada em " + std::string(stage.table) + ": todos os " +
+  const char* written = phase_ == Phase::kChecking ? "seria gravada" : "foi gravada";
+  throw Failure("Nenhuma linha " + std::string(written) + " em " + std::string(stage.table) + ": todos os " +
                 std::to_string(dropped) + " registros de " + table.FileLabel() +
                 " foram recusados. O primeiro motivo: " + first_reason);
 }

@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "target/connection.h"
 #include "target/row_writer.h"
@@ -58,7 +59,7 @@ class RehearsalWriter final : public RowWriter {
   struct TableState {
     std::string key_column;
     bool droppable = false;
-    std::map<std::string, uint32_t> keys;  // key as stored -> first record
+    std::unordered_map<std::string, uint32_t> keys;  // key as stored -> first record
     int trial_rows = 1;
     int tried = 0;
     int refused = 0;
