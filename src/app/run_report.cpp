@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/text_encoding.h"
+
 namespace sorvan {
 namespace {
 
@@ -12,8 +14,7 @@ std::string Fixed(double seconds) {
 }
 
 std::string Padded(std::string text, size_t width, bool right) {
-  size_t chars = 0;
-  for (char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  const size_t chars = Utf8Length(text);
   if (chars >= width) return text;
   return right ? std::string(width - chars, ' ') + text : text + std::string(width - chars, ' ');
 }

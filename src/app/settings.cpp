@@ -9,6 +9,7 @@
 #include "core/paths.h"
 #include "core/platform.h"
 #include "core/text_encoding.h"
+#include "legacy/case_fold.h"
 #include "legacy/code_page.h"
 #include "legacy/code_page_choice.h"
 
@@ -21,29 +22,6 @@ std::string Trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-// Lower case, ASCII and the accented capitals of Portuguese: INI files are
-// read without regard to case, as Windows reads them.
-std::string Folded(const std::string& utf8) {
-  std::u32string text = DecodeUtf8(utf8);
-  for (char32_t& c : text) {
-    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c += 0x20;
-  }
-  return EncodeUtf8(text);
-}
-
-bool ValidUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 // The file's text as UTF-8: a byte-order mark is dropped, and a file that is
 // not valid UTF-8 is read as Windows-1252 (Notepad's "ANSI").
 std::string FileText(const std::filesystem::path& file) {
@@ -53,7 +31,7 @@ std::string FileText(const std::filesystem::path& file) {
   if (!in && !in.eof()) throw Failure("Não foi possível ler o arquivo de configuração " + PathToUtf8(file) + ".");
   std::string text = all.str();
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  if (!ValidUtf8(text)) text = legacy::TextDecoder("CP1252").ToUtf8(text);
+  if (!IsValidUtf8(text)) text = legacy::TextDecoder("CP1252").ToUtf8(text);
   return text;
 }
 
@@ -82,12 +60,14 @@ void ReadFile(const std::filesystem::path& file, Settings& settings) {
   auto refuse = [&](const std::string& what) -> void {
     throw Failure("Linha " + std::to_string(number) + " do arquivo de configuração " + shown + ": " + what + ".");
   };
+  // Sections, keys and the words a key accepts compare without regard to
+  // case, as Windows reads INI files.
   while (std::getline(lines, line)) {
     ++number;
     line = Trim(line);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line.front() == '[' && line.back() == ']') {
-      section = Folded(Trim(line.substr(1, line.size() - 2)));
+      section = legacy::FoldCase(Trim(line.substr(1, line.size() - 2)));
       if (KeysOf(section).empty()) {
         refuse("seção desconhecida [" + Trim(line.substr(1, line.size() - 2)) +
                "]; as seções são [conexao], [importacao] e [legado]");
@@ -96,7 +76,7 @@ void ReadFile(const std::filesystem::path& file, Settings& settings) {
     }
     const auto eq = line.find('=');
     if (eq == std::string::npos) refuse("esperava chave=valor ou [seção]");
-    const std::string key = Folded(Trim(line.substr(0, eq)));
+    const std::string key = legacy::FoldCase(Trim(line.substr(0, eq)));
     const std::string value = Trim(line.substr(eq + 1));
     if (section.empty()) refuse("a chave " + key + " está fora de uma seção");
     const bool known = std::any_of(std::begin(kKeys), std::end(kKeys),
@@ -114,7 +94,7 @@ void ReadFile(const std::filesystem::path& file, Settings& settings) {
                                     "(use chmod 600).";
       }
     } else if (key == "transacao") {
-      const std::string mode = Folded(value);
+      const std::string mode = legacy::FoldCase(value);
       if (mode != "unica" && mode != "única") refuse("transacao=" + value + " não é aceito; aceito: unica");
       settings.single_transaction = true;
     } else if (key == "pagina_de_codigo") {

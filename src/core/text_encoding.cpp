@@ -71,6 +71,8 @@ std::pair<char32_t, size_t> DecodeOne(std::string_view s, size_t i) {
   return {c, len};
 }
 
+}  // namespace
+
 bool IsValidUtf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     auto [c, used] = DecodeOne(s, i);
@@ -80,7 +82,11 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
-}  // namespace
+size_t Utf8Length(std::string_view utf8) {
+  size_t n = 0;
+  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
 
 std::u32string DecodeUtf8(std::string_view utf8) {
   std::u32string out;

@@ -13,6 +13,11 @@ namespace sorvan {
 std::u32string DecodeUtf8(std::string_view utf8);
 std::string EncodeUtf8(std::u32string_view text);
 
+// Whether `s` is valid UTF-8.
+bool IsValidUtf8(std::string_view s);
+// Characters in UTF-8 text (bytes that do not continue a sequence).
+size_t Utf8Length(std::string_view utf8);
+
 // `text` unchanged when it is valid UTF-8, otherwise read as Latin-1.
 std::string EnsureUtf8(std::string_view text);
 

@@ -65,23 +65,36 @@ std::string StatusText(const IStatus* status) {
   return EnsureUtf8(text);
 }
 
-bool ConnectionGone(const IStatus* status) {
+namespace {
+
+// The error vector: isc_arg_gds, code, then each argument as a kind and a
+// value, up to isc_arg_end. Gives the error codes and the quoted names.
+std::vector<intptr_t> ErrorCodes(const IStatus* status, std::vector<std::string>* names = nullptr) {
+  std::vector<intptr_t> codes;
+  const ISC_STATUS* v = const_cast<IStatus*>(status)->getErrors();
+  while (v[0] != isc_arg_end) {
+    if (v[0] == isc_arg_gds) codes.push_back(v[1]);
+    if (names && v[0] == isc_arg_string) names->push_back(EnsureUtf8(reinterpret_cast<const char*>(v[1])));
+    v += v[0] == isc_arg_cstring ? 3 : 2;
+  }
+  return codes;
+}
+
+// Whether the codes say the connection itself is gone (network error,
+// server or attachment shut down), not that one request failed.
+bool AnyGone(const std::vector<intptr_t>& codes) {
   static constexpr ISC_STATUS kGone[] = {isc_att_shutdown,  isc_shutdown,      isc_network_error,
                                          isc_net_read_err,  isc_net_write_err, isc_lost_db_connection,
                                          isc_conn_lost};
-  // The error vector: isc_arg_gds, code, then each argument as a kind and a
-  // value, up to isc_arg_end.
-  const ISC_STATUS* v = const_cast<IStatus*>(status)->getErrors();
-  while (v[0] != isc_arg_end) {
-    if (v[0] == isc_arg_gds) {
-      for (ISC_STATUS code : kGone) {
-        if (v[1] == code) return true;
-      }
+  for (intptr_t code : codes) {
+    for (ISC_STATUS gone : kGone) {
+      if (code == gone) return true;
     }
-    v += v[0] == isc_arg_cstring ? 3 : 2;
   }
   return false;
 }
+
+}  // namespace
 
 bool DatabaseError::Has(intptr_t code) const {
   for (intptr_t c : codes_) {
@@ -92,15 +105,9 @@ bool DatabaseError::Has(intptr_t code) const {
 
 void ThrowStatus(const IStatus* status) {
   const std::string text = StatusText(status);
-  if (ConnectionGone(status)) throw ConnectionLost(text);
-  std::vector<intptr_t> codes;
   std::vector<std::string> names;
-  const ISC_STATUS* v = const_cast<IStatus*>(status)->getErrors();
-  while (v[0] != isc_arg_end) {
-    if (v[0] == isc_arg_gds) codes.push_back(v[1]);
-    if (v[0] == isc_arg_string) names.push_back(EnsureUtf8(reinterpret_cast<const char*>(v[1])));
-    v += v[0] == isc_arg_cstring ? 3 : 2;
-  }
+  std::vector<intptr_t> codes = ErrorCodes(status, &names);
+  if (AnyGone(codes)) throw ConnectionLost(text);
   throw DatabaseError(text, std::move(codes), std::move(names));
 }
 

@@ -38,12 +38,10 @@ class DatabaseError : public Failure {
   std::vector<std::string> names_;
 };
 
-// Throws DatabaseError (or ConnectionLost) for a failed status.
+// Throws ConnectionLost when a failed status says the connection itself is
+// gone (network error, server or attachment shut down), DatabaseError when
+// one request failed.
 [[noreturn]] void ThrowStatus(const Firebird::IStatus* status);
-
-// Whether a failed status says the connection itself is gone (network
-// error, server or attachment shut down), not that one request failed.
-bool ConnectionGone(const Firebird::IStatus* status);
 
 // Runs `call(status)` with a throwing status wrapper; a client error becomes
 // a DatabaseError carrying StatusText, a ConnectionLost when the connection

@@ -27,12 +27,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-size_t CodePoints(std::string_view utf8) {
-  size_t n = 0;
-  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
 int64_t Pow10(int n) {
   int64_t p = 1;
   while (n-- > 0) p *= 10;
@@ -153,7 +147,9 @@ void Field::SetText(std::string_view utf8) {
   std::string latin1 = Utf8ToLatin1(trimmed, item.length);
   bool cut = latin1.size() > item.length;
   if (cut) latin1.resize(item.length);
-  if (on_cut_ && *on_cut_ && (cut || CodePoints(trimmed) > item.length)) {
+  // A text no longer in bytes than the column cannot have been cut: only
+  // longer ones are counted in characters.
+  if (on_cut_ && *on_cut_ && (cut || (trimmed.size() > item.length && Utf8Length(trimmed) > item.length))) {
     (*on_cut_)(*this, trimmed, Latin1ToUtf8(latin1));
   }
   if (latin1.empty() && blank_is_null_) return Clear();

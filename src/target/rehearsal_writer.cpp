@@ -32,23 +32,29 @@ std::string KeyText(Message& params, int index) {
 
 class RehearsalWriter::Statement final : public RowStatement {
  public:
+  // The table's key check must be set before its statement is prepared.
   Statement(RehearsalWriter& writer, std::string table, PreparedWrite prepared)
-      : writer_(writer), table_(std::move(table)), prepared_(std::move(prepared)) {}
+      : writer_(writer),
+        table_(std::move(table)),
+        prepared_(std::move(prepared)),
+        state_(writer.StateOf(table_)),
+        rows_(writer.Counter(table_)),
+        key_index_(state_.key_column.empty() ? -1 : IndexOf(prepared_.params, state_.key_column)),
+        trial_index_(IndexOf(prepared_.params, kTrialKey)) {}
 
   Message& Params() override { return prepared_.params; }
 
   void Execute() override {
-    TableState& state = writer_.StateOf(table_);
+    TableState& state = state_;
     Message& params = prepared_.params;
     std::string key;
-    const int key_index = state.key_column.empty() ? -1 : IndexOf(params, state.key_column);
-    if (key_index >= 0 && !params.IsNull(static_cast<size_t>(key_index))) {
-      key = KeyText(params, key_index);
+    if (key_index_ >= 0 && !params.IsNull(static_cast<size_t>(key_index_))) {
+      key = KeyText(params, key_index_);
       const uint32_t record = writer_.record_ ? writer_.record_() : 0;
       const auto [it, first] = state.keys.try_emplace(key, record);
       if (!first) RefuseRepeatedKey(state, key, it->second, record);
     }
-    if (writer_.trials_ && state.tried < state.trial_rows && IndexOf(params, kTrialKey) >= 0 && ClearTrialKey()) {
+    if (writer_.trials_ && state.tried < state.trial_rows && trial_index_ >= 0 && ClearTrialKey()) {
       ++state.tried;
       try {
         Checked([&](ThrowStatusWrapper* st) {
@@ -64,7 +70,7 @@ class RehearsalWriter::Statement final : public RowStatement {
         throw;
       }
     }
-    writer_.Counted(table_);
+    ++rows_;
   }
 
  private:
@@ -85,7 +91,7 @@ class RehearsalWriter::Statement final : public RowStatement {
   // reference) there is no trial for this row: the purge will tell.
   bool ClearTrialKey() {
     Message& params = prepared_.params;
-    const auto key = static_cast<size_t>(IndexOf(params, kTrialKey));
+    const auto key = static_cast<size_t>(trial_index_);
     if (params.IsNull(key)) return true;
     if (!delete_) {
       const std::string sql = "DELETE FROM " + table_ + " WHERE " + std::string(kTrialKey) + " = ?";
@@ -112,6 +118,10 @@ class RehearsalWriter::Statement final : public RowStatement {
   RehearsalWriter& writer_;
   std::string table_;
   PreparedWrite prepared_;
+  TableState& state_;
+  int64_t& rows_;
+  int key_index_;    // the checked key among the parameters, -1 for none
+  int trial_index_;  // the trial's key (CODIGO), -1 for none
   std::optional<PreparedWrite> delete_;
 };
 

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,7 +46,12 @@ class RowWriter {
   }
 
  protected:
-  void Counted(std::string_view table) { ++rows_[std::string(table)]; }
+  // The count of `table`, for a statement to keep and raise per execution
+  // (entries of the map stay where they are).
+  int64_t& Counter(std::string_view table) {
+    const auto it = rows_.find(table);
+    return it != rows_.end() ? it->second : rows_.emplace(std::string(table), 0).first->second;
+  }
 
  private:
   std::map<std::string, int64_t, std::less<>> rows_;

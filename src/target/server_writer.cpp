@@ -8,8 +8,8 @@ namespace {
 
 class ServerStatement final : public RowStatement {
  public:
-  ServerStatement(Connection& connection, PreparedWrite prepared, std::function<void()> counted)
-      : connection_(connection), prepared_(std::move(prepared)), counted_(std::move(counted)) {}
+  ServerStatement(Connection& connection, PreparedWrite prepared, int64_t& rows)
+      : connection_(connection), prepared_(std::move(prepared)), rows_(rows) {}
 
   Message& Params() override { return prepared_.params; }
   void Execute() override {
@@ -19,13 +19,13 @@ class ServerStatement final : public RowStatement {
       prepared_.statement->execute(st, tr.Handle(), params.Metadata(), params.Buffer(), nullptr, nullptr);
     });
     tr.Changed();
-    counted_();
+    ++rows_;
   }
 
  private:
   Connection& connection_;
   PreparedWrite prepared_;
-  std::function<void()> counted_;
+  int64_t& rows_;
 };
 
 }  // namespace
@@ -57,8 +57,7 @@ Message ServerWriter::DescribeRow(std::string_view, const std::string& select_sq
 }
 
 std::unique_ptr<RowStatement> ServerWriter::PrepareWrite(std::string_view table, const PositionalSql& sql) {
-  return std::make_unique<ServerStatement>(connection_, PrepareWithParams(connection_, sql),
-                                           [this, name = std::string(table)] { Counted(name); });
+  return std::make_unique<ServerStatement>(connection_, PrepareWithParams(connection_, sql), Counter(table));
 }
 
 }  // namespace sorvan::target

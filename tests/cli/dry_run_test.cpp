@@ -7,7 +7,7 @@
 #include <functional>
 #include <sstream>
 
-#include "cli/console_main.h"
+#include "cli/run_console.h"
 #include "support/json_reader.h"
 #include "support/legacy_folder.h"
 #include "support/temp_dir.h"
@@ -21,23 +21,13 @@ using sorvan::testing::LegacyFolder;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
 
-struct Result {
-  int code;
-  std::string out, err;
-};
-
-Result RunConsole(const TestDatabase& db, const std::filesystem::path& folder, std::vector<std::string> extra) {
+// The console against the test database, with `extra` options before the folder.
+ConsoleResult RunAgainst(const TestDatabase& db, const std::filesystem::path& folder, std::vector<std::string> extra) {
   std::vector<std::string> args = {"--servidor", db.Login().server, "--banco", db.Path().string(),
                                    "--usuario", db.Login().user};
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back(folder.string());
-  std::ostringstream out, err;
-  const int code = ConsoleMain(args, folder.parent_path(), out, err, false,
-                               [&](const char* name) -> std::optional<std::string> {
-                                 if (std::string(name) == "ISC_PASSWORD") return db.Login().password;
-                                 return std::nullopt;
-                               });
-  return {code, out.str(), err.str()};
+  return RunConsole(args, folder.parent_path(), db.Login().password);
 }
 
 JsonValue ReadJson(const std::filesystem::path& file) {
@@ -81,7 +71,7 @@ TEST(DryRunTest, GoodFolderReportsWhatWouldBeDoneAndChangesNothing) {
   DosStore().WriteTo(dir.path() / "legado");
   const auto before = db.Snapshot();
   const auto json_file = dir.path() / "relatorio.json";
-  const Result r = RunConsole(db, dir.path() / "legado", {"--verificar", "--relatorio", json_file.string()});
+  const ConsoleResult r = RunAgainst(db, dir.path() / "legado", {"--verificar", "--relatorio", json_file.string()});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(db.Snapshot(), before);
 
@@ -151,7 +141,7 @@ TEST(DryRunTest, FailuresExitWith1AndChangeNothing) {
     f.WriteTo(dir.path() / "legado");
     const auto before = db.Snapshot();
     const auto json_file = dir.path() / "relatorio.json";
-    const Result r = RunConsole(db, dir.path() / "legado", {"--verificar", "--relatorio", json_file.string()});
+    const ConsoleResult r = RunAgainst(db, dir.path() / "legado", {"--verificar", "--relatorio", json_file.string()});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("A importação falharia: "), std::string::npos) << r.out;
@@ -166,10 +156,10 @@ TEST(DryRunTest, CodePageOptionIsCheckedAndWinsOverDetection) {
   TempDir dir;
   TestDatabase db("dry_run_code_page");
   DosStore().WriteTo(dir.path() / "legado");
-  Result r = RunConsole(db, dir.path() / "legado", {"--verificar", "--pagina-de-codigo", "utf16"});
+  ConsoleResult r = RunAgainst(db, dir.path() / "legado", {"--verificar", "--pagina-de-codigo", "utf16"});
   EXPECT_EQ(r.code, 64);
   EXPECT_NE(r.err.find("página de código desconhecida: utf16"), std::string::npos) << r.err;
-  r = RunConsole(db, dir.path() / "legado", {"--verificar", "--pagina-de-codigo", "1252"});
+  r = RunAgainst(db, dir.path() / "legado", {"--verificar", "--pagina-de-codigo", "1252"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("CLIEN01I.DBF: página de código CP1252 (configuração)"), std::string::npos) << r.out;
 }

@@ -15,7 +15,7 @@ using sorvan::testing::TestDatabase;
 // A table with every column type the setters tell apart.
 constexpr std::string_view kTiposColumns[] = {"CODIGO", "C", "V", "S", "I", "B", "N16", "N32", "N64", "D", "REQ", "V_NULL"};
 constexpr std::string_view kTiposBlankIsNull[] = {"V_NULL"};
-const DatasetDefinition kTipos{"TIPOS", kTiposColumns, kTiposBlankIsNull};
+const DatasetDefinition kTipos{"TIPOS", kTiposColumns, kTiposBlankIsNull, kTiposColumns};
 
 std::vector<std::string> TiposSchema() {
   return {
