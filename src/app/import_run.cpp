@@ -40,7 +40,7 @@ class ImportRun::RehearsalProgress final : public stages::StageProgress {
   }
   void ProcessEvents() override { run_.Pump(); }
   void ProductDropped(const std::string& code, const std::string& reason) override {
-    run_.Drop(run_.rehearsal_dropped_, run_.rehearsal_dropped_count_, code, OneLine(reason));
+    run_.Drop(code, OneLine(reason));
   }
 
  private:
@@ -111,16 +111,10 @@ void ImportRun::PointAndCheckLegacyTables() {
   }
 }
 
-void ImportRun::Drop(std::vector<DroppedProduct>& list, int& count, const std::string& code,
-                     const std::string& reason) {
-  ++count;
-  if (list.size() < kDroppedListed) list.push_back({code, reason});
-  ++stage_dropped_;
-  if (stage_first_reason_.empty()) stage_first_reason_ = reason;
-  if (current_table_) {
-    ++current_table_->dropped;
-    if (current_table_->dropped_examples.size() < kDroppedListed) current_table_->dropped_examples.push_back({code, reason});
-  }
+void ImportRun::Drop(const std::string& code, const std::string& reason) {
+  if (!current_table_) return;
+  ++current_table_->dropped;
+  if (current_table_->dropped_examples.size() < kDroppedListed) current_table_->dropped_examples.push_back({code, reason});
 }
 
 void ImportRun::OnTextCut(const target::Field& field, std::string_view table, std::string_view before,
@@ -148,8 +142,6 @@ void ImportRun::RunStage(const stages::Stage& stage, stages::StageProgress& prog
   current_table_ = &report_.tables.back();
   current_stage_ = &stage;
   if (stage.walks != nullptr) current_table_->legacy_file = (components_.*stage.walks).FileLabel();
-  stage_dropped_ = 0;
-  stage_first_reason_.clear();
   const int64_t rows_before = writer.Rows(stage.table);
   const auto start = std::chrono::steady_clock::now();
   struct Figures {
@@ -168,7 +160,8 @@ void ImportRun::RunStage(const stages::Stage& stage, stages::StageProgress& prog
     }
   } figures{*this, *current_table_, writer, stage.table, rows_before, start};
   stage.body(components_, progress);
-  CheckStageWroteRows(stage, writer.Rows(stage.table) - rows_before, stage_dropped_, stage_first_reason_);
+  current_table_->rows = writer.Rows(stage.table) - rows_before;
+  CheckStageWroteRows(stage, *current_table_);
 }
 
 void ImportRun::FinishReport(const std::string& failure) {
@@ -182,14 +175,13 @@ void ImportRun::FinishReport(const std::string& failure) {
   }
 }
 
-void ImportRun::CheckStageWroteRows(const stages::Stage& stage, int64_t rows, int dropped,
-                                    const std::string& first_reason) {
-  if (stage.walks == nullptr || rows > 0 || dropped == 0) return;
+void ImportRun::CheckStageWroteRows(const stages::Stage& stage, const TableReport& figures) {
+  if (stage.walks == nullptr || figures.rows > 0 || figures.dropped == 0) return;
   const legacy::LegacyTable& table = components_.*stage.walks;
   const char* written = phase_ == Phase::kChecking ? "seria gravada" : "foi gravada";
   throw Failure("Nenhuma linha " + std::string(written) + " em " + std::string(stage.table) + ": todos os " +
-                std::to_string(dropped) + " registros de " + table.FileLabel() +
-                " foram recusados. O primeiro motivo: " + first_reason);
+                std::to_string(figures.dropped) + " registros de " + table.FileLabel() +
+                " foram recusados. O primeiro motivo: " + figures.dropped_examples.front().reason);
 }
 
 void ImportRun::Rehearse() {
@@ -251,10 +243,6 @@ void ImportRun::Button1Click() {
   report_ = RunReport{};
   report_.dry_run = dry_run_;
   report_.single_transaction = settings_.single_transaction;
-  dropped_.clear();
-  dropped_count_ = 0;
-  rehearsal_dropped_.clear();
-  rehearsal_dropped_count_ = 0;
   view_.SetButtonEnabled(false);
   if (!ConfigureAndConnect()) return;
 
@@ -326,15 +314,9 @@ std::string ImportRun::AfterFailure(std::string failure, bool connection_lost) {
       }
     }
   }
-  const auto& list = phase_ == Phase::kChecking ? rehearsal_dropped_ : dropped_;
-  const int count = phase_ == Phase::kChecking ? rehearsal_dropped_count_ : dropped_count_;
-  if (count > 0) {
-    std::string dropped = DroppedText(list, count);
-    for (size_t at = dropped.find("\r\n"); at != std::string::npos; at = dropped.find("\r\n", at)) {
-      dropped.erase(at, 1);
-    }
-    failure += "\n" + dropped;
-  }
+  // The records dropped so far: the rehearsal's before the purge, the
+  // import's after it (while purging nothing was imported or dropped yet).
+  if (phase_ != Phase::kPurging && DroppedCount() > 0) failure += "\n" + DroppedText("\n");
   return failure;
 }
 
@@ -373,25 +355,37 @@ RunOutcome ImportRun::Execute() {
 
 void ImportRun::ProductDropped(const std::string& code, const std::string& multi_line_reason) {
   const std::string reason = OneLine(multi_line_reason);
-  Drop(dropped_, dropped_count_, code, reason);
+  Drop(code, reason);
   view_.ProductDropped(code, reason);
 }
 
-std::string ImportRun::DroppedText(const std::vector<DroppedProduct>& list, int count) {
+int ImportRun::DroppedCount() const {
+  int64_t count = 0;
+  for (const TableReport& t : report_.tables) count += t.dropped;
+  return static_cast<int>(count);
+}
+
+std::string ImportRun::DroppedText(const std::string& line_break) const {
+  const int count = DroppedCount();
   if (count == 0) return {};
   std::string text = count == 1 ? "1 produto não foi importado:"
                                 : std::to_string(count) + " produtos não foram importados:";
-  for (const auto& d : list) text += "\r\n" + d.code + ": " + d.reason;
-  if (count > static_cast<int>(list.size())) {
-    text += "\r\n(e mais " + std::to_string(count - static_cast<int>(list.size())) + ")";
+  int listed = 0;
+  for (const TableReport& t : report_.tables) {
+    for (const DroppedProduct& d : t.dropped_examples) {
+      if (listed == static_cast<int>(kDroppedListed)) break;
+      text += line_break + d.code + ": " + d.reason;
+      ++listed;
+    }
   }
+  if (count > listed) text += line_break + "(e mais " + std::to_string(count - listed) + ")";
   return text;
 }
 
 std::string ImportRun::SuccessMessage() const {
   std::string text = kSuccessText;
-  if (dropped_count_ == 0) return text;
-  return text + "\r\n" + DroppedText(dropped_, dropped_count_);
+  if (DroppedCount() == 0) return text;
+  return text + "\r\n" + DroppedText("\r\n");
 }
 
 }  // namespace sorvan

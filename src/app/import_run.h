@@ -55,19 +55,17 @@ class ImportRun : private stages::StageProgress {
   RunOutcome Execute();
 
   RunOutcome Outcome() const { return outcome_; }
-  const std::vector<DroppedProduct>& Dropped() const { return dropped_; }
-  int DroppedCount() const { return dropped_count_; }
-  // What the rehearsal found the real run would drop (listed up to ten).
-  const std::vector<DroppedProduct>& RehearsalDropped() const { return rehearsal_dropped_; }
-  int RehearsalDroppedCount() const { return rehearsal_dropped_count_; }
+  // Records dropped by the last run (or, when it stopped before the purge,
+  // by its rehearsal), as its report counts them.
+  int DroppedCount() const;
   stages::ImportComponents& Components() { return components_; }
   // What the last run did, or would do (complete once Execute has returned).
   const RunReport& Report() const { return report_; }
   // The success text, with the dropped products when there were any.
   std::string SuccessMessage() const;
-  // "N produtos não foram importados:" and up to ten "code: reason" lines;
-  // empty without drops.
-  static std::string DroppedText(const std::vector<DroppedProduct>& list, int count);
+  // "N produtos não foram importados:" and up to ten "code: reason" lines,
+  // joined by `line_break`; empty without drops.
+  std::string DroppedText(const std::string& line_break) const;
 
  private:
   enum class Phase { kChecking, kPurging, kImporting };
@@ -78,11 +76,11 @@ class ImportRun : private stages::StageProgress {
   void Rehearse();
   // Fails when the stage read records but wrote no row because every one was
   // dropped: a loss is never a success.
-  void CheckStageWroteRows(const stages::Stage& stage, int64_t rows, int dropped,
-                           const std::string& first_reason);
+  void CheckStageWroteRows(const stages::Stage& stage, const TableReport& figures);
   // The failure's text with what it left in the target.
   std::string AfterFailure(std::string failure, bool connection_lost);
-  void Drop(std::vector<DroppedProduct>& list, int& count, const std::string& code, const std::string& reason);
+  // A record the current stage dropped, kept in its report.
+  void Drop(const std::string& code, const std::string& reason);
   // Runs one stage, keeping its figures in the report.
   void RunStage(const stages::Stage& stage, stages::StageProgress& progress, const target::RowWriter& writer);
   void OnTextCut(const target::Field& field, std::string_view table, std::string_view before, std::string_view after);
@@ -109,18 +107,11 @@ class ImportRun : private stages::StageProgress {
   std::span<const stages::Stage> stages_;
   stages::ImportComponents components_;
   RunOutcome outcome_ = RunOutcome::kNotRun;
-  std::vector<DroppedProduct> dropped_;
-  int dropped_count_ = 0;
-  std::vector<DroppedProduct> rehearsal_dropped_;
-  int rehearsal_dropped_count_ = 0;
   Phase phase_ = Phase::kChecking;
   bool dry_run_ = false;
   RunReport report_;
   const stages::Stage* current_stage_ = nullptr;
   TableReport* current_table_ = nullptr;
-  // The current stage's drops, for the rule above.
-  int stage_dropped_ = 0;
-  std::string stage_first_reason_;
 };
 
 }  // namespace sorvan
