@@ -8,7 +8,9 @@
 #include "core/failure.h"
 #include "legacy/code_page_choice.h"
 #include "target/maintenance.h"
+#include "target/outside_references.h"
 #include "target/rehearsal_writer.h"
+#include "target/table_reservation.h"
 #include "target/target_checks.h"
 
 namespace sorvan {
@@ -42,9 +44,29 @@ class ImportRun::RehearsalProgress final : public stages::StageProgress {
   void ProductDropped(const std::string& code, const std::string& reason) override {
     run_.Drop(code, OneLine(reason));
   }
+  void StockZeroed(const std::string& code, const std::string& reason) override {
+    run_.KeepStockZeroed(code, OneLine(reason));
+  }
 
  private:
   ImportRun& run_;
+};
+
+// Times a step of the run outside the stages into the report, however the
+// step ends.
+class ImportRun::PhaseTimer {
+ public:
+  PhaseTimer(RunReport& report, std::string phase)
+      : report_(report), phase_(std::move(phase)), start_(std::chrono::steady_clock::now()) {}
+  ~PhaseTimer() {
+    report_.phases.push_back(
+        {phase_, std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count()});
+  }
+
+ private:
+  RunReport& report_;
+  std::string phase_;
+  std::chrono::steady_clock::time_point start_;
 };
 
 std::string WithFullStop(const std::string& text) {
@@ -111,10 +133,33 @@ void ImportRun::PointAndCheckLegacyTables() {
   }
 }
 
+void ImportRun::CheckEmptyLegacyTables() {
+  if (settings_.accept_empty_tables) return;
+  for (const stages::Stage& stage : stages_) {
+    if (stage.walks == nullptr) continue;
+    const legacy::LegacyTable& table = components_.*stage.walks;
+    if (table.RecordCount() != 0 || !target::TableHasRows(components_.IB_Torvale, stage.table)) continue;
+    throw Failure("O arquivo " + table.FileLabel() + " não tem nenhum registro, mas a tabela " +
+                  std::string(stage.table) + " do banco de dados tem linhas: a importação a deixaria vazia.\n"
+                  "Confira se a pasta do sistema antigo é a certa (uma pasta modelo vazia? uma tabela com todos "
+                  "os registros apagados?). Se a tabela deve mesmo ficar vazia, importe com a opção "
+                  "--aceitar-tabelas-vazias, ou com aceitar_tabelas_vazias=sim na seção [importacao] do arquivo "
+                  "de configuração");
+  }
+}
+
 void ImportRun::Drop(const std::string& code, const std::string& reason) {
   if (!current_table_) return;
   ++current_table_->dropped;
   if (current_table_->dropped_examples.size() < kDroppedListed) current_table_->dropped_examples.push_back({code, reason});
+}
+
+void ImportRun::KeepStockZeroed(const std::string& code, const std::string& reason) {
+  if (!current_table_) return;
+  ++current_table_->stock_zeroed;
+  if (current_table_->stock_zeroed_examples.size() < kDroppedListed) {
+    current_table_->stock_zeroed_examples.push_back({code, reason});
+  }
 }
 
 void ImportRun::OnTextCut(const target::Field& field, std::string_view table, std::string_view before,
@@ -138,7 +183,9 @@ void ImportRun::OnTextCut(const target::Field& field, std::string_view table, st
 
 void ImportRun::RunStage(const stages::Stage& stage, stages::StageProgress& progress,
                          const target::RowWriter& writer) {
-  report_.tables.push_back(TableReport{std::string(stage.table), {}, 0, 0, 0, {}, 0, {}, 0});
+  TableReport started;
+  started.table = std::string(stage.table);
+  report_.tables.push_back(std::move(started));
   current_table_ = &report_.tables.back();
   current_stage_ = &stage;
   if (stage.walks != nullptr) current_table_->legacy_file = (components_.*stage.walks).FileLabel();
@@ -179,13 +226,20 @@ void ImportRun::CheckStageWroteRows(const stages::Stage& stage, const TableRepor
   if (stage.walks == nullptr || figures.rows > 0 || figures.dropped == 0) return;
   const legacy::LegacyTable& table = components_.*stage.walks;
   const char* written = phase_ == Phase::kChecking ? "seria gravada" : "foi gravada";
-  throw Failure("Nenhuma linha " + std::string(written) + " em " + std::string(stage.table) + ": todos os " +
-                std::to_string(figures.dropped) + " registros de " + table.FileLabel() +
-                " foram recusados. O primeiro motivo: " + figures.dropped_examples.front().reason);
+  std::string text = "Nenhuma linha " + std::string(written) + " em " + std::string(stage.table) + ": todos os " +
+                     std::to_string(figures.dropped) + " registros de " + table.FileLabel() +
+                     " foram recusados. O primeiro motivo: " + figures.dropped_examples.front().reason;
+  // Rows already replaced one by one: the other tables are imported all the
+  // same, and the run fails at its end.
+  if (phase_ == Phase::kImporting && components_.IB_Torvale.DefaultTransaction().AutoCommit()) {
+    emptied_tables_.push_back(std::move(text));
+    return;
+  }
+  throw Failure(text);
 }
 
-void ImportRun::Rehearse() {
-  view_.SetCaption(kRehearsalCaption);
+void ImportRun::StartWholeGauge(const char* caption) {
+  view_.SetCaption(caption);
   int64_t total = 0;
   for (const stages::Stage& stage : stages_) {
     if (stage.walks != nullptr) total += (components_.*stage.walks).RecordCount();
@@ -193,10 +247,12 @@ void ImportRun::Rehearse() {
   view_.GaugeSetProgress(0);
   view_.GaugeSetMaxValue(static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)));
   view_.ProcessEvents();
+}
 
+void ImportRun::Rehearse() {
+  StartWholeGauge(kRehearsalCaption);
   target::Connection& connection = components_.IB_Torvale;
-  // A dry run inserts nothing, not even the trial rows it would undo.
-  target::RehearsalWriter writer(connection, !dry_run_);
+  target::RehearsalWriter writer(connection);
   // The datasets must never outlive their writer's statements.
   struct BackToServer {
     stages::ImportComponents& c;
@@ -208,33 +264,38 @@ void ImportRun::Rehearse() {
       writer.CheckUniqueKey(stage.table, "CODIGO", stage.table == target::kDestProdutos.table);
     }
   }
-  writer.SetTrialRows(target::kDestProdutos.table, kProductTrialRows);
   components_.WriteThrough(writer);
 
   RehearsalProgress progress(*this);
-  try {
-    for (const stages::Stage& stage : stages_) {
-      if (stage.walks != nullptr) {
-        legacy::LegacyTable& table = components_.*stage.walks;
-        writer.SetSource([&table] { return table.RecNo(); },
-                         "Arquivo " + table.FileLabel() + ", campo " + std::string(stage.key_field));
-      }
-      RunStage(stage, progress, writer);
-      const int tried = writer.TrialsTried(stage.table);
-      if (tried > 0 && writer.TrialsRefused(stage.table) == tried) {
-        throw Failure("O banco de dados recusou " + std::string(tried == 1 ? "a primeira linha" : "todas as " +
-                      std::to_string(tried) + " primeiras linhas") + " de " + std::string(stage.table) +
-                      " numa gravação de teste (desfeita em seguida): a importação perderia essa tabela.\n" +
-                      writer.FirstTrialRefusal(stage.table));
-      }
+  for (const stages::Stage& stage : stages_) {
+    if (stage.walks != nullptr) {
+      legacy::LegacyTable& table = components_.*stage.walks;
+      writer.SetSource([&table] { return table.RecNo(); },
+                       "Arquivo " + table.FileLabel() + ", campo " + std::string(stage.key_field));
     }
-    components_.QCadDesconto.Prepare();
-    target::PrepareMaintenanceStatements(components_.QExec);
-    writer.EndTrials();
-  } catch (const ConnectionLost&) {
-    writer.Abandon();
-    throw;
+    RunStage(stage, progress, writer);
   }
+  components_.QCadDesconto.Prepare();
+  target::PrepareMaintenanceStatements(components_.QExec);
+}
+
+void ImportRun::DressRehearsal() {
+  PhaseTimer timer(report_, "ensaio");
+  StartWholeGauge(kDressRehearsalCaption);
+  target::Transaction& tr = components_.IB_Torvale.DefaultTransaction();
+  // Nothing of the rehearsal may be committed: the per-row commits are held
+  // back until it has been rolled back.
+  struct HoldCommits {
+    target::Transaction& tr;
+    explicit HoldCommits(target::Transaction& t) : tr(t) { tr.SetAutoCommit(false); }
+    ~HoldCommits() { tr.SetAutoCommit(true); }
+  } hold(tr);
+  report_.tables.clear();  // the server's verdict replaces the check's
+  target::RunPurgeStatements(components_.QExec);
+  components_.WriteThrough(components_.ServerRows);
+  RehearsalProgress progress(*this);
+  for (const stages::Stage& stage : stages_) RunStage(stage, progress, components_.ServerRows);
+  tr.RollbackRetaining();
 }
 
 void ImportRun::Button1Click() {
@@ -243,23 +304,43 @@ void ImportRun::Button1Click() {
   report_ = RunReport{};
   report_.dry_run = dry_run_;
   report_.single_transaction = settings_.single_transaction;
+  emptied_tables_.clear();
   view_.SetButtonEnabled(false);
   if (!ConfigureAndConnect()) return;
 
-  PointAndCheckLegacyTables();
-  target::CheckTargetTables(components_.IB_Torvale);
-  target::CheckGeneratorsExist(components_.IB_Torvale);
-  Rehearse();
+  target::Connection& connection = components_.IB_Torvale;
+  target::Transaction& tr = connection.DefaultTransaction();
+  {
+    PhaseTimer timer(report_, "verificacao");
+    PointAndCheckLegacyTables();
+    target::CheckTargetTables(connection);
+    target::CheckGeneratorsExist(connection);
+    // From here until the generators are set no other transaction writes
+    // the tables the run replaces.
+    target::ReserveTables(connection, target::PurgedTables());
+    target::CheckReferencesFromOtherTables(connection, target::PurgedTables());
+    CheckEmptyLegacyTables();
+    Rehearse();
+  }
 
   if (dry_run_) {
-    components_.IB_Torvale.DefaultTransaction().Rollback();
+    tr.Rollback();
     outcome_ = RunOutcome::kVerified;
     report_.finished = true;
     return;
   }
+  // The all-or-nothing import is its own rehearsal: any failure undoes it.
+  if (tr.AutoCommit()) DressRehearsal();
 
   phase_ = Phase::kPurging;
-  target::PurgeTargetTables(components_.QExec, components_.IB_Torvale.DefaultTransaction());
+  {
+    PhaseTimer timer(report_, "limpeza");
+    view_.SetCaption(kPurgeCaption);
+    view_.ProcessEvents();
+    // A stop asked for while the tables were being emptied is honoured
+    // before the purge is committed.
+    target::PurgeTargetTables(components_.QExec, tr, [this] { Pump(); });
+  }
   phase_ = Phase::kImporting;
   report_.tables.clear();  // from here on, what is done rather than what would be
   for (const stages::Stage& stage : stages_) {
@@ -267,8 +348,14 @@ void ImportRun::Button1Click() {
     RunStage(stage, *this, components_.ServerRows);
   }
   target::ResyncGenerators(components_.QExec);
-  if (!components_.IB_Torvale.DefaultTransaction().AutoCommit()) {
-    components_.IB_Torvale.DefaultTransaction().Commit();
+  // Ends the transaction, and with it the hold on the tables (per row,
+  // everything is already committed).
+  tr.Commit();
+  if (!emptied_tables_.empty()) {
+    phase_ = Phase::kFinished;
+    std::string text;
+    for (const std::string& t : emptied_tables_) text += (text.empty() ? "" : "\n") + t;
+    throw Failure(text);
   }
   outcome_ = RunOutcome::kSuccess;
   report_.finished = true;
@@ -278,28 +365,46 @@ void ImportRun::Button1Click() {
 
 std::string ImportRun::AfterFailure(std::string failure, bool connection_lost) {
   target::Transaction& tr = components_.IB_Torvale.DefaultTransaction();
-  if (phase_ == Phase::kChecking) {
-    failure += "\nNada foi apagado nem gravado no banco de dados.";
-    if (dry_run_ && tr.Active() && !connection_lost) {
-      try {
-        tr.Rollback();
-      } catch (const std::exception&) {
-        // Read-only: there is nothing to undo.
-      }
+  // Ends the run's transaction, and with it the hold on the tables, so the
+  // store's program may write again while the failure is on the screen.
+  auto end_transaction = [&](bool commit) {
+    if (connection_lost || !tr.Active()) return std::string();
+    try {
+      if (commit) tr.Commit();
+      else tr.Rollback();
+    } catch (const std::exception& e) {
+      return "\n" + std::string(e.what());
     }
+    return std::string();
+  };
+  if (phase_ == Phase::kChecking) {
+    // Nothing before the purge is ever committed; the dress rehearsal's rows
+    // are undone with the rest.
+    failure += end_transaction(false);
+    failure += "\n" + std::string(kNothingChangedText);
+  } else if (phase_ == Phase::kFinished) {
+    failure += "\nAs outras tabelas foram importadas e os geradores foram acertados para o maior código de cada "
+               "tabela. Corrija a causa e importe de novo.";
   } else if (!tr.AutoCommit()) {
     // All-or-nothing: the target goes back to what it was before the run.
     if (connection_lost) {
       failure += "\nO servidor desfaz a importação inteira: o banco de dados fica como estava antes dela.";
     } else {
-      try {
-        if (tr.Active()) tr.Rollback();
-        failure += "\nA importação foi desfeita por inteiro: o banco de dados está como estava antes dela.";
-      } catch (const std::exception& e) {
-        failure += "\n" + std::string(e.what());
-      }
+      const std::string problem = end_transaction(false);
+      failure += problem.empty()
+                     ? "\nA importação foi desfeita por inteiro: o banco de dados está como estava antes dela."
+                     : problem;
     }
-  } else if (phase_ == Phase::kImporting) {
+  } else if (phase_ == Phase::kPurging) {
+    // The purge commits as one unit, after the stop request is looked at.
+    if (connection_lost) {
+      failure += "\nA conexão caiu durante a limpeza das tabelas: o servidor desfaz o que não foi confirmado. "
+                 "Rode a importação de novo assim que o servidor voltar.";
+    } else {
+      failure += end_transaction(false);
+      failure += "\n" + std::string(kNothingChangedText);
+    }
+  } else {
     failure += "\nAs linhas gravadas até aqui ficaram no banco de dados; importe de novo depois de corrigir a causa.";
     if (connection_lost) {
       failure += "\nSem conexão, os geradores não puderam ser acertados: rode a importação de novo assim que o "
@@ -312,11 +417,12 @@ std::string ImportRun::AfterFailure(std::string failure, bool connection_lost) {
         failure += "\nOs geradores não puderam ser acertados: " + std::string(e.what()) +
                    "\nRode a importação de novo antes de usar o sistema da loja.";
       }
+      failure += end_transaction(true);
     }
   }
   // The records dropped so far: the rehearsal's before the purge, the
   // import's after it (while purging nothing was imported or dropped yet).
-  if (phase_ != Phase::kPurging && DroppedCount() > 0) failure += "\n" + DroppedText("\n");
+  if (phase_ != Phase::kPurging && !DroppedText("\n").empty()) failure += "\n" + DroppedText("\n");
   return failure;
 }
 
@@ -359,6 +465,12 @@ void ImportRun::ProductDropped(const std::string& code, const std::string& multi
   view_.ProductDropped(code, reason);
 }
 
+void ImportRun::StockZeroed(const std::string& code, const std::string& multi_line_reason) {
+  const std::string reason = OneLine(multi_line_reason);
+  KeepStockZeroed(code, reason);
+  view_.StockZeroed(code, reason);
+}
+
 int ImportRun::DroppedCount() const {
   int64_t count = 0;
   for (const TableReport& t : report_.tables) count += t.dropped;
@@ -366,26 +478,43 @@ int ImportRun::DroppedCount() const {
 }
 
 std::string ImportRun::DroppedText(const std::string& line_break) const {
-  const int count = DroppedCount();
-  if (count == 0) return {};
-  std::string text = count == 1 ? "1 produto não foi importado:"
-                                : std::to_string(count) + " produtos não foram importados:";
-  int listed = 0;
+  int64_t dropped = 0, zeroed = 0;
   for (const TableReport& t : report_.tables) {
-    for (const DroppedProduct& d : t.dropped_examples) {
-      if (listed == static_cast<int>(kDroppedListed)) break;
-      text += line_break + d.code + ": " + d.reason;
-      ++listed;
-    }
+    dropped += t.dropped;
+    zeroed += t.stock_zeroed;
   }
-  if (count > listed) text += line_break + "(e mais " + std::to_string(count - listed) + ")";
+  // Up to ten examples across the tables, then how many more.
+  auto list = [&](int64_t count, std::vector<DroppedProduct> TableReport::* examples) {
+    std::string text;
+    int64_t listed = 0;
+    for (const TableReport& t : report_.tables) {
+      for (const DroppedProduct& d : t.*examples) {
+        if (listed == static_cast<int64_t>(kDroppedListed)) break;
+        text += line_break + d.code + ": " + d.reason;
+        ++listed;
+      }
+    }
+    if (count > listed) text += line_break + "(e mais " + std::to_string(count - listed) + ")";
+    return text;
+  };
+  std::string text;
+  if (dropped > 0) {
+    text = (dropped == 1 ? "1 produto não foi importado:"
+                         : std::to_string(dropped) + " produtos não foram importados:") +
+           list(dropped, &TableReport::dropped_examples);
+  }
+  if (zeroed > 0) {
+    text += (text.empty() ? "" : line_break) +
+            (zeroed == 1 ? std::string("1 produto teve o estoque gravado como 0:")
+                         : std::to_string(zeroed) + " produtos tiveram o estoque gravado como 0:") +
+            list(zeroed, &TableReport::stock_zeroed_examples);
+  }
   return text;
 }
 
 std::string ImportRun::SuccessMessage() const {
-  std::string text = kSuccessText;
-  if (DroppedCount() == 0) return text;
-  return text + "\r\n" + DroppedText("\r\n");
+  const std::string listed = DroppedText("\r\n");
+  return listed.empty() ? std::string(kSuccessText) : std::string(kSuccessText) + "\r\n" + listed;
 }
 
 }  // namespace sorvan

@@ -1,13 +1,18 @@
 // ImportRun: the whole migration behind the import button. Button1Click
-// connects, checks the six legacy tables and the target's tables, rehearses
-// every stage without writing (the same stage code through a writer that
-// only checks, see target/rehearsal_writer.h), and only then empties the six
-// target tables, runs the stages in order, sets the key generators, reports
-// success and closes the front end. A failed connect re-enables the button;
-// any other failure ends the run where it happened. Execute is the click with
-// the front end's general failure handler around it: it says what the target
-// holds after the failure and, when rows were already replaced one by one,
-// first sets the generators to their tables' highest keys.
+// connects, reserves the tables it replaces for its own transaction (no
+// other writer until the generators are set), checks the six legacy tables,
+// the target's tables and the store's other tables that refer to them, and
+// walks every stage without writing (the same stage code through a writer
+// that only checks, see target/rehearsal_writer.h). In the default mode it
+// then holds a dress rehearsal: the purge and every row of every stage
+// executed on the server exactly as the run will, then undone. Only then it
+// empties the target tables, runs the stages in order, sets the key
+// generators, reports success and closes the front end. A failed connect
+// re-enables the button; any other failure ends the run where it happened.
+// Execute is the click with the front end's general failure handler around
+// it: it says what the target holds after the failure and, when rows were
+// already replaced one by one, first sets the generators to their tables'
+// highest keys.
 // The RunView must outlive the run; the run owns every component it uses.
 #pragma once
 
@@ -31,9 +36,10 @@ enum class RunOutcome { kNotRun, kSuccess, kVerified, kConnectFailed, kFailed, k
 inline constexpr const char* kSuccessText = "Importação realizada com sucesso!!!";
 inline constexpr const char* kConnectFailureText = "Falha ao conectar no banco de dados!!!";
 inline constexpr const char* kRehearsalCaption = "Verificando os dados...";
+inline constexpr const char* kDressRehearsalCaption = "Testando cada linha no banco de dados...";
+inline constexpr const char* kPurgeCaption = "Apagando os dados antigos...";
 inline constexpr const char* kInterruptedText = "Importação interrompida pelo operador.";
-// Products whose rows are really inserted, then undone, during the rehearsal.
-inline constexpr int kProductTrialRows = 50;
+inline constexpr const char* kNothingChangedText = "Nada foi apagado nem gravado no banco de dados.";
 
 // The failure's text with a full stop appended unless it already ends in a
 // character at or below '.' (such as '.', '!' or a blank).
@@ -64,18 +70,33 @@ class ImportRun : private stages::StageProgress {
   // The success text, with the dropped products when there were any.
   std::string SuccessMessage() const;
   // "N produtos não foram importados:" and up to ten "code: reason" lines,
-  // joined by `line_break`; empty without drops.
+  // joined by `line_break`; then the same for the products whose stock was
+  // written as 0; empty without either.
   std::string DroppedText(const std::string& line_break) const;
 
  private:
-  enum class Phase { kChecking, kPurging, kImporting };
+  // kChecking covers everything before the purge, the dress rehearsal
+  // included; kFinished a run that imported every stage and set the
+  // generators but lost a whole table on the way.
+  enum class Phase { kChecking, kPurging, kImporting, kFinished };
   class RehearsalProgress;
+  class PhaseTimer;
 
   bool ConfigureAndConnect();
   void PointAndCheckLegacyTables();
+  // A walked legacy table without a live record must not empty a target
+  // table that holds rows, unless the settings allow it.
+  void CheckEmptyLegacyTables();
   void Rehearse();
-  // Fails when the stage read records but wrote no row because every one was
-  // dropped: a loss is never a success.
+  // The purge and every stage on the server, in the run's transaction with
+  // its commits held back, then rolled back (keeping the reservation).
+  void DressRehearsal();
+  // One gauge over every record the stages walk, under `caption`.
+  void StartWholeGauge(const char* caption);
+  // A stage that read records but wrote no row because every one was
+  // dropped: a loss is never a success. Before the purge and in the
+  // all-or-nothing mode it fails at once; after the purge in the default
+  // mode the later stages still run and the run fails at its end.
   void CheckStageWroteRows(const stages::Stage& stage, const TableReport& figures);
   // The failure's text with what it left in the target.
   std::string AfterFailure(std::string failure, bool connection_lost);
@@ -101,6 +122,8 @@ class ImportRun : private stages::StageProgress {
   // One pass of the view's event pump, then a stop asked for is a failure.
   void Pump();
   void ProductDropped(const std::string& code, const std::string& reason) override;
+  void StockZeroed(const std::string& code, const std::string& reason) override;
+  void KeepStockZeroed(const std::string& code, const std::string& reason);
 
   RunView& view_;
   Settings settings_;
@@ -112,6 +135,8 @@ class ImportRun : private stages::StageProgress {
   RunReport report_;
   const stages::Stage* current_stage_ = nullptr;
   TableReport* current_table_ = nullptr;
+  // Tables left without rows after the purge (default mode), one text each.
+  std::vector<std::string> emptied_tables_;
 };
 
 }  // namespace sorvan

@@ -41,6 +41,23 @@ std::string Json(const std::string& text) {
   return out + "\"";
 }
 
+// The phase's name in the printed report.
+std::string PhaseName(const std::string& phase) {
+  if (phase == "verificacao") return "verificação";
+  if (phase == "ensaio") return "ensaio no servidor";
+  if (phase == "limpeza") return "limpeza das tabelas";
+  return phase;
+}
+
+std::string Examples(const std::vector<DroppedProduct>& examples) {
+  std::string out = "[";
+  for (size_t d = 0; d < examples.size(); ++d) {
+    out += (d ? ", " : "") + std::string("{\"codigo\": ") + Json(examples[d].code) +
+           ", \"motivo\": " + Json(examples[d].reason) + "}";
+  }
+  return out + "]";
+}
+
 std::string Number(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f", value);
@@ -72,6 +89,15 @@ std::string ReportText(const RunReport& r) {
       out += "  (e mais " + std::to_string(t.dropped - static_cast<int64_t>(t.dropped_examples.size())) + ")\n";
     }
   }
+  for (const TableReport& t : r.tables) {
+    if (t.stock_zeroed == 0) continue;
+    out += "Produtos com estoque gravado como 0 em " + t.table + " (" + std::to_string(t.stock_zeroed) + "):\n";
+    for (const DroppedProduct& d : t.stock_zeroed_examples) out += "  " + d.code + ": " + d.reason + "\n";
+    if (t.stock_zeroed > static_cast<int64_t>(t.stock_zeroed_examples.size())) {
+      out += "  (e mais " + std::to_string(t.stock_zeroed - static_cast<int64_t>(t.stock_zeroed_examples.size())) +
+             ")\n";
+    }
+  }
   bool cuts_title = false;
   for (const TableReport& t : r.tables) {
     for (const TextCut& c : t.cuts) {
@@ -81,6 +107,11 @@ std::string ReportText(const RunReport& r) {
              "; o primeiro em " + c.file + ", registro " + std::to_string(c.record) + ": \"" + c.before +
              "\" -> \"" + c.after + "\"\n";
     }
+  }
+  if (!r.phases.empty()) {
+    out += "Etapas:";
+    for (const PhaseReport& p : r.phases) out += " " + PhaseName(p.phase) + " " + Fixed(p.seconds) + " s;";
+    out.back() = '\n';
   }
   if (!r.files.empty()) out += "Arquivos do sistema antigo:\n";
   for (const LegacyFileReport& f : r.files) {
@@ -99,6 +130,12 @@ std::string ReportJson(const RunReport& r) {
   out += "  \"transacao\": " + Json(r.single_transaction ? "unica" : "por_linha") + ",\n";
   out += "  \"resultado\": " + Json(r.finished ? "sucesso" : "falha") + ",\n";
   out += "  \"falha\": " + (r.failure.empty() ? std::string("null") : Json(r.failure)) + ",\n";
+  out += "  \"etapas\": [";
+  for (size_t i = 0; i < r.phases.size(); ++i) {
+    out += (i ? ", " : "") + std::string("{\"etapa\": ") + Json(r.phases[i].phase) +
+           ", \"segundos\": " + Number(r.phases[i].seconds) + "}";
+  }
+  out += "],\n";
   out += "  \"tabelas\": [";
   for (size_t i = 0; i < r.tables.size(); ++i) {
     const TableReport& t = r.tables[i];
@@ -106,12 +143,10 @@ std::string ReportJson(const RunReport& r) {
     out += "\"tabela\": " + Json(t.table) + ", \"arquivo\": " + (t.legacy_file.empty() ? "null" : Json(t.legacy_file));
     out += ", \"registros_lidos\": " + std::to_string(t.records) + ", \"linhas\": " + std::to_string(t.rows);
     out += ", \"descartados\": " + std::to_string(t.dropped) + ", \"ignorados\": " + std::to_string(t.skipped);
-    out += ", \"segundos\": " + Number(t.seconds) + ",\n     \"exemplos_descartados\": [";
-    for (size_t d = 0; d < t.dropped_examples.size(); ++d) {
-      out += (d ? ", " : "") + std::string("{\"codigo\": ") + Json(t.dropped_examples[d].code) +
-             ", \"motivo\": " + Json(t.dropped_examples[d].reason) + "}";
-    }
-    out += "],\n     \"textos_cortados\": [";
+    out += ", \"estoque_zerado\": " + std::to_string(t.stock_zeroed);
+    out += ", \"segundos\": " + Number(t.seconds) + ",\n     \"exemplos_descartados\": " +
+           Examples(t.dropped_examples) + ",\n     \"exemplos_estoque_zerado\": " + Examples(t.stock_zeroed_examples);
+    out += ",\n     \"textos_cortados\": [";
     for (size_t c = 0; c < t.cuts.size(); ++c) {
       const TextCut& cut = t.cuts[c];
       out += (c ? ", " : "") + std::string("{\"coluna\": ") + Json(cut.column) +

@@ -36,6 +36,10 @@ struct TableReport {
   int64_t dropped = 0;
   std::vector<DroppedProduct> dropped_examples;  // the first ten
   int64_t skipped = 0;      // skipped on purpose (agreement 14)
+  // Products imported with their stock as 0: the legacy quantity could not
+  // be read or stored.
+  int64_t stock_zeroed = 0;
+  std::vector<DroppedProduct> stock_zeroed_examples;  // the first ten
   std::vector<TextCut> cuts;
   double seconds = 0;
 };
@@ -48,19 +52,28 @@ struct LegacyFileReport {
   std::vector<std::string> samples;
 };
 
+// A step of the run outside the stages, with how long it took.
+struct PhaseReport {
+  std::string phase;  // verificacao, ensaio, limpeza
+  double seconds = 0;
+};
+
 struct RunReport {
   bool dry_run = false;
   bool single_transaction = false;
   bool finished = false;  // the run (or dry run) went through
   std::string failure;
+  std::vector<PhaseReport> phases;
   std::vector<TableReport> tables;
   std::vector<LegacyFileReport> files;
 };
 
 // What a dry run cannot foresee, in the operator's words.
 inline constexpr const char* kDryRunLimits =
-    "A verificação não prevê as recusas que só o servidor vê ao gravar cada linha: restrições CHECK e "
-    "gatilhos (triggers) da tabela.";
+    "A verificação não grava nada, nem para desfazer: não prevê as recusas que só o servidor vê ao gravar "
+    "cada linha (restrições CHECK, gatilhos/triggers, chaves estrangeiras). A importação real grava cada "
+    "linha no servidor num ensaio desfeito em seguida, antes de apagar qualquer dado, e para ali se o "
+    "servidor recusar alguma.";
 
 std::string ReportText(const RunReport& report);
 std::string ReportJson(const RunReport& report);

@@ -41,7 +41,7 @@ struct Key {
 };
 constexpr Key kKeys[] = {
     {"conexao", "usuario"}, {"conexao", "servidor"}, {"conexao", "banco"}, {"conexao", "senha"},
-    {"importacao", "transacao"}, {"legado", "pagina_de_codigo"},
+    {"importacao", "transacao"}, {"importacao", "aceitar_tabelas_vazias"}, {"legado", "pagina_de_codigo"},
 };
 
 std::string KeysOf(std::string_view section) {
@@ -97,6 +97,11 @@ void ReadFile(const std::filesystem::path& file, Settings& settings) {
       const std::string mode = legacy::FoldCase(value);
       if (mode != "unica" && mode != "única") refuse("transacao=" + value + " não é aceito; aceito: unica");
       settings.single_transaction = true;
+    } else if (key == "aceitar_tabelas_vazias") {
+      const std::string answer = legacy::FoldCase(value);
+      if (answer == "sim") settings.accept_empty_tables = true;
+      else if (answer == "não" || answer == "nao") settings.accept_empty_tables = false;
+      else refuse("aceitar_tabelas_vazias=" + value + " não é aceito; aceito: sim ou não");
     } else if (key == "pagina_de_codigo") {
       const auto page = legacy::CodePageFromSetting(value);
       if (!page) {

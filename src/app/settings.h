@@ -1,8 +1,8 @@
 // The program's settings: the target connection (user, password, server,
 // database path) and the import mode. Sources, each overriding the one before:
 // defaults; the file importacao-sorvan.ini in the program's folder
-// ([conexao] usuario, servidor, banco, senha; [importacao] transacao=unica;
-// [legado] pagina_de_codigo);
+// ([conexao] usuario, servidor, banco, senha; [importacao] transacao=unica,
+// aceitar_tabelas_vazias=sim; [legado] pagina_de_codigo);
 // the environment variables ISC_USER and ISC_PASSWORD; then the console's
 // options. An empty server means the embedded engine. A password in the file
 // is used only when the file is readable by its owner alone; otherwise the
@@ -27,6 +27,9 @@ struct Settings {
   std::string server = "localhost";
   std::string database;              // default: program folder + "TORVALE.FDB"
   bool single_transaction = false;   // all-or-nothing import
+  // A legacy table without a live record may empty a target table that
+  // holds rows (refused otherwise, before anything is deleted).
+  bool accept_empty_tables = false;
   // The legacy tables' code page (a converter name) whatever their files
   // mark; empty lets each file decide.
   std::string legacy_code_page;

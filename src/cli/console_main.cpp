@@ -40,6 +40,7 @@ int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::pat
   if (options.banco) settings.database = *options.banco;
   if (options.usuario) settings.user = *options.usuario;
   if (options.transacao_unica) settings.single_transaction = true;
+  if (options.aceitar_tabelas_vazias) settings.accept_empty_tables = true;
   if (options.pagina_de_codigo) settings.legacy_code_page = *options.pagina_de_codigo;
 
   // A closed output drops what is printed; Ctrl-C and termination signals

@@ -14,6 +14,10 @@ const char* const kUsage =
     "  --banco CAMINHO      caminho do banco (padrão: TORVALE.FDB na pasta do programa)\n"
     "  --usuario NOME       usuário (padrão: SYSDBA)\n"
     "  --transacao-unica    tudo ou nada: uma só transação, desfeita se a importação falhar\n"
+    "  --aceitar-tabelas-vazias\n"
+    "                       aceita que uma tabela do sistema antigo sem registros esvazie a tabela\n"
+    "                       correspondente do banco (sem a opção, a importação é recusada antes de\n"
+    "                       apagar qualquer dado)\n"
     "  --verificar          só verifica: lê e confere tudo, prepara cada comando e mostra o relatório,\n"
     "                       sem apagar nem gravar nada no banco\n"
     "  --relatorio ARQUIVO  grava também o relatório em JSON nesse arquivo (mesmo se falhar)\n"
@@ -42,6 +46,7 @@ ConsoleOptions ParseOptions(const std::vector<std::string>& args) {
     else if (a == "--banco") value(o.banco);
     else if (a == "--usuario") value(o.usuario);
     else if (a == "--transacao-unica") o.transacao_unica = true;
+    else if (a == "--aceitar-tabelas-vazias") o.aceitar_tabelas_vazias = true;
     else if (a == "--verificar") o.verificar = true;
     else if (a == "--relatorio") value(o.relatorio);
     else if (a == "--pagina-de-codigo") {

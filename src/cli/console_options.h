@@ -1,6 +1,7 @@
 // The console's command line:
 //   importacao-sorvan [--servidor HOST] [--banco PATH] [--usuario NAME]
-//                     [--transacao-unica] [--verificar] [--relatorio FILE]
+//                     [--transacao-unica] [--aceitar-tabelas-vazias]
+//                     [--verificar] [--relatorio FILE]
 //                     [--pagina-de-codigo N] PASTA
 // plus --help and --version. --verificar (a dry run) is an option only,
 // never a setting, so it is asked for each time. The password is never taken from the command
@@ -17,6 +18,7 @@ struct ConsoleOptions {
   std::optional<std::string> servidor, banco, usuario, relatorio;
   std::optional<std::string> pagina_de_codigo;  // the converter's name, checked
   bool transacao_unica = false;
+  bool aceitar_tabelas_vazias = false;
   bool verificar = false;
   bool help = false;
   bool version = false;

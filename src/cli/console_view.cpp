@@ -105,4 +105,10 @@ void ConsoleView::ProductDropped(const std::string& code, const std::string& rea
   if (terminal_) Draw(true);
 }
 
+void ConsoleView::StockZeroed(const std::string& code, const std::string& reason) {
+  if (terminal_) out_ << "\r\x1b[2K";
+  err_ << "Produto " << code << " importado com estoque 0: " << reason << "\n" << std::flush;
+  if (terminal_) Draw(true);
+}
+
 }  // namespace sorvan::cli

@@ -32,6 +32,7 @@ class ConsoleView : public RunView {
   void GaugeAddProgress(int32_t step) override;
   void ProcessEvents() override;
   void ProductDropped(const std::string& code, const std::string& reason) override;
+  void StockZeroed(const std::string& code, const std::string& reason) override;
 
   int DroppedCount() const { return dropped_; }
   // Ends the line of the stage still running (after a dry run, which ends

@@ -2,6 +2,8 @@
 // inside a guard of its own. A record that fails is cancelled, reported to the
 // operator through the progress interface, and the stage goes on; a lost
 // connection ends the stage, since every later record would fail with it.
+// A stock quantity that cannot be read or stored is written as 0, and told
+// too: a product never loses its stock silently.
 #include <exception>
 
 #include "core/failure.h"
@@ -56,8 +58,16 @@ void ImportaProdutos(ImportComponents& c, StageProgress& p) {
       if (c.TBEstoque.Locate("CODMAT80", codigo, legacy::loCaseInsensitive)) {
         try {
           estoque.AsCurrency(qtdmat.AsCurrency());
-        } catch (const std::exception&) {
+        } catch (const ConnectionLost&) {
+          throw;
+        } catch (const std::exception& e) {
           estoque.AsCurrency(Currency());
+          std::string reason = e.what();
+          // A value the reader could not convert already says where it is.
+          if (dynamic_cast<const LocatedFailure*>(&e) == nullptr) {
+            reason += "\n" + legacy::RecordLocation(c.TBEstoque.FileLabel(), "QTDMAT80", c.TBEstoque.RecNo());
+          }
+          p.StockZeroed(codigo, reason);
         }
       } else {
         estoque.AsCurrency(Currency());

@@ -1,6 +1,7 @@
 // StageProgress: what a stage may tell the operator while it runs (the status
 // caption, the gauge, a pass of the event pump) and what it reports at the
-// end (the products it had to drop). The window, the console and the tests
+// end (the products it had to drop, and those whose stock it wrote as 0
+// because the legacy quantity could not be read). The window, the console and the tests
 // implement it; a stage never prints.
 #pragma once
 
@@ -19,6 +20,9 @@ class StageProgress {
   virtual void ProcessEvents() = 0;
   // A product record that could not be imported, with the failure's message.
   virtual void ProductDropped(const std::string& code, const std::string& reason) = 0;
+  // A product imported with its stock on hand as 0 because its quantity
+  // could not be read or stored, with the failure's message.
+  virtual void StockZeroed(const std::string& code, const std::string& reason) = 0;
 };
 
 }  // namespace sorvan::stages

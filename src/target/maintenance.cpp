@@ -5,13 +5,16 @@
 #include "core/failure.h"
 #include "target/catalog_query.h"
 #include "target/fb_client.h"
+#include "target/sql_params.h"
 
 namespace sorvan::target {
 namespace {
 
-constexpr std::string_view kPurge[] = {
-    "DELETE FROM CLIENTES", "DELETE FROM PRODUTOS",  "DELETE FROM SECAO",
-    "DELETE FROM SUBSECAO", "DELETE FROM CONVENIOS", "DELETE FROM FORNECEDORES",
+// The discounts first: they hang on the agreements and sub-sections being
+// replaced, and a target without a cascade on them would otherwise refuse the
+// purge, or keep them to collide with (or double) the new ones.
+constexpr std::string_view kPurged[] = {
+    "DESCONTOCONVENIOSUBSECAO", "CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES",
 };
 
 constexpr GeneratorLink kGenerators[] = {
@@ -22,34 +25,23 @@ constexpr GeneratorLink kGenerators[] = {
     {"CONVENIOS", "GEN_CONVENIOS_ID", "CODIGO"},
 };
 
-std::string_view Identifier(std::string_view name) {
-  bool ok = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
-  for (char c : name) {
-    ok = ok && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$');
-  }
-  if (!ok) throw Failure("Nome SQL inválido: " + std::string(name));
-  return name;
-}
-
 std::string MaxQuery(std::string_view tabela, std::string_view campo) {
-  return "SELECT MAX(" + std::string(Identifier(campo)) + ") MAXIMO FROM " + std::string(Identifier(tabela));
+  return "SELECT MAX(" + std::string(PlainIdentifier(campo)) + ") MAXIMO FROM " + std::string(PlainIdentifier(tabela));
 }
 
 }  // namespace
 
-std::span<const std::string_view> PurgeStatements() { return kPurge; }
+std::span<const std::string_view> PurgedTables() { return kPurged; }
 std::span<const GeneratorLink> Generators() { return kGenerators; }
 
 namespace {
 
-std::string TableOf(std::string_view statement) {
-  return std::string(statement.substr(statement.rfind(' ') + 1));
-}
+std::string DeleteAll(std::string_view table) { return "DELETE FROM " + std::string(PlainIdentifier(table)); }
 
 // The operator's words for a DELETE the server refused, then the server's.
-std::string PurgeRefusal(Connection& connection, std::string_view statement, const DatabaseError& e) {
-  const std::string table = TableOf(statement);
-  const std::string tail = "\nNada foi apagado.\n" + std::string(e.what());
+std::string PurgeRefusal(Connection& connection, std::string_view table_name, const DatabaseError& e) {
+  const std::string table(table_name);
+  const std::string tail = "\n" + std::string(e.what());
   if (e.Has(isc_lock_conflict) || e.Has(isc_update_conflict) || e.Has(isc_deadlock)) {
     return "A tabela " + table + " está em uso por outro programa, que alterou linhas dela e ainda não "
            "confirmou. Feche os programas que usam o banco de dados (o sistema da loja, por exemplo) e "
@@ -75,24 +67,54 @@ std::string PurgeRefusal(Connection& connection, std::string_view statement, con
 
 }  // namespace
 
-void PurgeTargetTables(Query& scratch, Transaction& transaction) {
-  // One commit for all six, whatever the mode: the tables are emptied
+namespace {
+
+// Undoes the purge while a failure is on its way out. Should the server not
+// answer the rollback, the transaction is ended there too: it is then never
+// committed, and the server undoes it when the connection goes.
+void UndoQuietly(Transaction& transaction) {
+  try {
+    transaction.RollbackRetaining();
+  } catch (const std::exception&) {
+    try {
+      transaction.Rollback();
+    } catch (const std::exception&) {
+      // Nothing more to try: the handle is already forgotten.
+    }
+  }
+}
+
+}  // namespace
+
+void RunPurgeStatements(Query& scratch) {
+  for (std::string_view table : kPurged) {
+    try {
+      scratch.SetSQL(DeleteAll(table));
+      scratch.ExecSQL();
+    } catch (const ConnectionLost&) {
+      throw;
+    } catch (const DatabaseError& e) {
+      throw Failure(PurgeRefusal(scratch.Connection(), table, e));
+    }
+  }
+}
+
+void PurgeTargetTables(Query& scratch, Transaction& transaction, const std::function<void()>& before_commit) {
+  // One commit for all of them, whatever the mode: the tables are emptied
   // together or not at all.
   const bool per_row = transaction.AutoCommit();
   transaction.SetAutoCommit(false);
-  std::string_view running;
   try {
-    for (std::string_view statement : kPurge) {
-      running = statement;
-      scratch.SetSQL(std::string(statement));
-      scratch.ExecSQL();
-    }
-  } catch (const DatabaseError& e) {
+    RunPurgeStatements(scratch);
+    if (before_commit) before_commit();
+  } catch (const ConnectionLost&) {
     transaction.SetAutoCommit(per_row);
-    if (per_row) transaction.Rollback();
-    throw Failure(PurgeRefusal(scratch.Connection(), running, e));
+    throw;  // the server undoes what the connection held
   } catch (...) {
     transaction.SetAutoCommit(per_row);
+    // Per row, nothing since the last commit is the run's but the purge: undo
+    // it and keep the transaction (and what it reserved).
+    if (per_row) UndoQuietly(transaction);
     throw;
   }
   transaction.SetAutoCommit(per_row);
@@ -100,8 +122,8 @@ void PurgeTargetTables(Query& scratch, Transaction& transaction) {
 }
 
 void PrepareMaintenanceStatements(Query& scratch) {
-  for (std::string_view statement : kPurge) {
-    scratch.SetSQL(std::string(statement));
+  for (std::string_view table : kPurged) {
+    scratch.SetSQL(DeleteAll(table));
     scratch.Prepare();
   }
   for (const GeneratorLink& g : kGenerators) {
@@ -120,7 +142,7 @@ void AlteraGenerator(Query& scratch, std::string_view tabela, std::string_view g
   scratch.SetSQL(MaxQuery(tabela, campo));
   scratch.Open();
   const int32_t maximo = scratch.FieldAsInteger("MAXIMO");
-  scratch.SetSQL("SET GENERATOR " + std::string(Identifier(generator)) + " TO " + std::to_string(maximo));
+  scratch.SetSQL("SET GENERATOR " + std::string(PlainIdentifier(generator)) + " TO " + std::to_string(maximo));
   // SET GENERATOR is transactional here: ExecSQL commits it like any change.
   scratch.ExecSQL();
 }

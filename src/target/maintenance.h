@@ -1,10 +1,13 @@
-// The two uses of the scratch query: emptying the six target tables before an
-// import, and setting the key generators to the highest imported key after it;
-// and the check, before either, that every statement they run can be prepared.
+// The two uses of the scratch query: emptying the target tables before an
+// import (the six the import fills, and first the agreements' discounts, which
+// belong to the agreements being replaced), and setting the key generators to
+// the highest imported key after it; and the check, before either, that every
+// statement they run can be prepared.
 // Table, generator and column names come only from the constants below; they
 // are checked to be plain SQL identifiers before they reach a statement.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -19,16 +22,24 @@ struct GeneratorLink {
   std::string_view key_column;
 };
 
-// The purge, in order.
-std::span<const std::string_view> PurgeStatements();
+// The tables the purge empties, in its order.
+std::span<const std::string_view> PurgedTables();
 // The generators resynchronised at the end of the run, in order.
 std::span<const GeneratorLink> Generators();
 
-// Runs the six DELETEs in order and commits them together: when one fails,
-// the purge is rolled back and nothing is emptied. A lock held by another
-// program, and another table's foreign key on the rows, are told in the
-// operator's words, with the server's message after them.
-void PurgeTargetTables(Query& scratch, Transaction& transaction);
+// Runs the purge's DELETEs in order in the scratch query's transaction and
+// commits nothing. A lock held by another program, and another table's
+// foreign key on the rows, are told in the operator's words, with the
+// server's message after them.
+void RunPurgeStatements(Query& scratch);
+
+// The purge as one unit: the DELETEs, then `before_commit` (which may throw
+// to call the purge off, a stop request for instance), then one commit for
+// all of them, whatever the mode. When anything fails before that commit,
+// the purge is undone (in the all-or-nothing mode by the caller's rollback)
+// and nothing is emptied.
+void PurgeTargetTables(Query& scratch, Transaction& transaction,
+                       const std::function<void()>& before_commit = {});
 
 // Prepares every purge and generator statement without running it.
 void PrepareMaintenanceStatements(Query& scratch);

@@ -1,5 +1,7 @@
 #include "target/sql_params.h"
 
+#include "core/failure.h"
+
 namespace sorvan::target {
 namespace {
 bool IsNameChar(char c) {
@@ -39,6 +41,13 @@ PositionalSql ToPositional(std::string_view s) {
     }
   }
   return out;
+}
+
+std::string_view PlainIdentifier(std::string_view name) {
+  bool ok = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+  for (char c : name) ok = ok && IsNameChar(c);
+  if (!ok) throw Failure("Nome SQL inválido: " + std::string(name));
+  return name;
 }
 
 }  // namespace sorvan::target

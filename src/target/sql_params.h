@@ -17,4 +17,9 @@ struct PositionalSql {
 
 PositionalSql ToPositional(std::string_view named_sql);
 
+// `name` when it is a plain SQL identifier (letters, digits, '_' and '$', not
+// starting with a digit); a Failure otherwise. For the program's own table,
+// column and generator names, checked before they reach a statement's text.
+std::string_view PlainIdentifier(std::string_view name);
+
 }  // namespace sorvan::target

@@ -8,6 +8,7 @@
 #include "target/catalog_query.h"
 #include "target/dataset_definitions.h"
 #include "target/maintenance.h"
+#include "target/sql_params.h"
 
 namespace sorvan::target {
 namespace {
@@ -89,6 +90,10 @@ void CheckGeneratorsExist(Connection& connection) {
                     ", que a importação acerta ao final.");
     }
   }
+}
+
+bool TableHasRows(Connection& connection, std::string_view table) {
+  return !ReadRows(connection, "SELECT FIRST 1 1 FROM " + std::string(PlainIdentifier(table))).empty();
 }
 
 bool IsUniqueKey(Connection& connection, std::string_view table, std::string_view column) {

@@ -18,6 +18,9 @@ namespace sorvan::target {
 void CheckTargetTables(Connection& connection);
 void CheckGeneratorsExist(Connection& connection);
 
+// Whether `table` (one of the program's own names) holds any row.
+bool TableHasRows(Connection& connection, std::string_view table);
+
 // Whether `column` alone is the primary key or a unique key of `table`.
 bool IsUniqueKey(Connection& connection, std::string_view table, std::string_view column);
 

@@ -7,11 +7,21 @@ namespace sorvan::target {
 using namespace Firebird;
 
 namespace {
-// write, read committed, record version, no wait; or the same read-only
-constexpr unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                                  isc_tpb_rec_version, isc_tpb_nowait};
-constexpr unsigned char kReadOnlyTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
-                                          isc_tpb_rec_version, isc_tpb_nowait};
+
+// write (or read), read committed, record version, no wait, then the
+// reserved tables.
+std::vector<unsigned char> Tpb(bool read_only, const std::vector<std::string>& reserved) {
+  std::vector<unsigned char> tpb = {isc_tpb_version3, static_cast<unsigned char>(read_only ? isc_tpb_read : isc_tpb_write),
+                                    isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
+  for (const std::string& table : reserved) {
+    tpb.push_back(read_only ? isc_tpb_lock_read : isc_tpb_lock_write);
+    tpb.push_back(static_cast<unsigned char>(table.size()));
+    tpb.insert(tpb.end(), table.begin(), table.end());
+    tpb.push_back(isc_tpb_protected);
+  }
+  return tpb;
+}
+
 }  // namespace
 
 Transaction::~Transaction() { EndQuietly(); }
@@ -19,37 +29,49 @@ Transaction::~Transaction() { EndQuietly(); }
 ITransaction* Transaction::Handle() {
   if (!handle_) {
     if (!attachment_) throw Failure("Sem conexão com o banco de dados");
+    const std::vector<unsigned char> tpb = Tpb(read_only_, reserved_);
     handle_ = Checked([&](ThrowStatusWrapper* st) {
-      return read_only_ ? attachment_->startTransaction(st, sizeof kReadOnlyTpb, kReadOnlyTpb)
-                        : attachment_->startTransaction(st, sizeof kTpb, kTpb);
+      return attachment_->startTransaction(st, static_cast<unsigned>(tpb.size()), tpb.data());
     });
   }
   return handle_;
 }
 
 void Transaction::Changed() {
-  if (auto_commit_ && handle_) {
-    Checked([&](ThrowStatusWrapper* st) { handle_->commitRetaining(st); });
+  if (!handle_) return;
+  if (!auto_commit_) {
+    pending_ = true;
+    return;
   }
+  Checked([&](ThrowStatusWrapper* st) { handle_->commitRetaining(st); });
+  pending_ = false;
 }
 
 void Transaction::Commit() {
   if (!handle_) return;
   Checked([&](ThrowStatusWrapper* st) { handle_->commit(st); });
   handle_ = nullptr;  // released by a successful commit
+  pending_ = false;
 }
 
 void Transaction::Rollback() {
   if (!handle_) return;
   ITransaction* h = handle_;
   handle_ = nullptr;
+  pending_ = false;
   Checked([&](ThrowStatusWrapper* st) { h->rollback(st); });
+}
+
+void Transaction::RollbackRetaining() {
+  if (!handle_) return;
+  Checked([&](ThrowStatusWrapper* st) { handle_->rollbackRetaining(st); });
+  pending_ = false;
 }
 
 void Transaction::EndQuietly() {
   if (!handle_) return;
   CheckStatusWrapper status(Master()->getStatus());
-  if (auto_commit_) handle_->commit(&status);
+  if (auto_commit_ && !pending_) handle_->commit(&status);
   else handle_->rollback(&status);
   if (status.getState() & IStatus::STATE_ERRORS) {
     status.init();
@@ -58,6 +80,7 @@ void Transaction::EndQuietly() {
   }
   status.dispose();
   handle_ = nullptr;
+  pending_ = false;
 }
 
 }  // namespace sorvan::target

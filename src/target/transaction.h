@@ -7,6 +7,9 @@
 
 #include <firebird/Interface.h>
 
+#include <string>
+#include <vector>
+
 namespace sorvan::target {
 
 class Transaction {
@@ -26,28 +29,49 @@ class Transaction {
   // Takes effect when the transaction next starts.
   void SetReadOnly(bool on) { read_only_ = on; }
 
+  // Tables reserved when the transaction starts, with no wait: for writing
+  // (protected write: other transactions may read them, none may write), or
+  // for a read-only transaction for reading (protected read: no other
+  // transaction may write them meanwhile). A start that cannot have them
+  // fails at once with the server's lock conflict. The reservation lasts
+  // through Changed() and RollbackRetaining(), until Commit or Rollback.
+  // Takes effect when the transaction next starts.
+  void SetReservedTables(std::vector<std::string> tables) { reserved_ = std::move(tables); }
+
   // Starts the transaction when it is not running yet and returns it.
   Firebird::ITransaction* Handle();
   bool Active() const { return handle_ != nullptr; }
 
   // Called after every statement that changed something: commit retaining in
-  // the per-row mode, nothing in the all-or-nothing mode.
+  // the per-row mode, nothing in the all-or-nothing mode (or while the
+  // per-row mode's commits are switched off, see SetAutoCommit): the change
+  // is then pending until Commit, Rollback or RollbackRetaining.
   void Changed();
+  bool Pending() const { return pending_; }
 
   void Commit();
   void Rollback();
+  // Undoes every change since the last commit and keeps the transaction
+  // (and its reservations) running.
+  void RollbackRetaining();
   // Ends the transaction for a closing connection, swallowing errors:
-  // commit in the per-row mode (nothing is pending), rollback otherwise.
+  // commit in the per-row mode when nothing is pending, rollback otherwise,
+  // so a change never meant to be committed alone never is.
   void EndQuietly();
   // Forgets a transaction whose connection is gone, sending nothing: the
   // server undoes what it held when the connection went.
-  void Abandon() { handle_ = nullptr; }
+  void Abandon() {
+    handle_ = nullptr;
+    pending_ = false;
+  }
 
  private:
   Firebird::IAttachment* attachment_ = nullptr;
   Firebird::ITransaction* handle_ = nullptr;
   bool auto_commit_ = true;
   bool read_only_ = false;
+  bool pending_ = false;
+  std::vector<std::string> reserved_;
 };
 
 }  // namespace sorvan::target

@@ -58,10 +58,17 @@ class FaultsTest : public ::testing::Test {
                  "INSERT INTO PRODUTOS (CODIGO) VALUES ('OLD')"});
   }
   std::string Folder() const { return (dir_.path() / "legado").string(); }
-  // The run's settings with its connection going through the proxy, which
-  // Cut() closes as a server that stops does.
-  Settings ThroughProxy() const {
+  // The run's settings; the target's old rows may give way to legacy tables
+  // left empty here.
+  Settings Direct() const {
     Settings s = SettingsFor(db_);
+    s.accept_empty_tables = true;
+    return s;
+  }
+  // The same with the connection going through the proxy, which Cut()
+  // closes as a server that stops does.
+  Settings ThroughProxy() const {
+    Settings s = Direct();
     s.server = proxy_.Server();
     return s;
   }
@@ -130,7 +137,7 @@ TEST_F(FaultsTest, AttachmentEndedByAnAdministratorFailsTheRunWithoutWaitingOnTh
     FaultingView view(Folder(), "Importando clientes...", 5, [&] {
       db_.Execute({"DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"});
     });
-    Settings s = SettingsFor(db_);
+    Settings s = Direct();
     s.single_transaction = single;
     {
       ImportRun run(view, s);
@@ -165,7 +172,7 @@ TEST_F(FaultsTest, DamagedLegacyFilesAreRefusedBeforeThePurge) {
     c.damage(Folder());
     RecordingView view(Folder());
     {
-      ImportRun run(view, SettingsFor(db_));
+      ImportRun run(view, Direct());
       EXPECT_EQ(run.Execute(), RunOutcome::kFailed) << c.name;
     }
     ASSERT_EQ(view.Lines("error").size(), 1u) << c.name;
@@ -175,7 +182,7 @@ TEST_F(FaultsTest, DamagedLegacyFilesAreRefusedBeforeThePurge) {
   }
 }
 
-TEST_F(FaultsTest, LockHeldByAnotherProgramFailsThePurgeAtOnce) {
+TEST_F(FaultsTest, LockHeldByAnotherProgramIsFoundBeforeAnythingIsEmptied) {
   TenClients().WriteTo(Folder());
   target::Connection other;
   other.SetUsername(db_.Login().user);
@@ -190,12 +197,17 @@ TEST_F(FaultsTest, LockHeldByAnotherProgramFailsThePurgeAtOnce) {
 
   RecordingView view(Folder());
   {
-    ImportRun run(view, SettingsFor(db_));
+    ImportRun run(view, Direct());
     EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
   }
   ASSERT_EQ(view.Lines("error").size(), 1u);
-  EXPECT_NE(view.Lines("error")[0].find("update conflicts with concurrent update"), std::string::npos)
-      << view.Lines("error")[0];
+  const std::string error = view.Lines("error")[0];
+  // The other program is blamed, never the legacy data; and nothing was tried.
+  EXPECT_NE(error.find("Outro programa está gravando nas tabelas que a importação substitui"), std::string::npos)
+      << error;
+  EXPECT_NE(error.find("lock conflict"), std::string::npos) << error;
+  EXPECT_NE(error.find("Nada foi apagado nem gravado"), std::string::npos) << error;
+  EXPECT_TRUE(view.Lines("caption").empty()) << error;
   other.DefaultTransaction().Rollback();
   EXPECT_EQ(db_.Count("CLIENTES"), 1);
 }

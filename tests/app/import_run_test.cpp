@@ -54,16 +54,18 @@ TEST_F(ImportRunTest, CompleteRunFollowsTheProgressProtocolAndEndsWithSuccessAnd
   EXPECT_EQ(run.Execute(), RunOutcome::kSuccess);
 
   const std::vector<std::string> captions = {
-      "caption Verificando os dados...",
+      "caption Verificando os dados...",   "caption Testando cada linha no banco de dados...",
+      "caption Apagando os dados antigos...",
       "caption Importando clientes...",    "caption Importando Produtos...",
       "caption Importando Classes...",     "caption Importando Subclasses...",
       "caption Importando Fornecedores...", "caption Importando Convênios..."};
   EXPECT_EQ(view_.Lines("caption"), captions);
-  // The rehearsal walks every record once under one gauge, then each stage
-  // walks its own.
-  EXPECT_EQ(view_.Lines("max"), (std::vector<std::string>{"max 15", "max 3", "max 5", "max 2", "max 4", "max 1"}));
-  EXPECT_EQ(view_.Lines("progress").size(), 6u);
-  EXPECT_EQ(view_.Lines("add").size(), 2 * (3u + 5 + 2 + 4 + 1));
+  // The check and the dress rehearsal each walk every record once under one
+  // gauge, then each stage walks its own.
+  EXPECT_EQ(view_.Lines("max"),
+            (std::vector<std::string>{"max 15", "max 15", "max 3", "max 5", "max 2", "max 4", "max 1"}));
+  EXPECT_EQ(view_.Lines("progress").size(), 7u);
+  EXPECT_EQ(view_.Lines("add").size(), 3 * (3u + 5 + 2 + 4 + 1));
   // Each stage: reset, maximum, one pass of the pump, then per record a step and a pass.
   const auto& log = view_.log;
   const auto first = std::find(log.begin(), log.end(), "caption Importando clientes...");

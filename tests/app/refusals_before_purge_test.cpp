@@ -104,6 +104,9 @@ void RunCases(const std::string& prefix, const std::vector<Case>& cases) {
       const std::string error = view.Lines("error")[0];
       if (std::getenv("SHOW_ERRORS")) std::printf("---- %s\n%s\n", c.name, error.c_str());
       for (const std::string& part : c.expected) EXPECT_NE(error.find(part), std::string::npos) << error;
+      // The all-or-nothing import may find it while importing, and undo it all.
+      const bool nothing = error.find("Nada foi apagado nem gravado") != std::string::npos;
+      EXPECT_TRUE(nothing || (single && error.find("desfeita por inteiro") != std::string::npos)) << error;
       EXPECT_TRUE(view.Lines("message").empty());
       EXPECT_EQ(db.Snapshot(), before) << error;
     }
@@ -127,21 +130,47 @@ TEST(RefusalsBeforePurgeTest, TargetFaultsLeaveTheTargetAsItWas) {
        {{"ALTER TABLE DESCONTOCONVENIOSUBSECAO DROP CONSTRAINT FK_DESCONTO_CONVENIO"}, {"DROP TABLE CONVENIOS"}},
        nullptr,
        {"O banco de dados não tem a tabela CONVENIOS"}},
-      {"another table's foreign key on an old product",
+      {"a sales table whose rows would stop the purge (no action)",
        {{"CREATE TABLE VENDAS (ID INTEGER, PRODUTO VARCHAR(13), "
          "CONSTRAINT FK_VENDAS_PRODUTO FOREIGN KEY (PRODUTO) REFERENCES PRODUTOS (CODIGO))"},
-        {"INSERT INTO VENDAS VALUES (1, 'OLD')"}},
+        {"INSERT INTO VENDAS VALUES (1, 'OLD')", "INSERT INTO VENDAS VALUES (2, NULL)"}},
        nullptr,
-       {"Não é possível apagar as linhas de PRODUTOS: a tabela VENDAS (restrição FK_VENDAS_PRODUTO)",
-        "Nada foi apagado"}},
-      {"a lock held by another attachment on the last table purged", {}, nullptr,
-       {"A tabela FORNECEDORES está em uso por outro programa", "Nada foi apagado"},
+       {"A tabela VENDAS se refere a PRODUTOS (restrição FK_VENDAS_PRODUTO, ON DELETE RESTRICT): "
+        "1 linha de VENDAS impede que PRODUTOS seja esvaziada."}},
+      {"sale items the purge would delete with their products (cascade)",
+       {{"CREATE TABLE ITENSVENDA (ID INTEGER, PRODUTO VARCHAR(13), CONSTRAINT FK_ITENS_PRODUTO "
+         "FOREIGN KEY (PRODUTO) REFERENCES PRODUTOS (CODIGO) ON DELETE CASCADE)"},
+        {"INSERT INTO ITENSVENDA VALUES (1, 'OLD')", "INSERT INTO ITENSVENDA VALUES (2, 'OLD')"}},
+       nullptr,
+       {"A tabela ITENSVENDA se refere a PRODUTOS (restrição FK_ITENS_PRODUTO, ON DELETE CASCADE): "
+        "esvaziar PRODUTOS apagaria também 2 linhas de ITENSVENDA."}},
+      {"sales that would lose their client (set null)",
+       {{"CREATE TABLE VENDAS (ID INTEGER, CLIENTE INTEGER, CONSTRAINT FK_VENDAS_CLIENTE "
+         "FOREIGN KEY (CLIENTE) REFERENCES CLIENTES (CODIGO) ON DELETE SET NULL)"},
+        {"INSERT INTO VENDAS VALUES (1, 900)", "INSERT INTO VENDAS VALUES (2, 900)"}},
+       nullptr,
+       {"esvaziar CLIENTES deixaria sem valor (SET NULL) a coluna CLIENTE em 2 linhas de VENDAS"}},
+      {"another program's uncommitted change", {}, nullptr,
+       {"Outro programa está gravando nas tabelas que a importação substitui", "lock conflict"},
        [](const TestDatabase& db) { return HoldUncommittedUpdate(db, "UPDATE FORNECEDORES SET NOME = 'EM USO'"); }},
+      {"another program's uncommitted insert", {}, nullptr,
+       {"Outro programa está gravando nas tabelas que a importação substitui", "lock conflict"},
+       [](const TestDatabase& db) {
+         return HoldUncommittedUpdate(db, "INSERT INTO CLIENTES (CODIGO, NOME) VALUES (1, 'NOVO')");
+       }},
       {"a trigger that refuses every product",
        {{"CREATE EXCEPTION E_PRODUTO_RECUSADO 'produto recusado pelo gatilho'"},
         {"CREATE TRIGGER T_RECUSA FOR PRODUTOS BEFORE INSERT AS BEGIN EXCEPTION E_PRODUTO_RECUSADO; END"}},
        nullptr,
-       {"PRODUTOS", "produto recusado pelo gatilho", "Nada foi apagado"}},
+       {"PRODUTOS", "produto recusado pelo gatilho"}},
+      {"a foreign key from products to sub-sections, which are written after them",
+       {{"ALTER TABLE PRODUTOS ADD CONSTRAINT FK_PRODUTO_SUBSECAO FOREIGN KEY (SUBSECAO) REFERENCES SUBSECAO (CODIGO)"}},
+       nullptr,
+       {"Nenhuma linha", "PRODUTOS", "FK_PRODUTO_SUBSECAO"}},
+      {"a CHECK constraint that refuses the last supplier",
+       {{"ALTER TABLE FORNECEDORES ADD CONSTRAINT CK_ULTIMO CHECK (CODIGO <> 4)"}},
+       nullptr,
+       {"CK_ULTIMO", "FORNE02I.DBF, registro 4."}},
   };
   RunCases("refusal_target_", cases);
 }
@@ -185,40 +214,52 @@ TEST(RefusalsBeforePurgeTest, LegacyFaultsLeaveTheTargetAsItWas) {
   RunCases("refusal_legacy_", cases);
 }
 
-TEST(RefusalsAfterPurgeTest, CheckConstraintMidRunKeepsRowsAndSetsGeneratorsToTheHighestKeys) {
+// A refusal the dress rehearsal could not see: the target changes between the
+// rehearsal and the run (here a trigger starts refusing supplier 3 once
+// another program has written a row of its own table).
+TEST(RefusalsAfterPurgeTest, RefusalMidRunKeepsRowsAndSetsGeneratorsToTheHighestKeys) {
   TempDir dir;
   const auto folder = dir.path() / "legado";
-  TestDatabase db("refusal_check_mid_run");
+  TestDatabase db("refusal_mid_run");
   LegacyFolder store = SmallStore();
   store.produtos.push_back({{"CODMAT03", "PX"}, {"GRUMAT03", "X"}});  // dropped on the way
   store.WriteTo(folder);
   FillWithOldRows(db);
-  db.Execute({"ALTER TABLE FORNECEDORES ADD CONSTRAINT CK_FORNECEDOR CHECK (CODIGO <> 3)"});
+  db.Execute({"CREATE TABLE CONTROLE (ID INTEGER)",
+              "CREATE EXCEPTION E_FORNECEDOR 'fornecedor recusado'"});
+  db.Execute({"CREATE TRIGGER T_FORNECEDOR FOR FORNECEDORES BEFORE INSERT AS BEGIN "
+              "IF (NEW.CODIGO = 3 AND EXISTS (SELECT 1 FROM CONTROLE)) THEN EXCEPTION E_FORNECEDOR; END"});
   const auto before = db.Snapshot();
+  auto change_target_at_purge = [&db](const std::string& caption) {
+    if (caption == kPurgeCaption) db.Execute({"INSERT INTO CONTROLE VALUES (1)"});
+  };
 
   // All-or-nothing: the server's refusal undoes the whole run.
   {
     RecordingView view(folder.string());
+    view.on_caption = change_target_at_purge;
     Settings s = SettingsFor(db);
     s.single_transaction = true;
     ImportRun run(view, s);
     EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
     ASSERT_EQ(view.Lines("error").size(), 1u);
-    EXPECT_NE(view.Lines("error")[0].find("CK_FORNECEDOR"), std::string::npos) << view.Lines("error")[0];
+    EXPECT_NE(view.Lines("error")[0].find("fornecedor recusado"), std::string::npos) << view.Lines("error")[0];
     EXPECT_NE(view.Lines("error")[0].find("desfeita por inteiro"), std::string::npos) << view.Lines("error")[0];
   }
   EXPECT_EQ(db.Snapshot(), before);
+  db.Execute({"DELETE FROM CONTROLE"});
 
   // One commit per row: what was written stays, and no generator is behind
   // its table, so the store's next new client cannot collide.
   RecordingView view(folder.string());
+  view.on_caption = change_target_at_purge;
   {
     ImportRun run(view, SettingsFor(db));
     EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
   }
   ASSERT_EQ(view.Lines("error").size(), 1u);
   const std::string error = view.Lines("error")[0];
-  EXPECT_NE(error.find("CK_FORNECEDOR"), std::string::npos) << error;
+  EXPECT_NE(error.find("fornecedor recusado"), std::string::npos) << error;
   EXPECT_NE(error.find("FORNE02I.DBF, registro 3."), std::string::npos) << error;
   EXPECT_NE(error.find("Os geradores foram acertados"), std::string::npos) << error;
   // The products dropped before the failure are not forgotten.

@@ -85,7 +85,10 @@ TEST(DryRunTest, GoodFolderReportsWhatWouldBeDoneAndChangesNothing) {
                      "\"ASSOCIAÇÃO BENEFICENTE DOS AMI\""),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("restrições CHECK e gatilhos"), std::string::npos) << out;
+  EXPECT_NE(out.find("A importação real grava cada linha no servidor num ensaio desfeito em seguida, antes de "
+                     "apagar qualquer dado"),
+            std::string::npos)
+      << out;
   EXPECT_EQ(out.find("sucesso!!!"), std::string::npos) << out;
 
   // The JSON holds the printed figures, table by table.

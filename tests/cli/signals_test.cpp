@@ -106,13 +106,20 @@ TEST(SignalsTest, InterruptStopsAtTheNextRecordInEveryModeAndSaysWhatItLeft) {
     const pid_t pid = Start("exec " + Console(db, c.embedded ? "" : db.Login().server,
                                               c.single ? "--transacao-unica" : "", dir.path() / "legado"),
                             out, err_file);
-    // Waits until the import is writing client rows, then sends the signal.
-    // The embedded engine keeps the file to itself: there the console's
-    // line for the check before the purge says the clients have begun.
+    // Waits until the import is writing client rows, then sends the signal:
+    // in the default mode rows it has committed (the dress rehearsal before
+    // the purge inserts uncommitted ones), in the all-or-nothing mode any.
+    // The embedded engine keeps the file to itself: there the console's line
+    // for the step before the clients says the clients have begun.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     auto writing = [&] {
-      if (!c.embedded) return InsertsSoFar(db) >= 2000;
-      if (ReadAll(out).find("Verificando os dados") == std::string::npos) return false;
+      if (!c.embedded) {
+        if (c.single) return InsertsSoFar(db) >= 2000;
+        const auto rows = db.Rows("SELECT COUNT(*) FROM CLIENTES WHERE CODIGO < 900000");
+        return !rows.empty() && rows[0][0] && std::stoll(*rows[0][0]) >= 2000;
+      }
+      const char* step_before = c.single ? "Verificando os dados" : "Apagando os dados antigos";
+      if (ReadAll(out).find(step_before) == std::string::npos) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
       return true;
     };

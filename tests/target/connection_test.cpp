@@ -73,7 +73,8 @@ std::vector<std::string> PurgeOrderSchema() {
   auto ddl = sorvan::testing::SchemaStatements(sorvan::testing::SchemaFile());
   ddl.push_back("CREATE TABLE PURGE_LOG (ID INTEGER, TABELA VARCHAR(31))");
   ddl.push_back("CREATE GENERATOR GEN_PURGE_LOG");
-  for (const char* table : {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES"}) {
+  for (const char* table :
+       {"DESCONTOCONVENIOSUBSECAO", "CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES"}) {
     ddl.push_back(std::string("CREATE TRIGGER LOG_") + table + " FOR " + table +
                   " AFTER DELETE AS BEGIN INSERT INTO PURGE_LOG VALUES (NEXT VALUE FOR GEN_PURGE_LOG, '" +
                   table + "'); END");
@@ -81,7 +82,7 @@ std::vector<std::string> PurgeOrderSchema() {
   return ddl;
 }
 
-TEST(MaintenanceTest, PurgeEmptiesTheSixTablesInOrderAndKeepsTheDiscounts) {
+TEST(MaintenanceTest, PurgeEmptiesTheDiscountsFirstThenTheSixTablesInOrder) {
   TestDatabase db("maintenance_purge", PurgeOrderSchema());
   db.Execute({
       "INSERT INTO CLIENTES (CODIGO) VALUES (1)",
@@ -99,13 +100,14 @@ TEST(MaintenanceTest, PurgeEmptiesTheSixTablesInOrderAndKeepsTheDiscounts) {
   c.Connect();
   Query scratch(c);
   PurgeTargetTables(scratch, c.DefaultTransaction());
-  // Seen from another attachment: every DELETE is committed already.
+  // Seen from another attachment: every DELETE is committed already. The
+  // discounts go first, without relying on a cascade the target may lack.
   const auto log = db.Rows("SELECT TABELA FROM PURGE_LOG ORDER BY ID");
-  const char* expected[] = {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES"};
-  ASSERT_EQ(log.size(), 6u);
-  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(*log[i][0], expected[i]);
+  const char* expected[] = {"DESCONTOCONVENIOSUBSECAO", "CLIENTES", "PRODUTOS", "SECAO",
+                            "SUBSECAO", "CONVENIOS", "FORNECEDORES"};
+  ASSERT_EQ(log.size(), 7u);
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(*log[i][0], expected[i]);
   for (const char* table : expected) EXPECT_EQ(db.Count(table), 0) << table;
-  EXPECT_EQ(db.Count("DESCONTOCONVENIOSUBSECAO"), 1);
 }
 
 TEST(MaintenanceTest, GeneratorsTakeTheHighestKeyOrZeroAndAreSeenByOthersAtOnce) {

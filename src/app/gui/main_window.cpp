@@ -187,5 +187,6 @@ void TFrmImportacaoSorvan::ProcessEvents() { QCoreApplication::processEvents(); 
 
 // The success message lists the dropped products; the window shows nothing live.
 void TFrmImportacaoSorvan::ProductDropped(const std::string&, const std::string&) {}
+void TFrmImportacaoSorvan::StockZeroed(const std::string&, const std::string&) {}
 
 }  // namespace sorvan::gui

@@ -61,6 +61,7 @@ class TFrmImportacaoSorvan : public QWidget, public RunView {
   void GaugeAddProgress(int32_t step) override;
   void ProcessEvents() override;
   void ProductDropped(const std::string& code, const std::string& reason) override;
+  void StockZeroed(const std::string& code, const std::string& reason) override;
 
   bool Running() const { return running_; }
 

@@ -1,0 +1,97 @@
+#include "target/outside_references.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/failure.h"
+#include "target/catalog_query.h"
+
+namespace sorvan::target {
+namespace {
+
+struct Reference {
+  std::string table;       // the referring table, outside the purge
+  std::string constraint;
+  std::string rule;        // the delete rule: CASCADE, SET NULL, SET DEFAULT, RESTRICT, NO ACTION
+  std::string referred;    // the purged table
+  std::vector<std::string> columns;
+};
+
+std::vector<Reference> ReferencesTo(Connection& connection, std::span<const std::string_view> purged) {
+  static const std::string kSql =
+      "SELECT TRIM(FK.RDB$RELATION_NAME), TRIM(FK.RDB$CONSTRAINT_NAME), TRIM(RC.RDB$DELETE_RULE), "
+      "TRIM(UQ.RDB$RELATION_NAME), TRIM(S.RDB$FIELD_NAME) "
+      "FROM RDB$RELATION_CONSTRAINTS FK "
+      "JOIN RDB$REF_CONSTRAINTS RC ON RC.RDB$CONSTRAINT_NAME = FK.RDB$CONSTRAINT_NAME "
+      "JOIN RDB$RELATION_CONSTRAINTS UQ ON UQ.RDB$CONSTRAINT_NAME = RC.RDB$CONST_NAME_UQ "
+      "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = FK.RDB$INDEX_NAME "
+      "WHERE FK.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' "
+      "ORDER BY FK.RDB$RELATION_NAME, FK.RDB$CONSTRAINT_NAME, S.RDB$FIELD_POSITION";
+  auto in_purge = [&](const std::string& table) {
+    return std::find(purged.begin(), purged.end(), table) != purged.end();
+  };
+  std::vector<Reference> found;
+  for (const TextRow& row : ReadRows(connection, kSql)) {
+    const std::string table = row[0].value_or(""), constraint = row[1].value_or("");
+    const std::string referred = row[3].value_or("");
+    // References among the purged tables are the purge's own business.
+    if (in_purge(table) || !in_purge(referred)) continue;
+    if (found.empty() || found.back().constraint != constraint) {
+      found.push_back({table, constraint, row[2].value_or("RESTRICT"), referred, {}});
+    }
+    found.back().columns.push_back(row[4].value_or(""));
+  }
+  return found;
+}
+
+std::string Quoted(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+int64_t RowsReferring(Connection& connection, const Reference& r) {
+  std::string sql = "SELECT COUNT(*) FROM " + Quoted(r.table) + " WHERE ";
+  for (size_t i = 0; i < r.columns.size(); ++i) sql += (i ? " AND " : "") + Quoted(r.columns[i]) + " IS NOT NULL";
+  const auto rows = ReadRows(connection, sql);
+  return rows.empty() ? 0 : std::stoll(rows[0][0].value_or("0"));
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+// What the purge would do to those rows, in the operator's words.
+std::string Effect(const Reference& r, int64_t rows) {
+  const std::string lines = (rows == 1 ? "1 linha" : std::to_string(rows) + " linhas") + " de " + r.table;
+  const std::string columns = (r.columns.size() == 1 ? "a coluna " : "as colunas ") + Joined(r.columns);
+  if (r.rule == "CASCADE") return "esvaziar " + r.referred + " apagaria também " + lines;
+  if (r.rule == "SET NULL") return "esvaziar " + r.referred + " deixaria sem valor (SET NULL) " + columns + " em " + lines;
+  if (r.rule == "SET DEFAULT") {
+    return "esvaziar " + r.referred + " trocaria pelo valor padrão (SET DEFAULT) " + columns + " em " + lines;
+  }
+  return lines + (rows == 1 ? " impede" : " impedem") + " que " + r.referred + " seja esvaziada";
+}
+
+}  // namespace
+
+void CheckReferencesFromOtherTables(Connection& connection, std::span<const std::string_view> purged) {
+  std::string problems;
+  for (const Reference& r : ReferencesTo(connection, purged)) {
+    const int64_t rows = RowsReferring(connection, r);
+    if (rows == 0) continue;
+    problems += "\n- A tabela " + r.table + " se refere a " + r.referred + " (restrição " + r.constraint +
+                ", ON DELETE " + r.rule + "): " + Effect(r, rows) + ".";
+  }
+  if (problems.empty()) return;
+  throw Failure("A importação substitui as linhas de tabelas a que outras tabelas da loja se referem:" + problems +
+                "\nA importação não mexe nessas tabelas. Faça uma cópia (gbak) do banco e resolva essas "
+                "referências antes de importar (por exemplo, exporte e apague essas linhas, ou peça ao "
+                "fornecedor do sistema da loja).");
+}
+
+}  // namespace sorvan::target
