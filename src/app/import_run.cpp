@@ -439,8 +439,10 @@ RunOutcome ImportRun::Execute() {
     Button1Click();
     FinishReport({});
     return outcome_;
-  } catch (const Interrupted& e) {
-    failure = e.what();
+  } catch (const Interrupted&) {
+    // A cancelled server call says so in the client's words; the operator
+    // asked for the stop.
+    failure = kInterruptedText;
     interrupted = true;
   } catch (const ConnectionLost& e) {
     // Nothing more can be said to the server; it undoes what was pending.

@@ -60,6 +60,11 @@ class ImportRun : private stages::StageProgress {
   // The click inside the general failure handler (the error box).
   RunOutcome Execute();
 
+  // Asks the server to cancel the call the run is waiting on, so a stop
+  // request is seen even then (the run looks for one between records). Safe
+  // from another thread while the run goes.
+  void CancelServerCall() { components_.IB_Torvale.CancelOperation(); }
+
   RunOutcome Outcome() const { return outcome_; }
   // Records dropped by the last run (or, when it stopped before the purge,
   // by its rehearsal), as its report counts them.

@@ -1,5 +1,7 @@
 #include "cli/console_main.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 
 #include "app/import_run.h"
@@ -8,9 +10,22 @@
 #include "core/paths.h"
 #include "cli/console_options.h"
 #include "cli/console_view.h"
+#include "cli/stop_watchdog.h"
 #include "core/failure.h"
 
 namespace sorvan::cli {
+
+std::string GaveUpText(bool single_transaction, bool dry_run) {
+  std::string text = std::string(kInterruptedText) +
+                     " O servidor não respondeu ao pedido de parada, e o programa terminou sem esperar por ele.\n";
+  if (dry_run) return text + "A verificação não mudou nada no banco de dados.\n";
+  text += "O servidor desfaz o que não foi confirmado assim que perceber a conexão encerrada. ";
+  if (single_transaction) return text + "No modo tudo ou nada, o banco de dados fica como estava antes da importação.\n";
+  return text +
+         "No modo padrão, as linhas já confirmadas ficam (se as tabelas já tinham sido esvaziadas, estão "
+         "incompletas) e os geradores podem ter ficado atrás delas: rode a importação de novo antes de usar o "
+         "sistema da loja.\n";
+}
 
 int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::path& program_folder,
                 std::ostream& out, std::ostream& err, bool terminal, const EnvironmentLookup& environment) {
@@ -50,7 +65,18 @@ int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::pat
   ConsoleView view(options.pasta, out, err, terminal);
   ImportRun run(view, settings);
   run.SetDryRun(options.verificar);
-  const RunOutcome outcome = run.Execute();
+  RunOutcome outcome;
+  {
+    // A stop asked for while the run waits on the server cancels the call;
+    // a server that does not answer is not waited for.
+    StopWatchdog watchdog(
+        StopSignalCount, [&run] { run.CancelServerCall(); }, kStopGrace,
+        [&err, &settings, dry_run = options.verificar] {
+          err << "\n" << GaveUpText(settings.single_transaction, dry_run) << std::flush;
+          std::_Exit(130);
+        });
+    outcome = run.Execute();
+  }
   view.FinishStage();
   if (outcome != RunOutcome::kConnectFailed) out << "\n" << ReportText(run.Report()) << std::flush;
   if (options.relatorio) {

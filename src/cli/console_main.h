@@ -1,9 +1,13 @@
 // The console front end as a function, so tests can run it whole:
 // parses the arguments, loads the settings from `program_folder`, runs the
 // import and returns the exit code (0 success, 1 import failure, 2 connect
-// failure, 64 bad usage).
+// failure, 64 bad usage, 130 stopped by the operator). A stop request while
+// the run waits on the server cancels the call; when the server does not
+// answer within kStopGrace, or at a second request, the program ends at once
+// with exit 130 and GaveUpText.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -12,6 +16,12 @@
 #include "app/settings.h"
 
 namespace sorvan::cli {
+
+inline constexpr std::chrono::seconds kStopGrace{5};
+
+// What the operator is told when the program ends without waiting for the
+// server: what the server undoes and what the target holds.
+std::string GaveUpText(bool single_transaction, bool dry_run);
 
 int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::path& program_folder,
                 std::ostream& out, std::ostream& err, bool terminal,

@@ -19,18 +19,26 @@ class ConnectFailure : public Failure {
   using Failure::Failure;
 };
 
-// The connection went away after it was made (the server stopped, the
-// network failed, an administrator ended it): nothing more can be sent on it,
-// so no record is to blame and no later step can run.
-class ConnectionLost : public Failure {
+// A failure that ends the run whatever record is at hand: no record is to
+// blame, so no record guard may settle it.
+class RunStopped : public Failure {
  public:
   using Failure::Failure;
 };
 
-// The operator asked the run to stop (Ctrl-C, a termination signal).
-class Interrupted : public Failure {
+// The connection went away after it was made (the server stopped, the
+// network failed, an administrator ended it): nothing more can be sent on it,
+// so no later step can run.
+class ConnectionLost : public RunStopped {
  public:
-  using Failure::Failure;
+  using RunStopped::RunStopped;
+};
+
+// The operator asked the run to stop (Ctrl-C, a termination signal), or a
+// server call was cancelled on the operator's request.
+class Interrupted : public RunStopped {
+ public:
+  using RunStopped::RunStopped;
 };
 
 // A value that cannot be converted or does not fit where it goes (an integer

@@ -148,7 +148,7 @@ void IgnoreBrokenPipe() {
 namespace {
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
-    stop_signalled = 1;
+    stop_signalled = stop_signalled + 1;
     return TRUE;
   }
   return FALSE;
@@ -158,7 +158,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 void CatchStopSignals() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 #else
 namespace {
-void OnStopSignal(int) { stop_signalled = 1; }
+void OnStopSignal(int) { stop_signalled = stop_signalled + 1; }
 }  // namespace
 
 void CatchStopSignals() {
@@ -171,5 +171,6 @@ void CatchStopSignals() {
 #endif
 
 bool StopSignalled() { return stop_signalled != 0; }
+int StopSignalCount() { return static_cast<int>(stop_signalled); }
 
 }  // namespace sorvan

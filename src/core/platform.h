@@ -47,5 +47,7 @@ void IgnoreBrokenPipe();
 // of its own when it attaches.
 void CatchStopSignals();
 bool StopSignalled();
+// How many stop requests have come (a second Ctrl-C insists).
+int StopSignalCount();
 
 }  // namespace sorvan

@@ -58,7 +58,7 @@ void ImportaProdutos(ImportComponents& c, StageProgress& p) {
       if (c.TBEstoque.Locate("CODMAT80", codigo, legacy::loCaseInsensitive)) {
         try {
           estoque.AsCurrency(qtdmat.AsCurrency());
-        } catch (const ConnectionLost&) {
+        } catch (const RunStopped&) {
           throw;
         } catch (const std::exception& e) {
           estoque.AsCurrency(Currency());
@@ -80,7 +80,7 @@ void ImportaProdutos(ImportComponents& c, StageProgress& p) {
       d.FieldByName("BASECALCULO").AsCurrency(Currency());
       d.FieldByName("NCM").AsString(clafis.AsString());
       d.Post();
-    } catch (const ConnectionLost&) {
+    } catch (const RunStopped&) {
       throw;  // no record is to blame: the run cannot go on
     } catch (const std::exception& e) {
       if (d.State() == target::dssInsert || d.State() == target::dssEdit) d.Cancel();

@@ -22,7 +22,7 @@ void WalkRecords(StageProgress& progress, legacy::LegacyTable& table, Work&& wor
   while (!table.Eof()) {
     try {
       work();
-    } catch (const ConnectionLost&) {
+    } catch (const RunStopped&) {
       throw;
     } catch (const LocatedFailure&) {
       throw;

@@ -61,10 +61,12 @@ void Connection::Connect() {
     throw ConnectFailure(f.what());
   }
   transaction_.Attach(attachment_);
+  cancel_target_ = attachment_;
 }
 
 void Connection::Disconnect() {
   if (!attachment_) return;
+  cancel_target_ = nullptr;
   transaction_.EndQuietly();
   transaction_.Attach(nullptr);
   CheckStatusWrapper status(Master()->getStatus());
@@ -74,7 +76,16 @@ void Connection::Disconnect() {
   attachment_ = nullptr;
 }
 
+void Connection::CancelOperation() {
+  IAttachment* attachment = cancel_target_.load();
+  if (!attachment) return;
+  CheckStatusWrapper status(Master()->getStatus());
+  attachment->cancelOperation(&status, fb_cancel_raise);
+  status.dispose();  // nothing running, or a connection already gone: nothing to cancel
+}
+
 void Connection::Abandon() {
+  cancel_target_ = nullptr;
   transaction_.Abandon();
   transaction_.Attach(nullptr);
   attachment_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include <firebird/Interface.h>
 
+#include <atomic>
 #include <string>
 
 #include "target/transaction.h"
@@ -44,6 +45,11 @@ class Connection {
   // stay with the process instead. Connect may be called again.
   void Abandon();
   bool Connected() const { return attachment_ != nullptr; }
+  // Asks the server to cancel the call this connection is waiting on; the
+  // call then fails with Interrupted. May be called from another thread
+  // while a call runs; does nothing when not connected, and cannot reach a
+  // server that no longer answers.
+  void CancelOperation();
 
   Firebird::IAttachment* Attachment() const;
   Transaction& DefaultTransaction() { return transaction_; }
@@ -56,6 +62,7 @@ class Connection {
   std::string server_;
   std::string path_;
   Firebird::IAttachment* attachment_ = nullptr;
+  std::atomic<Firebird::IAttachment*> cancel_target_{nullptr};  // attachment_, for other threads
   Transaction transaction_;
 };
 

@@ -1,5 +1,7 @@
 #include "target/fb_client.h"
 
+#include <algorithm>
+
 #include <filesystem>
 #include <vector>
 
@@ -108,6 +110,8 @@ void ThrowStatus(const IStatus* status) {
   std::vector<std::string> names;
   std::vector<intptr_t> codes = ErrorCodes(status, &names);
   if (AnyGone(codes)) throw ConnectionLost(text);
+  // A call cancelled because the operator asked the run to stop.
+  if (std::find(codes.begin(), codes.end(), isc_cancelled) != codes.end()) throw Interrupted(text);
   throw DatabaseError(text, std::move(codes), std::move(names));
 }
 

@@ -39,8 +39,9 @@ class DatabaseError : public Failure {
 };
 
 // Throws ConnectionLost when a failed status says the connection itself is
-// gone (network error, server or attachment shut down), DatabaseError when
-// one request failed.
+// gone (network error, server or attachment shut down), Interrupted when the
+// call was cancelled (Connection::CancelOperation), DatabaseError when one
+// request failed.
 [[noreturn]] void ThrowStatus(const Firebird::IStatus* status);
 
 // Runs `call(status)` with a throwing status wrapper; a client error becomes

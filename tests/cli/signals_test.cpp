@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/legacy_folder.h"
+#include "support/tcp_cut_proxy.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
 
@@ -45,6 +46,31 @@ int ExitCode(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The exit code, or -1 (and the process killed) when it has not ended within
+// `limit`.
+int ExitCodeWithin(pid_t pid, std::chrono::seconds limit) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > give_up) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Waits (up to a minute) until `ready` holds.
+template <typename Ready>
+void WaitFor(Ready ready) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!ready() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 std::string Console(const TestDatabase& db, const std::string& server, const std::string& options,
@@ -141,6 +167,62 @@ TEST(SignalsTest, InterruptStopsAtTheNextRecordInEveryModeAndSaysWhatItLeft) {
       EXPECT_NE(err.find("Os geradores foram acertados"), std::string::npos) << err;
     }
   }
+}
+
+// Ctrl-C while the server works on one long call (a trigger that takes
+// minutes over one client): the call is cancelled, and the run ends as any
+// stopped run, at once, having changed nothing.
+TEST(SignalsTest, InterruptCancelsALongServerCall) {
+  TempDir dir;
+  LegacyFolder store;
+  store.clientes = {{{"NOMCLIE1", "ANA"}}, {{"NOMCLIE1", "LENTO"}}};
+  store.WriteTo(dir.path() / "legado");
+  TestDatabase db("signals_cancel");
+  db.Execute({"CREATE TRIGGER T_LENTO FOR CLIENTES BEFORE INSERT AS DECLARE I BIGINT = 0; BEGIN "
+              "IF (NEW.NOME = 'LENTO') THEN WHILE (I < 4000000000) DO I = I + 1; END"});
+  db.Execute({"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')"});
+  const auto before = db.Snapshot();
+  const auto out = dir.path() / "out";
+  const auto err_file = dir.path() / "err";
+  const pid_t pid = Start("exec " + Console(db, db.Login().server, "", dir.path() / "legado"), out, err_file);
+  // The check's line is printed when the dress rehearsal, which meets the
+  // slow trigger, begins.
+  WaitFor([&] { return ReadAll(out).find("Verificando os dados") != std::string::npos; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto signalled = std::chrono::steady_clock::now();
+  kill(pid, SIGINT);
+  EXPECT_EQ(ExitCodeWithin(pid, std::chrono::seconds(30)), 130) << ReadAll(err_file);
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(4));
+  const std::string err = ReadAll(err_file);
+  EXPECT_NE(err.find("Importação interrompida pelo operador.\nNada foi apagado nem gravado"), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("não respondeu"), std::string::npos) << err;
+  EXPECT_EQ(db.Snapshot(), before);
+}
+
+// Ctrl-C while the link to the server carries nothing any more (the socket
+// stays open): no answer will ever come, so the program ends by itself a few
+// seconds later, saying what the server undoes and what the target holds.
+TEST(SignalsTest, InterruptOverAFrozenLinkEndsTheProgramSayingWhatTheTargetHolds) {
+  TempDir dir;
+  LegacyFolder store;
+  for (int i = 0; i < 20000; ++i) store.clientes.push_back({{"NOMCLIE1", "CLIENTE " + std::to_string(i)}});
+  store.WriteTo(dir.path() / "legado");
+  TestDatabase db("signals_frozen");
+  sorvan::testing::TcpCutProxy proxy(db.Login().server);
+  const auto out = dir.path() / "out";
+  const auto err_file = dir.path() / "err";
+  const pid_t pid = Start("exec " + Console(db, proxy.Server(), "", dir.path() / "legado"), out, err_file);
+  WaitFor([&] { return db.Count("CLIENTES") >= 200; });
+  proxy.Freeze();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(pid, SIGINT);
+  EXPECT_EQ(ExitCodeWithin(pid, std::chrono::seconds(30)), 130) << ReadAll(err_file);
+  const std::string err = ReadAll(err_file);
+  EXPECT_NE(err.find("O servidor não respondeu ao pedido de parada"), std::string::npos) << err;
+  EXPECT_NE(err.find("rode a importação de novo antes de usar o sistema da loja"), std::string::npos) << err;
+  proxy.Cut();  // the server sees the client gone and undoes what it held
+  EXPECT_GE(db.Count("CLIENTES"), 200);
 }
 
 }  // namespace

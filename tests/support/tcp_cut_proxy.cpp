@@ -105,7 +105,7 @@ bool TcpCutProxy::Forward(int from, int to) {
 void TcpCutProxy::Loop() {
   while (!stop_) {
     std::vector<std::pair<int, int>> pairs;
-    {
+    if (!frozen_) {
       std::lock_guard lock(mutex_);
       pairs = pairs_;
     }

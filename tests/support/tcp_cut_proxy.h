@@ -2,6 +2,9 @@
 // end every connection at once, as a server that stops or a cable pulled out
 // does. The client sees its socket closed at the next request, and the server
 // sees its clients go away, so it undoes whatever they left uncommitted.
+// It can also freeze every connection: the sockets stay open and nothing is
+// carried any more, as with a server that hangs or a link that drops
+// everything silently.
 // Point a connection at Server() ("127.0.0.1/PORT") instead of the server.
 // Built on POSIX sockets; the tests that use it run beside the test server.
 #pragma once
@@ -28,6 +31,8 @@ class TcpCutProxy {
   std::string Server() const;
   // Closes every forwarded connection now; later connections are refused.
   void Cut();
+  // Stops carrying data on every connection, keeping them open.
+  void Freeze() { frozen_ = true; }
 
  private:
   void Loop();
@@ -40,6 +45,7 @@ class TcpCutProxy {
   int listen_fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> frozen_{false};
   std::mutex mutex_;                       // guards pairs_ and cut_
   std::vector<std::pair<int, int>> pairs_;  // client side, server side
   bool cut_ = false;

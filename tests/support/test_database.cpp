@@ -1,5 +1,7 @@
 #include "support/test_database.h"
 
+#include <algorithm>
+
 #include "core/platform.h"
 #include "support/schema_file.h"
 
@@ -163,21 +165,21 @@ int64_t TestDatabase::Generator(const std::string& name) const {
 }
 
 std::vector<std::string> TestDatabase::Snapshot() const {
-  static const char* const kTables[] = {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "FORNECEDORES", "CONVENIOS",
-                                        "DESCONTOCONVENIOSUBSECAO"};
   static const char* const kGenerators[] = {"GEN_CLIENTES_ID", "GEN_SECAO_ID", "GEN_SUBSECAO_ID",
                                             "GEN_FORNECEDORES_ID", "GEN_CONVENIOS_ID"};
   std::vector<std::string> lines;
-  for (const char* table : kTables) {
-    const auto exists =
-        Rows(std::string("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '") + table + "'");
-    if (exists[0][0] == "0") continue;
-    for (const auto& row : Rows(std::string("SELECT * FROM ") + table + " ORDER BY 1")) {
-      std::string line = table;
+  // Every table of the database, the store's other tables included.
+  const auto tables = Rows(
+      "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+      "AND RDB$VIEW_BLR IS NULL ORDER BY 1");
+  for (const auto& table : tables) {
+    for (const auto& row : Rows("SELECT * FROM \"" + *table[0] + "\" ORDER BY 1")) {
+      std::string line = *table[0];
       for (const auto& v : row) line += "|" + v.value_or("<null>");
       lines.push_back(line);
     }
   }
+  std::sort(lines.begin(), lines.end());  // rows with equal first columns in any order
   for (const char* g : kGenerators) lines.push_back(std::string(g) + "=" + std::to_string(Generator(g)));
   return lines;
 }

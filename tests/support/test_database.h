@@ -45,8 +45,9 @@ class TestDatabase {
   std::vector<Row> Rows(const std::string& select) const;
   int64_t Count(const std::string& table) const;
   int64_t Generator(const std::string& name) const;
-  // Every row of the seven tables the import touches (those that exist) and
-  // the five generators, one line each: to tell "exactly as before".
+  // Every row of every table (the seven the import touches and the store's
+  // others) and the five generators, one line each: to tell "exactly as
+  // before".
   std::vector<std::string> Snapshot() const;
 
  private:

@@ -1,0 +1,181 @@
+// The dress rehearsal of the default mode, against targets richer than the
+// sample schema: every row is tried on the server, behind a purge that is
+// undone, before anything is emptied. So what the purge allows is not
+// refused (a unique column an old row holds), and what the server refuses is
+// found before the first DELETE, on an empty target and over an earlier
+// import of the same store alike. Then what can only happen after the purge:
+// a target that changes between the rehearsal and the run.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/import_run.h"
+#include "support/legacy_folder.h"
+#include "support/recording_view.h"
+#include "support/run_settings.h"
+#include "support/temp_dir.h"
+#include "support/test_database.h"
+
+namespace sorvan {
+namespace {
+
+using sorvan::testing::LegacyFolder;
+using sorvan::testing::RecordingView;
+using sorvan::testing::SettingsFor;
+using sorvan::testing::TempDir;
+using sorvan::testing::TestDatabase;
+
+LegacyFolder Store() {
+  LegacyFolder f;
+  f.clientes = {{{"NOMCLIE1", "ANA"}, {"CGCCLIE1", "12345678901"}},
+                {{"NOMCLIE1", "BRUNO"}, {"CGCCLIE1", "98765432100"}},
+                {{"NOMCLIE1", "CAIO"}}};
+  for (const char* code : {"P1", "P2", "P3", "P4", "P5"}) f.produtos.push_back({{"CODMAT03", code}, {"GRUMAT03", "1"}});
+  f.grupos = {{{"CODGRU21", "1"}}, {{"CODGRU21", "2"}}};
+  for (const char* code : {"1", "2", "3", "4"}) f.fornecedores.push_back({{"CODFORN2", code}});
+  f.convenios = {{{"CODCON23", "7"}, {"DESCON23", "5"}}, {{"CODCON23", "8"}}};
+  return f;
+}
+
+struct Outcome {
+  RunOutcome outcome;
+  std::string text;  // the error, or the success message
+  std::vector<std::string> log;
+};
+
+Outcome Import(const TestDatabase& db, const std::filesystem::path& folder,
+               std::function<void(const std::string&)> on_caption = nullptr) {
+  RecordingView view(folder.string());
+  view.on_caption = std::move(on_caption);
+  ImportRun run(view, SettingsFor(db));
+  const RunOutcome outcome = run.Execute();
+  const auto errors = view.Lines("error ");
+  const auto messages = view.Lines("message ");
+  std::string text = !errors.empty() ? errors[0] : !messages.empty() ? messages[0] : "";
+  return {outcome, text, view.log};
+}
+
+TEST(DressRehearsalTest, TargetSchemasOnAnEmptyTargetAndOverAnEarlierImport) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> ddl;  // each committed on its own
+    bool imports;
+    std::vector<std::string> expected;  // parts of the message
+    std::function<void(const TestDatabase&)> check = nullptr;
+  };
+  const std::vector<Case> cases = {
+      {"a unique index on a column that is not the key (the first client's CPF, held by an old row)",
+       {"CREATE UNIQUE INDEX UQ_CLIENTES_CIC ON CLIENTES (CIC)"},
+       true,
+       {"Importação realizada com sucesso!!!"},
+       [](const TestDatabase& db) {
+         EXPECT_EQ(db.Count("CLIENTES"), 3);
+         EXPECT_EQ(db.Rows("SELECT CIC FROM CLIENTES WHERE CODIGO = 1")[0][0], "123.456.789-01");
+       }},
+      {"a foreign key from products to sub-sections, which are written after the products",
+       {"ALTER TABLE PRODUTOS ADD CONSTRAINT FK_PRODUTO_SUBSECAO FOREIGN KEY (SUBSECAO) REFERENCES SUBSECAO (CODIGO)"},
+       false,
+       {"Nenhuma linha seria gravada em PRODUTOS: todos os 5 registros", "FK_PRODUTO_SUBSECAO",
+        "Nada foi apagado nem gravado no banco de dados.", "5 produtos não foram importados:"}},
+      {"a CHECK constraint that refuses the last supplier",
+       {"ALTER TABLE FORNECEDORES ADD CONSTRAINT CK_ULTIMO_FORNECEDOR CHECK (CODIGO <> 4)"},
+       false,
+       {"CK_ULTIMO_FORNECEDOR", "FORNE02I.DBF, registro 4.", "Nada foi apagado nem gravado no banco de dados."}},
+      {"a trigger that refuses some products",
+       {"CREATE EXCEPTION E_PRODUTO 'produto recusado pela loja'",
+        "CREATE TRIGGER T_PRODUTO FOR PRODUTOS BEFORE INSERT AS BEGIN "
+        "IF (NEW.CODIGO IN ('P2', 'P4')) THEN EXCEPTION E_PRODUTO; END"},
+       true,
+       {"Importação realizada com sucesso!!!", "2 produtos não foram importados:", "P2: ", "P4: ",
+        "produto recusado pela loja"},
+       [](const TestDatabase& db) {
+         const auto rows = db.Rows("SELECT TRIM(CODIGO) FROM PRODUTOS ORDER BY CODIGO");
+         ASSERT_EQ(rows.size(), 3u);
+         EXPECT_EQ(rows[0][0], "P1");
+         EXPECT_EQ(rows[1][0], "P3");
+         EXPECT_EQ(rows[2][0], "P5");
+         EXPECT_EQ(db.Count("CLIENTES"), 3);
+         EXPECT_EQ(db.Count("CONVENIOS"), 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool earlier_import : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (earlier_import ? ", over an earlier import" : ", on an empty target"));
+      TempDir dir;
+      const auto folder = dir.path() / "legado";
+      Store().WriteTo(folder);
+      TestDatabase db("dress_" + std::to_string(&c - cases.data()) + (earlier_import ? "_again" : "_empty"));
+      if (earlier_import) ASSERT_EQ(Import(db, folder).outcome, RunOutcome::kSuccess);
+      for (const std::string& statement : c.ddl) db.Execute({statement});
+      const auto before = db.Snapshot();
+
+      const Outcome run = Import(db, folder);
+      EXPECT_EQ(run.outcome, c.imports ? RunOutcome::kSuccess : RunOutcome::kFailed) << run.text;
+      for (const std::string& part : c.expected) EXPECT_NE(run.text.find(part), std::string::npos) << run.text;
+      if (c.imports) {
+        if (c.check) c.check(db);
+      } else {
+        EXPECT_EQ(db.Snapshot(), before) << run.text;
+        // Refused in the rehearsal: the purge never began.
+        EXPECT_EQ(std::count(run.log.begin(), run.log.end(), "caption " + std::string(kPurgeCaption)), 0);
+      }
+    }
+  }
+}
+
+// The target changes between the rehearsal and the run (another program
+// writes a row that makes a trigger refuse every product): the products
+// are lost after the purge. The run still imports every later stage and sets
+// the generators, then reports a failure naming the table, never a success.
+TEST(DressRehearsalTest, StageThatLosesEveryRecordAfterThePurgeIsAFailureAfterTheLaterStages) {
+  TempDir dir;
+  const auto folder = dir.path() / "legado";
+  Store().WriteTo(folder);
+  TestDatabase db("dress_lost_after_purge");
+  db.Execute({"CREATE TABLE BLOQUEIO (ID INTEGER)", "CREATE EXCEPTION E_BLOQUEIO 'produtos bloqueados'"});
+  db.Execute({"CREATE TRIGGER T_BLOQUEIO FOR PRODUTOS BEFORE INSERT AS BEGIN "
+              "IF (EXISTS (SELECT 1 FROM BLOQUEIO)) THEN EXCEPTION E_BLOQUEIO; END"});
+  const Outcome run = Import(db, folder, [&db](const std::string& caption) {
+    if (caption == kPurgeCaption) db.Execute({"INSERT INTO BLOQUEIO VALUES (1)"});
+  });
+  EXPECT_EQ(run.outcome, RunOutcome::kFailed);
+  EXPECT_NE(run.text.find("Nenhuma linha foi gravada em PRODUTOS: todos os 5 registros"), std::string::npos)
+      << run.text;
+  EXPECT_NE(run.text.find("produtos bloqueados"), std::string::npos) << run.text;
+  EXPECT_NE(run.text.find("As outras tabelas foram importadas e os geradores foram acertados"), std::string::npos)
+      << run.text;
+  EXPECT_EQ(std::count(run.log.begin(), run.log.end(), "close"), 0);
+  EXPECT_EQ(db.Count("PRODUTOS"), 0);
+  EXPECT_EQ(db.Count("CLIENTES"), 3);
+  EXPECT_EQ(db.Count("SUBSECAO"), 2);
+  EXPECT_EQ(db.Count("FORNECEDORES"), 4);
+  EXPECT_EQ(db.Count("CONVENIOS"), 2);
+  EXPECT_EQ(db.Generator("GEN_CLIENTES_ID"), 3);
+  EXPECT_EQ(db.Generator("GEN_CONVENIOS_ID"), 8);
+}
+
+// A quantity that cannot be read keeps the product, with its stock as 0, and
+// says so: in the success text and the report, never silently.
+TEST(DressRehearsalTest, StockThatCannotBeReadIsWrittenAsZeroAndListed) {
+  TempDir dir;
+  const auto folder = dir.path() / "legado";
+  LegacyFolder store = Store();
+  store.estoque = {{{"CODMAT80", "P1"}, {"QTDMAT80", "12"}}, {{"CODMAT80", "P2"}, {"QTDMAT80", "1.2.3"}}};
+  store.WriteTo(folder);
+  TestDatabase db("dress_stock_zero");
+  RecordingView view(folder.string());
+  ImportRun run(view, SettingsFor(db));
+  ASSERT_EQ(run.Execute(), RunOutcome::kSuccess) << (view.Lines("error").empty() ? "" : view.Lines("error")[0]);
+  const std::string message = view.Lines("message")[0];
+  EXPECT_NE(message.find("1 produto teve o estoque gravado como 0:\r\nP2: "), std::string::npos) << message;
+  EXPECT_NE(message.find("ESTLO80I.DBF"), std::string::npos) << message;
+  EXPECT_EQ(view.Lines("stock0"), std::vector<std::string>{"stock0 P2"});
+  EXPECT_EQ(db.Rows("SELECT ESTOQUEATUAL FROM PRODUTOS WHERE CODIGO = 'P1'")[0][0], "12.000");
+  EXPECT_EQ(db.Rows("SELECT ESTOQUEATUAL FROM PRODUTOS WHERE CODIGO = 'P2'")[0][0], "0.000");
+  const TableReport& produtos = run.Report().tables[1];
+  EXPECT_EQ(produtos.stock_zeroed, 1);
+  EXPECT_NE(ReportText(run.Report()).find("Produtos com estoque gravado como 0 em PRODUTOS (1):"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sorvan

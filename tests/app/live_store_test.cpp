@@ -1,0 +1,199 @@
+// A live store's database has more than the import's tables, other programs
+// and a second technician: the run must never damage it. The discount table
+// is replaced with its agreements whatever keys it has; an empty legacy table
+// does not empty a full target table unless asked; a second run cannot mix
+// its rows into one that goes; a stop while the tables are being emptied
+// empties nothing. (References from the store's other tables and another
+// program's uncommitted rows: refusals_before_purge_test.cpp.)
+#include <gtest/gtest.h>
+
+#include "app/import_run.h"
+#include "support/legacy_folder.h"
+#include "support/recording_view.h"
+#include "support/run_settings.h"
+#include "support/temp_dir.h"
+#include "support/test_database.h"
+
+namespace sorvan {
+namespace {
+
+using sorvan::testing::LegacyFolder;
+using sorvan::testing::RecordingView;
+using sorvan::testing::SettingsFor;
+using sorvan::testing::TempDir;
+using sorvan::testing::TestDatabase;
+
+LegacyFolder Store() {
+  LegacyFolder f;
+  f.clientes = {{{"NOMCLIE1", "ANA"}}, {{"NOMCLIE1", "BRUNO"}}};
+  f.produtos = {{{"CODMAT03", "P1"}, {"GRUMAT03", "1"}}, {{"CODMAT03", "P2"}, {"GRUMAT03", "2"}}};
+  f.grupos = {{{"CODGRU21", "1"}, {"DESMAX21", "10"}}, {{"CODGRU21", "2"}}};
+  f.fornecedores = {{{"CODFORN2", "1"}}};
+  f.convenios = {{{"CODCON23", "7"}, {"DESCON23", "5"}}, {{"CODCON23", "8"}, {"DESCON23", "3"}}};
+  return f;
+}
+
+void FillWithOldRows(const TestDatabase& db) {
+  db.Execute({"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')",
+              "INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('OLD', 'ANTIGO')",
+              "INSERT INTO SUBSECAO (CODIGO) VALUES (9)", "INSERT INTO CONVENIOS (CODIGO) VALUES (9)",
+              "INSERT INTO DESCONTOCONVENIOSUBSECAO (CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO) "
+              "VALUES (9, 9, 0, 5)"});
+}
+
+struct Result {
+  RunOutcome outcome;
+  std::string error;
+};
+
+Result RunImport(RecordingView& view, const Settings& settings) {
+  ImportRun run(view, settings);
+  const RunOutcome outcome = run.Execute();
+  const auto errors = view.Lines("error ");
+  return {outcome, errors.empty() ? std::string() : errors[0]};
+}
+
+Result RunImport(const TestDatabase& db, const std::filesystem::path& folder, bool accept_empty = false) {
+  RecordingView view(folder.string());
+  Settings s = SettingsFor(db);
+  s.accept_empty_tables = accept_empty;
+  return RunImport(view, s);
+}
+
+TEST(LiveStoreTest, DiscountTableIsReplacedWithItsAgreementsWhateverItsKeys) {
+  const std::vector<std::pair<const char*, std::vector<std::string>>> schemas = {
+      {"a primary key and no cascade",
+       {"ALTER TABLE DESCONTOCONVENIOSUBSECAO DROP CONSTRAINT FK_DESCONTO_CONVENIO",
+        "ALTER TABLE DESCONTOCONVENIOSUBSECAO DROP CONSTRAINT FK_DESCONTO_SUBSECAO"}},
+      {"no key at all",
+       {"ALTER TABLE DESCONTOCONVENIOSUBSECAO DROP CONSTRAINT FK_DESCONTO_CONVENIO",
+        "ALTER TABLE DESCONTOCONVENIOSUBSECAO DROP CONSTRAINT FK_DESCONTO_SUBSECAO",
+        "ALTER TABLE DESCONTOCONVENIOSUBSECAO DROP CONSTRAINT PK_DESCONTOCONVENIOSUBSECAO"}},
+      {"plain foreign keys, without a cascade",
+       {"ALTER TABLE DESCONTOCONVENIOSUBSECAO DROP CONSTRAINT FK_DESCONTO_CONVENIO",
+        "ALTER TABLE DESCONTOCONVENIOSUBSECAO DROP CONSTRAINT FK_DESCONTO_SUBSECAO",
+        "ALTER TABLE DESCONTOCONVENIOSUBSECAO ADD CONSTRAINT FK_DESCONTO_CONVENIO "
+        "FOREIGN KEY (CONVENIO) REFERENCES CONVENIOS (CODIGO)",
+        "ALTER TABLE DESCONTOCONVENIOSUBSECAO ADD CONSTRAINT FK_DESCONTO_SUBSECAO "
+        "FOREIGN KEY (SUBSECAO) REFERENCES SUBSECAO (CODIGO)"}},
+  };
+  for (const auto& [name, ddl] : schemas) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const auto folder = dir.path() / "legado";
+    Store().WriteTo(folder);
+    TestDatabase db("live_discounts_" + std::to_string(&ddl - &schemas[0].second));
+    for (const std::string& statement : ddl) db.Execute({statement});
+    FillWithOldRows(db);
+    const std::string discounts = "SELECT CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO "
+                                  "FROM DESCONTOCONVENIOSUBSECAO ORDER BY 1, 2";
+    const Result first = RunImport(db, folder);
+    ASSERT_EQ(first.outcome, RunOutcome::kSuccess) << first.error;
+    const auto after_first = db.Rows(discounts);
+    ASSERT_EQ(after_first.size(), 4u);  // two agreements by two sub-sections; the old row is gone
+    EXPECT_EQ(after_first[0][0], "7");
+    const Result second = RunImport(db, folder);
+    ASSERT_EQ(second.outcome, RunOutcome::kSuccess) << second.error;
+    EXPECT_EQ(db.Rows(discounts), after_first);
+  }
+}
+
+TEST(LiveStoreTest, EmptyLegacyTableEmptiesAFullTargetTableOnlyWhenAllowed) {
+  TempDir dir;
+  const auto folder = dir.path() / "legado";
+  LegacyFolder store = Store();
+  store.clientes.clear();  // the legacy program's empty template, say
+  store.WriteTo(folder);
+  TestDatabase db("live_empty_legacy");
+  FillWithOldRows(db);
+  const auto before = db.Snapshot();
+
+  const Result refused = RunImport(db, folder);
+  EXPECT_EQ(refused.outcome, RunOutcome::kFailed);
+  EXPECT_NE(refused.error.find("CLIEN01I.DBF não tem nenhum registro, mas a tabela CLIENTES do banco de dados tem "
+                               "linhas"),
+            std::string::npos)
+      << refused.error;
+  EXPECT_NE(refused.error.find("--aceitar-tabelas-vazias"), std::string::npos) << refused.error;
+  EXPECT_NE(refused.error.find("Nada foi apagado nem gravado"), std::string::npos) << refused.error;
+  EXPECT_EQ(db.Snapshot(), before);
+
+  const Result allowed = RunImport(db, folder, /*accept_empty=*/true);
+  EXPECT_EQ(allowed.outcome, RunOutcome::kSuccess) << allowed.error;
+  EXPECT_EQ(db.Count("CLIENTES"), 0);
+  EXPECT_EQ(db.Count("PRODUTOS"), 2);
+}
+
+// The second run starts while the first imports its clients: it is refused
+// at once, before it reads or deletes anything, and the first goes on to a
+// target holding only its own rows.
+TEST(LiveStoreTest, SecondRunWhileOneRunsIsRefusedAndLeavesTheFirstAlone) {
+  TempDir dir;
+  const auto first_folder = dir.path() / "primeira";
+  const auto second_folder = dir.path() / "segunda";
+  Store().WriteTo(first_folder);
+  LegacyFolder other = Store();
+  other.clientes = {{{"NOMCLIE1", "OUTRA LOJA"}}};
+  other.WriteTo(second_folder);
+  TestDatabase db("live_second_run");
+  FillWithOldRows(db);
+
+  Result second{RunOutcome::kNotRun, {}};
+  RecordingView first_view(first_folder.string());
+  first_view.on_caption = [&](const std::string& caption) {
+    if (caption != "Importando clientes...") return;
+    for (const bool dry_run : {false, true}) {
+      RecordingView view(second_folder.string());
+      ImportRun run(view, SettingsFor(db));
+      run.SetDryRun(dry_run);
+      second.outcome = run.Execute();
+      second.error = view.Lines("error ").empty() ? "" : view.Lines("error ")[0];
+      EXPECT_EQ(second.outcome, RunOutcome::kFailed) << dry_run;
+      EXPECT_NE(second.error.find("Outro programa está gravando nas tabelas que a importação substitui"),
+                std::string::npos)
+          << second.error;
+      EXPECT_NE(second.error.find("lock conflict"), std::string::npos) << second.error;
+      EXPECT_TRUE(view.Lines("caption").empty()) << second.error;
+    }
+  };
+  const Result first = RunImport(first_view, SettingsFor(db));
+  EXPECT_EQ(first.outcome, RunOutcome::kSuccess) << first.error;
+  EXPECT_EQ(second.outcome, RunOutcome::kFailed);
+  const auto clients = db.Rows("SELECT NOME FROM CLIENTES ORDER BY CODIGO");
+  ASSERT_EQ(clients.size(), 2u);
+  EXPECT_EQ(clients[0][0], "ANA");
+  EXPECT_EQ(clients[1][0], "BRUNO");
+}
+
+// A stop asked for while the tables are being emptied is honoured before the
+// purge is committed: nothing is emptied, in either mode.
+TEST(LiveStoreTest, StopDuringThePurgeEmptiesNothing) {
+  TempDir dir;
+  const auto folder = dir.path() / "legado";
+  Store().WriteTo(folder);
+  TestDatabase db("live_stop_in_purge");
+  FillWithOldRows(db);
+  const auto before = db.Snapshot();
+  for (const bool single : {false, true}) {
+    SCOPED_TRACE(single ? "all-or-nothing" : "one commit per row");
+    RecordingView view(folder.string());
+    view.stop_at_caption = kPurgeCaption;
+    Settings s = SettingsFor(db);
+    s.single_transaction = single;
+    ImportRun run(view, s);
+    EXPECT_EQ(run.Execute(), RunOutcome::kInterrupted);
+    ASSERT_EQ(view.Lines("error ").size(), 1u);
+    const std::string error = view.Lines("error ")[0];
+    EXPECT_NE(error.find(kInterruptedText), std::string::npos) << error;
+    EXPECT_NE(error.find(single ? "desfeita por inteiro" : "Nada foi apagado nem gravado"), std::string::npos)
+        << error;
+    EXPECT_EQ(db.Snapshot(), before);
+    // The purge is timed apart from the checks in the report.
+    const auto& phases = run.Report().phases;
+    ASSERT_FALSE(phases.empty());
+    EXPECT_EQ(phases.back().phase, "limpeza");
+  }
+}
+
+}  // namespace
+}  // namespace sorvan
