@@ -1,5 +1,6 @@
 #include "legacy/field_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,12 @@ double DoubleOf(const uint8_t* p) {
   double value;
   std::memcpy(&value, &bits, sizeof value);
   return value;
+}
+
+// dBASE 7 leaves a number never entered as zero bytes. Its zero is stored
+// with the sign bit flipped (80 00 ...), so all-zero bytes are always a blank.
+bool IsOrderedBlank(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; });
 }
 
 // dBASE 7 stores doubles big-endian with the sign bit flipped for positive
@@ -216,11 +223,11 @@ std::string FieldReader::Text(std::span<const uint8_t> record, uint32_t number,
       return value ? (*value ? "True" : "False") : "";
     }
     case Storage::kInt32: return std::to_string(LittleEndian32(p));
-    case Storage::kInt32Ordered: return std::to_string(OrderedInt32(p));
+    case Storage::kInt32Ordered: return IsOrderedBlank(bytes) ? std::string() : std::to_string(OrderedInt32(p));
     case Storage::kCurrency:
       return Currency::FromScaled(static_cast<int64_t>(LittleEndian64(p))).ToString();
     case Storage::kDouble: return Shortest(DoubleOf(p));
-    case Storage::kDoubleOrdered: return Shortest(OrderedDoubleOf(p));
+    case Storage::kDoubleOrdered: return IsOrderedBlank(bytes) ? std::string() : Shortest(OrderedDoubleOf(p));
     case Storage::kOther: break;
   }
   Fail(number, "Um valor do tipo " + FieldTypeName(*field_) + " não pode ser lido como texto");
@@ -228,21 +235,22 @@ std::string FieldReader::Text(std::span<const uint8_t> record, uint32_t number,
 
 Currency FieldReader::ToCurrency(std::span<const uint8_t> record, uint32_t number) const {
   if (IsNull(record)) return Currency();
+  const std::string_view bytes = StoredBytes(record, number);
   const uint8_t* p = record.data() + field_->offset;
   switch (field_->storage) {
     case Storage::kText:
     case Storage::kVarText:
     case Storage::kDecimalText: {
-      const std::string_view bytes = StoredBytes(record, number);
       const auto value = ParseDecimalText(bytes);
       if (!value) Fail(number, "Invalid floating point operation", Printable(WithoutPadding(bytes)));
       return Currency::FromDouble(*value);
     }
     case Storage::kInt32: return Currency::FromUnits(LittleEndian32(p));
-    case Storage::kInt32Ordered: return Currency::FromUnits(OrderedInt32(p));
+    case Storage::kInt32Ordered: return IsOrderedBlank(bytes) ? Currency() : Currency::FromUnits(OrderedInt32(p));
     case Storage::kCurrency: return Currency::FromScaled(static_cast<int64_t>(LittleEndian64(p)));
     case Storage::kDouble: return Currency::FromDouble(DoubleOf(p));
-    case Storage::kDoubleOrdered: return Currency::FromDouble(OrderedDoubleOf(p));
+    case Storage::kDoubleOrdered:
+      return IsOrderedBlank(bytes) ? Currency() : Currency::FromDouble(OrderedDoubleOf(p));
     case Storage::kLogical:
     case Storage::kDate:
     case Storage::kOther: break;
