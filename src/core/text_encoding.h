@@ -23,6 +23,10 @@ std::string EnsureUtf8(std::string_view text);
 
 std::string Latin1ToUtf8(std::string_view latin1);
 
+// Bytes of unknown encoding shown in a message: printable ASCII as is, every
+// other byte as \xNN, so a message never carries bytes that are not UTF-8.
+std::string EscapedBytes(std::string_view bytes);
+
 // Latin-1 bytes for one code point (usually one byte, "EUR" for the euro sign).
 std::string TransliterateToLatin1(char32_t c);
 // At most `max_chars` characters of `utf8` (each may widen when transliterated).

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 
 #include "core/failure.h"
+#include "core/text_encoding.h"
 
 namespace sorvan::legacy {
 namespace {
@@ -54,22 +54,6 @@ double OrderedDoubleOf(const uint8_t* p) {
   double value;
   std::memcpy(&value, &bits, sizeof value);
   return value;
-}
-
-// Shows stored bytes in a message: printable ASCII as is, the rest as \xNN.
-std::string Printable(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      out.push_back(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
-    }
-  }
-  return out;
 }
 
 std::string Shortest(double value) {
@@ -242,7 +226,7 @@ Currency FieldReader::ToCurrency(std::span<const uint8_t> record, uint32_t numbe
     case Storage::kVarText:
     case Storage::kDecimalText: {
       const auto value = ParseDecimalText(bytes);
-      if (!value) Fail(number, "Invalid floating point operation", Printable(WithoutPadding(bytes)));
+      if (!value) Fail(number, "Invalid floating point operation", EscapedBytes(WithoutPadding(bytes)));
       return Currency::FromDouble(*value);
     }
     case Storage::kInt32: return Currency::FromUnits(LittleEndian32(p));
@@ -270,7 +254,7 @@ std::optional<bool> FieldReader::Logical(std::span<const uint8_t> record, uint32
     case '?': case ' ': case '\0': return std::nullopt;
     default: break;
   }
-  Fail(number, "Valor lógico inválido '" + Printable(std::string_view(&c, 1)) + "'");
+  Fail(number, "Valor lógico inválido '" + EscapedBytes(std::string_view(&c, 1)) + "'");
 }
 
 }  // namespace sorvan::legacy

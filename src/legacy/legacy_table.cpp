@@ -168,15 +168,8 @@ void LegacyTable::OpenFrom(std::unique_ptr<ByteSource> source, std::optional<std
   const uint8_t mark = state->file.Layout().code_page_mark;
   if (code_page_setting_) {
     state->code_page = {*code_page_setting_, CodePageSource::kSetting, {}};
-  } else if (cpg_file) {
-    const auto page = CodePageFromSetting(*cpg_file);
-    if (!page) {
-      throw Failure("O arquivo .cpg ao lado de " + state->file.Label() + " indica a página de código \"" +
-                    *cpg_file + "\", que o programa não conhece. Indique a página com pagina_de_codigo na " +
-                    "seção [legado] do arquivo de configuração (ou --pagina-de-codigo no console): " +
-                    std::string(AcceptedCodePages()) + ".");
-    }
-    state->code_page = {*page, CodePageSource::kCpgFile, "\"" + *cpg_file + "\""};
+  } else if (auto from_cpg = cpg_file ? CodePageFromCpg(*cpg_file, state->file.Label()) : std::nullopt) {
+    state->code_page = std::move(*from_cpg);
   } else if (mark == 0) {
     state->code_page = DetectCodePage(TextByteHistogram(state->file));
   } else if (const auto marked = CodePageOfMark(mark)) {
