@@ -13,6 +13,7 @@
 #include "legacy/dbf_file.h"
 #include "legacy/dbf_layout.h"
 #include "legacy/field_reader.h"
+#include "legacy/record_count_check.h"
 #include "legacy/table_path.h"
 
 namespace sorvan::legacy {
@@ -248,7 +249,7 @@ int32_t LegacyTable::RecordCount() const {
   return live > static_cast<uint32_t>(INT32_MAX) ? -1 : static_cast<int32_t>(live);
 }
 
-uint64_t LegacyTable::UncountedRecords() const { return State().file.UncountedRecords(); }
+void LegacyTable::CheckRecordCounts() const { legacy::CheckRecordCounts(State().file); }
 
 const std::string& LegacyTable::FileLabel() const { return State().file.Label(); }
 
@@ -257,11 +258,6 @@ const CodePageChoice& LegacyTable::CodePage() const { return State().code_page; 
 uint32_t LegacyTable::RecNo() const {
   const OpenState& state = State();
   return state.current ? *state.current + 1 : 0;
-}
-
-uint32_t LegacyTable::MissingRecords() const {
-  const TableLayout& layout = State().file.Layout();
-  return layout.header_record_count - layout.record_count;
 }
 
 void LegacyTable::First() {
