@@ -1,6 +1,7 @@
 // Fuzz target for the dBASE reader: header and descriptor decoding, the
-// deletion-flag scan, field binding, the walk, every read of every field and
-// the indexed lookup. Malformed input must end in sorvan::Failure, never in a
+// deletion-flag scan, the record-count check, field binding (every storage a
+// declared kind accepts), the walk, every read of every field, the indexed
+// lookup and the reading of a code-page file. Malformed input must end in sorvan::Failure, never in a
 // crash; a table that opens must keep its promises (a walk visits
 // RecordCount() records; a value read from a record is found by Locate).
 #include <cstdint>
@@ -10,8 +11,10 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "core/text_encoding.h"
 #include "legacy/case_fold.h"
 #include "legacy/code_page.h"
+#include "legacy/code_page_choice.h"
 #include "legacy/dbf_file.h"
 #include "legacy/field_reader.h"
 #include "legacy/legacy_table.h"
@@ -24,8 +27,9 @@ std::unique_ptr<ByteSource> SourceOf(const uint8_t* data, size_t size) {
   return std::make_unique<MemorySource>(std::span<const uint8_t>(data, size), "fuzz.dbf");
 }
 
-// The kind a declared field gets so that it binds; nothing for types no
-// declared kind accepts.
+// The kind a declared field gets so that it binds; nothing for storages no
+// declared kind accepts. Every storage is listed, so a new one the reader
+// learns does not go unfuzzed unnoticed.
 std::optional<FieldKind> KindFor(const FieldLayout& field) {
   switch (field.storage) {
     case Storage::kText:
@@ -33,12 +37,15 @@ std::optional<FieldKind> KindFor(const FieldLayout& field) {
     case Storage::kDecimalText:
       return field.type == 'N' && field.decimals == 0 ? FieldKind::kSmallInt : FieldKind::kFloat;
     case Storage::kDouble:
+    case Storage::kDoubleOrdered:
     case Storage::kCurrency: return FieldKind::kFloat;
     case Storage::kInt32:
     case Storage::kInt32Ordered: return FieldKind::kSmallInt;
     case Storage::kLogical: return FieldKind::kLogical;
-    default: return std::nullopt;
+    case Storage::kDate:
+    case Storage::kOther: return std::nullopt;
   }
+  return std::nullopt;
 }
 
 void ReadEverything(LegacyField& field) {
@@ -74,6 +81,11 @@ void FuzzTable(const uint8_t* data, size_t size) {
   } catch (const sorvan::Failure&) {
     return;  // an unknown code page mark, for instance
   }
+  try {
+    table.CheckRecordCounts();
+  } catch (const sorvan::Failure&) {
+    // a copy cut short or a stale header: the walk below still must hold
+  }
 
   int32_t visited = 0;
   for (table.First(); !table.Eof(); table.Next()) {
@@ -104,6 +116,12 @@ void FuzzText(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   (void)ParseDecimalText(text);
   (void)FoldCase(text);
+  try {
+    (void)CodePageFromCpg(text, "fuzz.dbf");
+  } catch (const sorvan::Failure& failure) {
+    // The message shows the content escaped: it must stay valid UTF-8.
+    if (!sorvan::IsValidUtf8(failure.what())) __builtin_trap();
+  }
   if (size == 0) return;
   if (const auto page = CodePageOfMark(data[0])) {
     TextDecoder decoder(*page);

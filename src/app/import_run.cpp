@@ -118,18 +118,9 @@ void ImportRun::PointAndCheckLegacyTables() {
   // target is touched; the stages find them open.
   for (legacy::LegacyTable* table : components_.LegacyTables) {
     table->Open();
-    // A file cut short would silently lose its last records: refuse it.
-    if (const uint32_t missing = table->MissingRecords(); missing > 0) {
-      throw Failure("O arquivo " + table->FileLabel() + " está incompleto: faltam " + std::to_string(missing) +
-                    " dos registros que o cabeçalho indica (cópia interrompida?)");
-    }
-    // So would one that grew after its header was written.
-    if (const uint64_t uncounted = table->UncountedRecords(); uncounted > 0) {
-      throw Failure("O arquivo " + table->FileLabel() + " tem " + std::to_string(uncounted) +
-                    (uncounted == 1 ? " registro" : " registros") +
-                    " além dos que o cabeçalho indica: foi copiado enquanto outro programa ainda gravava nele? "
-                    "Feche o sistema antigo e copie a pasta de novo");
-    }
+    // A file cut short, or whose header counts other records than it holds,
+    // would silently lose records: refuse it.
+    table->CheckRecordCounts();
   }
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <utility>
 
 #include "core/failure.h"
 #include "core/paths.h"
@@ -22,17 +24,30 @@ std::string Trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-// The file's text as UTF-8: a byte-order mark is dropped, and a file that is
-// not valid UTF-8 is read as Windows-1252 (Notepad's "ANSI").
+// The file's text as UTF-8, whichever way Notepad saved it: UTF-16 after its
+// byte-order mark ("Unicode", little-endian, and "Unicode big endian"),
+// UTF-8 with or without its mark, and a file that is not valid UTF-8 as
+// Windows-1252 ("ANSI").
 std::string FileText(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream all;
   all << in.rdbuf();
   if (!in && !in.eof()) throw Failure("Não foi possível ler o arquivo de configuração " + PathToUtf8(file) + ".");
   std::string text = all.str();
+  if (text.rfind("\xFF\xFE", 0) == 0) return Utf16ToUtf8(std::string_view(text).substr(2), false);
+  if (text.rfind("\xFE\xFF", 0) == 0) return Utf16ToUtf8(std::string_view(text).substr(2), true);
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   if (!IsValidUtf8(text)) text = legacy::TextDecoder("CP1252").ToUtf8(text);
   return text;
+}
+
+// A value in matching double or single quotes loses them, as Windows reads
+// INI files (banco="C:\Sorvan\TORVALE.FDB").
+std::string WithoutQuotes(std::string value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
 }
 
 struct Key {
@@ -57,6 +72,9 @@ void ReadFile(const std::filesystem::path& file, Settings& settings) {
   std::istringstream lines(FileText(file));
   std::string section, line;
   int number = 0;
+  // Where each key was given, per section: a key given twice is refused, so
+  // the technician never wonders which of the two counts.
+  std::map<std::pair<std::string, std::string>, int> given;
   auto refuse = [&](const std::string& what) -> void {
     throw Failure("Linha " + std::to_string(number) + " do arquivo de configuração " + shown + ": " + what + ".");
   };
@@ -77,11 +95,15 @@ void ReadFile(const std::filesystem::path& file, Settings& settings) {
     const auto eq = line.find('=');
     if (eq == std::string::npos) refuse("esperava chave=valor ou [seção]");
     const std::string key = legacy::FoldCase(Trim(line.substr(0, eq)));
-    const std::string value = Trim(line.substr(eq + 1));
+    const std::string value = WithoutQuotes(Trim(line.substr(eq + 1)));
     if (section.empty()) refuse("a chave " + key + " está fora de uma seção");
     const bool known = std::any_of(std::begin(kKeys), std::end(kKeys),
                                    [&](const Key& k) { return k.section == section && k.name == key; });
     if (!known) refuse("chave desconhecida " + key + " na seção [" + section + "]; aceitas: " + KeysOf(section));
+    if (const auto [first, added] = given.try_emplace({section, key}, number); !added) {
+      refuse("a chave " + key + " da seção [" + section + "] já foi dada na linha " + std::to_string(first->second) +
+             "; deixe só uma das duas");
+    }
     if (key == "usuario") settings.user = value;
     else if (key == "servidor") settings.server = value;
     else if (key == "banco") settings.database = value;

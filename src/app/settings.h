@@ -8,10 +8,11 @@
 // is used only when the file is readable by its owner alone; otherwise the
 // connect fails saying why. The password is never printed.
 // The file is read as Windows reads INI files: sections and keys without
-// regard to case, UTF-8 with or without a byte-order mark, or Windows-1252
-// when it is not valid UTF-8. An unknown section or key, a value a key does
-// not accept, or a settings path that is a folder is refused with the file,
-// the line and what is accepted.
+// regard to case, UTF-16 or UTF-8 after a byte-order mark, UTF-8 without one,
+// or Windows-1252 when it is not valid UTF-8; a value in quotes loses them.
+// An unknown section or key, a key given twice in a section, a value a key
+// does not accept, or a settings path that is a folder is refused with the
+// file, the line(s) and what is accepted.
 #pragma once
 
 #include <filesystem>

@@ -1,7 +1,8 @@
 // Text encodings between the program (UTF-8 everywhere) and the target
-// database's ISO8859_1. Storing never fails: a character Latin-1 cannot hold
-// becomes its nearest Latin-1 form ("€" -> "EUR", "“" -> '"', "č" -> 'c'),
-// or '?' when there is none.
+// database's ISO8859_1, and the other forms text reaches the program in.
+// Storing never fails: a character Latin-1 cannot hold becomes its nearest
+// Latin-1 form ("€" -> "EUR", "“" -> '"', "č" -> 'c'), or '?' when there is
+// none.
 #pragma once
 
 #include <string>
@@ -22,6 +23,14 @@ size_t Utf8Length(std::string_view utf8);
 std::string EnsureUtf8(std::string_view text);
 
 std::string Latin1ToUtf8(std::string_view latin1);
+
+// UTF-16 bytes (without their byte-order mark) as UTF-8; an unpaired
+// surrogate or a lone last byte becomes U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool big_endian);
+
+// Bytes of unknown encoding shown in a message: printable ASCII as is, every
+// other byte as \xNN, so a message never carries bytes that are not UTF-8.
+std::string EscapedBytes(std::string_view bytes);
 
 // Latin-1 bytes for one code point (usually one byte, "EUR" for the euro sign).
 std::string TransliterateToLatin1(char32_t c);

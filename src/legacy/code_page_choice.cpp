@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/failure.h"
 #include "core/text_encoding.h"
 #include "legacy/code_page.h"
 
@@ -75,6 +76,30 @@ std::optional<std::string> CodePageFromSetting(std::string_view text) {
 }
 
 std::string_view AcceptedCodePages() { return "437, 850, 852, 860, 863, 865, 1250, 1252, ISO-8859-1 ou UTF-8"; }
+
+std::optional<CodePageChoice> CodePageFromCpg(std::string_view content, const std::string& table_label) {
+  if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.remove_prefix(3);
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; };
+  while (!content.empty() && blank(content.front())) content.remove_prefix(1);
+  while (!content.empty() && blank(content.back())) content.remove_suffix(1);
+  if (content.empty()) return std::nullopt;
+
+  const std::string shown = "\"" + EscapedBytes(content) + "\"";
+  // Windows writes "OEM" for its DOS page, which depends on the machine's
+  // country; the legacy stores are Brazilian, where it is 850.
+  if (Normalized(content) == "oem") {
+    return CodePageChoice{"IBM850", CodePageSource::kCpgFile, shown + ", a página DOS do Windows no Brasil (850)"};
+  }
+  const auto page = CodePageFromSetting(content);
+  if (!page) {
+    throw Failure("O arquivo .cpg ao lado de " + table_label + " indica a página de código " + shown +
+                  ", que o programa não conhece. Para ler a tabela mesmo assim, indique a página em que o texto "
+                  "foi gravado com pagina_de_codigo na seção [legado] do arquivo de configuração (ou "
+                  "--pagina-de-codigo no console), que vale no lugar do .cpg: " +
+                  std::string(AcceptedCodePages()) + ".");
+  }
+  return CodePageChoice{*page, CodePageSource::kCpgFile, shown};
+}
 
 CodePageChoice DetectCodePage(const ByteHistogram& histogram) {
   uint64_t high = 0;

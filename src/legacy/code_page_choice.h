@@ -37,6 +37,14 @@ std::optional<std::string> CodePageFromSetting(std::string_view text);
 // The accepted spellings, for messages.
 std::string_view AcceptedCodePages();
 
+// Rule 2 above: the choice a code-page file beside the table makes, from its
+// first line as stored. A UTF-8 byte-order mark and blanks around the name
+// are dropped; an empty file is as if there were none (nothing). "OEM" is
+// the DOS page of Windows in Brazil, 850, and the choice's evidence says so.
+// A name this program does not read fails, naming `table_label`, showing the
+// content escaped and the setting that overrides it.
+std::optional<CodePageChoice> CodePageFromCpg(std::string_view content, const std::string& table_label);
+
 // How many times each byte value occurs in the text fields read.
 using ByteHistogram = std::array<uint64_t, 256>;
 

@@ -11,6 +11,7 @@ DbfFile::DbfFile(std::unique_ptr<ByteSource> source)
     : source_(std::move(source)), layout_(ReadLayout(*source_)) {
   ScanDeletionFlags();
   CountUncountedRecords();
+  LookForEarlyMark();
 }
 
 void DbfFile::DecodeFieldNames(TextDecoder& decoder) {
@@ -27,6 +28,15 @@ void DbfFile::CountUncountedRecords() {
     if (flag[0] != kLiveFlag && flag[0] != kDeletedFlag) break;
     ++uncounted_;
   }
+}
+
+void DbfFile::LookForEarlyMark() {
+  if (layout_.record_count >= layout_.header_record_count) return;
+  const uint64_t after_last = layout_.RecordOffset(layout_.record_count);
+  if (after_last >= source_->Size()) return;
+  std::vector<uint8_t> byte(1);
+  source_->ReadAt(after_last, byte);
+  ends_at_mark_ = byte[0] == kEndOfDataMark;
 }
 
 void DbfFile::ScanDeletionFlags() {

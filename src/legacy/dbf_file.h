@@ -39,6 +39,10 @@ class DbfFile {
   // end-of-data mark: the file grew after its header was written (a copy
   // taken while another program was adding records).
   uint64_t UncountedRecords() const { return uncounted_; }
+  // Whether the records end at an end-of-data mark right after the last
+  // whole one, before the header's count is reached: the file was closed
+  // properly and its header counts records it does not hold.
+  bool EndsAtMarkBeforeCount() const { return ends_at_mark_; }
   ByteSource& Source() const { return *source_; }
   // Field names are stored in the table's code page: makes them UTF-8.
   void DecodeFieldNames(TextDecoder& decoder);
@@ -46,11 +50,13 @@ class DbfFile {
  private:
   void ScanDeletionFlags();
   void CountUncountedRecords();
+  void LookForEarlyMark();
 
   std::unique_ptr<ByteSource> source_;
   TableLayout layout_;
   uint32_t live_count_ = 0;
   uint64_t uncounted_ = 0;
+  bool ends_at_mark_ = false;
 };
 
 class RecordCursor {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <span>
 
 #include "core/failure.h"
 
@@ -17,6 +18,10 @@ constexpr uint8_t kDescriptorEnd = 0x0D;
 // Some writers end the descriptors with a line feed instead.
 constexpr uint8_t kDescriptorEndLineFeed = 0x0A;
 constexpr uint32_t kVfpBacklinkSize = 263;
+// dBASE 7's field-properties block starts with a 16-byte head whose last two
+// bytes are the block's size.
+constexpr uint32_t kDbase7PropertiesHeadSize = 16;
+constexpr uint32_t kDbase7PropertiesSizeAt = 14;
 constexpr uint8_t kVfpNullableFlag = 0x02;
 
 uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
@@ -128,8 +133,11 @@ class HeaderReader {
 
     std::vector<uint8_t> header(layout.header_length);
     source_.ReadAt(0, header);
-    ReadDescriptors(header, first_descriptor, descriptor_size, layout);
+    const uint32_t end = ReadDescriptors(header, first_descriptor, descriptor_size, layout);
     CheckRecordLength(layout);
+    // Only once the fields are known to fill the record: what lies after the
+    // descriptors then tells whether the header length can be right.
+    CheckHeaderTail(header, end, layout);
     AssignNullBits(layout);
 
     const uint64_t whole_records = (size - layout.header_length) / layout.record_length;
@@ -144,14 +152,16 @@ class HeaderReader {
     throw Failure("O arquivo " + file_ + " " + what + ".");
   }
 
-  void ReadDescriptors(const std::vector<uint8_t>& header, uint32_t first, uint32_t size,
-                       TableLayout& layout) const {
+  // Reads the field descriptors; returns where they end (the terminator's
+  // position, or the header's length when it has none).
+  uint32_t ReadDescriptors(const std::vector<uint8_t>& header, uint32_t first, uint32_t size,
+                           TableLayout& layout) const {
     const bool dbase7 = layout.family == FormatFamily::kDbase7;
     const uint32_t name_size = dbase7 ? 32 : 11;
     uint32_t pos = first;
     for (; pos < header.size(); pos += size) {
       if (header[pos] == kDescriptorEnd) break;
-      if (header[pos] == kDescriptorEndLineFeed && OnlyPaddingAfter(header, pos, layout)) break;
+      if (header[pos] == kDescriptorEndLineFeed && TailFits(header, pos, layout.family)) break;
       const size_t number = layout.fields.size() + 1;
       if (pos + size > header.size()) {
         Fail("tem descritores de campo que passam do tamanho do cabeçalho (descritor " + std::to_string(number) +
@@ -189,22 +199,42 @@ class HeaderReader {
       layout.fields.push_back(std::move(field));
     }
     if (layout.fields.empty()) Fail("não declara nenhum campo");
-    if (pos < header.size() && !OnlyPaddingAfter(header, pos, layout)) {
-      Fail("tem bytes que não são de preenchimento entre o fim dos descritores (byte " + std::to_string(pos) +
+    return pos;
+  }
+
+  void CheckHeaderTail(const std::vector<uint8_t>& header, uint32_t end, const TableLayout& layout) const {
+    if (end < header.size() && !TailFits(header, end, layout.family)) {
+      Fail("tem bytes que não são de preenchimento entre o fim dos descritores (byte " + std::to_string(end) +
            ") e o primeiro registro (byte " + std::to_string(header.size()) +
            "): o tamanho do cabeçalho está errado e deslocaria todos os campos");
     }
   }
 
-  // Whether every byte after the descriptors' end at `end` is padding (NUL),
-  // Visual FoxPro's backlink to its database container aside.
-  static bool OnlyPaddingAfter(const std::vector<uint8_t>& header, uint32_t end, const TableLayout& layout) {
-    uint32_t from = end + 1;
-    if (layout.family == FormatFamily::kVisualFoxPro) from += kVfpBacklinkSize;
-    for (uint32_t i = from; i < header.size(); ++i) {
-      if (header[i] != 0) return false;
+  // Whether the bytes between the descriptors' terminator at `end` and the
+  // first record are what writers put there. Anything else means the header
+  // length is wrong, and reading on would shift every field:
+  //  - padding (NUL bytes);
+  //  - Visual FoxPro's 263-byte backlink to its database container, then
+  //    padding;
+  //  - the same 263 bytes exactly filling the rest of the header under
+  //    another version byte, as some writers leave them (the fields must
+  //    already fill the record: a header a few bytes off is still refused);
+  //  - dBASE 7's field-properties block (validity checks, defaults, custom
+  //    properties), when the header holds the size its head declares.
+  static bool TailFits(const std::vector<uint8_t>& header, uint32_t end, FormatFamily family) {
+    const std::span<const uint8_t> tail = std::span<const uint8_t>(header).subspan(end + 1);
+    const auto padding = [](std::span<const uint8_t> bytes) {
+      return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+    };
+    if (padding(tail)) return true;
+    if (family == FormatFamily::kVisualFoxPro) {
+      return tail.size() <= kVfpBacklinkSize || padding(tail.subspan(kVfpBacklinkSize));
     }
-    return true;
+    if (tail.size() == kVfpBacklinkSize) return true;
+    if (family == FormatFamily::kDbase7 && tail.size() >= kDbase7PropertiesHeadSize) {
+      return Le16(tail.data() + kDbase7PropertiesSizeAt) <= tail.size();
+    }
+    return false;
   }
 
   std::string DescriptorName(const uint8_t* d, uint32_t name_size, size_t number) const {

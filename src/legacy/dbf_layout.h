@@ -4,8 +4,10 @@
 // with each field's place in the record. Covers dBASE III, III+, IV, 5 and 7,
 // FoxBASE+, FoxPro 2.x and Visual FoxPro. A header that cannot be right fails
 // with a Failure naming the file: a record length that disagrees with the
-// fields, descriptors past the header, bytes other than padding between the
-// descriptors' end and the first record (they would shift every field). A
+// fields, descriptors past the header, bytes between the descriptors' end and
+// the first record that are neither padding, nor a backlink to a database
+// container, nor dBASE 7's field-properties block (a header length that
+// takes them in would shift every field). A
 // field of odd shape only carries its problem, for whoever reads it. The
 // layout is plain data with no ties to the source it was read from.
 #pragma once

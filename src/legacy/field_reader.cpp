@@ -1,10 +1,11 @@
 #include "legacy/field_reader.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 
 #include "core/failure.h"
+#include "core/text_encoding.h"
 
 namespace sorvan::legacy {
 namespace {
@@ -37,6 +38,12 @@ double DoubleOf(const uint8_t* p) {
   return value;
 }
 
+// dBASE 7 leaves a number never entered as zero bytes. Its zero is stored
+// with the sign bit flipped (80 00 ...), so all-zero bytes are always a blank.
+bool IsOrderedBlank(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; });
+}
+
 // dBASE 7 stores doubles big-endian with the sign bit flipped for positive
 // values and every bit flipped for negative ones, so the bytes sort as the
 // numbers do.
@@ -47,22 +54,6 @@ double OrderedDoubleOf(const uint8_t* p) {
   double value;
   std::memcpy(&value, &bits, sizeof value);
   return value;
-}
-
-// Shows stored bytes in a message: printable ASCII as is, the rest as \xNN.
-std::string Printable(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      out.push_back(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
-    }
-  }
-  return out;
 }
 
 std::string Shortest(double value) {
@@ -216,11 +207,11 @@ std::string FieldReader::Text(std::span<const uint8_t> record, uint32_t number,
       return value ? (*value ? "True" : "False") : "";
     }
     case Storage::kInt32: return std::to_string(LittleEndian32(p));
-    case Storage::kInt32Ordered: return std::to_string(OrderedInt32(p));
+    case Storage::kInt32Ordered: return IsOrderedBlank(bytes) ? std::string() : std::to_string(OrderedInt32(p));
     case Storage::kCurrency:
       return Currency::FromScaled(static_cast<int64_t>(LittleEndian64(p))).ToString();
     case Storage::kDouble: return Shortest(DoubleOf(p));
-    case Storage::kDoubleOrdered: return Shortest(OrderedDoubleOf(p));
+    case Storage::kDoubleOrdered: return IsOrderedBlank(bytes) ? std::string() : Shortest(OrderedDoubleOf(p));
     case Storage::kOther: break;
   }
   Fail(number, "Um valor do tipo " + FieldTypeName(*field_) + " não pode ser lido como texto");
@@ -228,21 +219,22 @@ std::string FieldReader::Text(std::span<const uint8_t> record, uint32_t number,
 
 Currency FieldReader::ToCurrency(std::span<const uint8_t> record, uint32_t number) const {
   if (IsNull(record)) return Currency();
+  const std::string_view bytes = StoredBytes(record, number);
   const uint8_t* p = record.data() + field_->offset;
   switch (field_->storage) {
     case Storage::kText:
     case Storage::kVarText:
     case Storage::kDecimalText: {
-      const std::string_view bytes = StoredBytes(record, number);
       const auto value = ParseDecimalText(bytes);
-      if (!value) Fail(number, "Invalid floating point operation", Printable(WithoutPadding(bytes)));
+      if (!value) Fail(number, "Invalid floating point operation", EscapedBytes(WithoutPadding(bytes)));
       return Currency::FromDouble(*value);
     }
     case Storage::kInt32: return Currency::FromUnits(LittleEndian32(p));
-    case Storage::kInt32Ordered: return Currency::FromUnits(OrderedInt32(p));
+    case Storage::kInt32Ordered: return IsOrderedBlank(bytes) ? Currency() : Currency::FromUnits(OrderedInt32(p));
     case Storage::kCurrency: return Currency::FromScaled(static_cast<int64_t>(LittleEndian64(p)));
     case Storage::kDouble: return Currency::FromDouble(DoubleOf(p));
-    case Storage::kDoubleOrdered: return Currency::FromDouble(OrderedDoubleOf(p));
+    case Storage::kDoubleOrdered:
+      return IsOrderedBlank(bytes) ? Currency() : Currency::FromDouble(OrderedDoubleOf(p));
     case Storage::kLogical:
     case Storage::kDate:
     case Storage::kOther: break;
@@ -262,7 +254,7 @@ std::optional<bool> FieldReader::Logical(std::span<const uint8_t> record, uint32
     case '?': case ' ': case '\0': return std::nullopt;
     default: break;
   }
-  Fail(number, "Valor lógico inválido '" + Printable(std::string_view(&c, 1)) + "'");
+  Fail(number, "Valor lógico inválido '" + EscapedBytes(std::string_view(&c, 1)) + "'");
 }
 
 }  // namespace sorvan::legacy

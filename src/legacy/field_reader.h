@@ -3,7 +3,9 @@
 // written as characters are parsed strictly: blanks around them are ignored,
 // an empty field reads as 0, anything else that is not a plain decimal
 // number fails with "Invalid floating point operation" and a second line
-// naming the file, the field, the record and the stored text.
+// naming the file, the field, the record and the stored text. A dBASE 7
+// number stored as zero bytes was never entered: it reads as empty text and
+// as 0.
 // A FieldReader borrows the layouts and the file label it is given; they must
 // outlive it. It keeps no record: every call gets the record's bytes.
 #pragma once

@@ -13,6 +13,7 @@
 #include "legacy/dbf_file.h"
 #include "legacy/dbf_layout.h"
 #include "legacy/field_reader.h"
+#include "legacy/record_count_check.h"
 #include "legacy/table_path.h"
 
 namespace sorvan::legacy {
@@ -168,15 +169,8 @@ void LegacyTable::OpenFrom(std::unique_ptr<ByteSource> source, std::optional<std
   const uint8_t mark = state->file.Layout().code_page_mark;
   if (code_page_setting_) {
     state->code_page = {*code_page_setting_, CodePageSource::kSetting, {}};
-  } else if (cpg_file) {
-    const auto page = CodePageFromSetting(*cpg_file);
-    if (!page) {
-      throw Failure("O arquivo .cpg ao lado de " + state->file.Label() + " indica a página de código \"" +
-                    *cpg_file + "\", que o programa não conhece. Indique a página com pagina_de_codigo na " +
-                    "seção [legado] do arquivo de configuração (ou --pagina-de-codigo no console): " +
-                    std::string(AcceptedCodePages()) + ".");
-    }
-    state->code_page = {*page, CodePageSource::kCpgFile, "\"" + *cpg_file + "\""};
+  } else if (auto from_cpg = cpg_file ? CodePageFromCpg(*cpg_file, state->file.Label()) : std::nullopt) {
+    state->code_page = std::move(*from_cpg);
   } else if (mark == 0) {
     state->code_page = DetectCodePage(TextByteHistogram(state->file));
   } else if (const auto marked = CodePageOfMark(mark)) {
@@ -255,7 +249,7 @@ int32_t LegacyTable::RecordCount() const {
   return live > static_cast<uint32_t>(INT32_MAX) ? -1 : static_cast<int32_t>(live);
 }
 
-uint64_t LegacyTable::UncountedRecords() const { return State().file.UncountedRecords(); }
+void LegacyTable::CheckRecordCounts() const { legacy::CheckRecordCounts(State().file); }
 
 const std::string& LegacyTable::FileLabel() const { return State().file.Label(); }
 
@@ -264,11 +258,6 @@ const CodePageChoice& LegacyTable::CodePage() const { return State().code_page; 
 uint32_t LegacyTable::RecNo() const {
   const OpenState& state = State();
   return state.current ? *state.current + 1 : 0;
-}
-
-uint32_t LegacyTable::MissingRecords() const {
-  const TableLayout& layout = State().file.Layout();
-  return layout.header_record_count - layout.record_count;
 }
 
 void LegacyTable::First() {

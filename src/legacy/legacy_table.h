@@ -90,12 +90,12 @@ class LegacyTable {
   // Live records; a walk from First to Eof visits exactly this many. -1 for
   // a count beyond the 32-bit range.
   int32_t RecordCount() const;
-  // Records the header promises beyond the last whole record in the file
-  // (a copy cut short); the walk ends before them.
-  uint32_t MissingRecords() const;
-  // Whole records stored after those the header counts (the file grew after
-  // its header was written); the walk never reaches them.
-  uint64_t UncountedRecords() const;
+  // Fails, naming the file, both figures and what to do, when the file's
+  // records and its header's count disagree (see record_count_check.h). The
+  // walk reads the records both agree on: it never reaches records the
+  // header does not count, and ends before those it counts but the file
+  // lacks.
+  void CheckRecordCounts() const;
   // The file as opened, for messages.
   const std::string& FileLabel() const;
   // The code page the text is read in, and why (see code_page_choice.h).

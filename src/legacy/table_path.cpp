@@ -52,7 +52,6 @@ std::optional<std::string> ReadCodePageFile(const std::filesystem::path& table_f
     std::ifstream in(it->path(), std::ios::binary);
     std::string text;
     std::getline(in, text);
-    while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\0')) text.pop_back();
     return text;
   }
   return std::nullopt;

@@ -18,7 +18,8 @@ std::filesystem::path FindTableFile(const std::string& folder, std::string_view 
 
 // The first line of the code-page file beside a table (the table's name with
 // ".cpg", any letter case), as GIS tools and exporters write it ("UTF-8",
-// "ANSI 1252", "CP850"...); nothing when there is none.
+// "ANSI 1252", "CP850"...), as stored; nothing when there is no such file.
+// CodePageFromCpg (code_page_choice.h) makes sense of it.
 std::optional<std::string> ReadCodePageFile(const std::filesystem::path& table_file);
 
 }  // namespace sorvan::legacy

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/failure.h"
+#include "core/text_encoding.h"
 #include "support/file_access.h"
 #include "support/temp_dir.h"
 
@@ -23,6 +24,18 @@ EnvironmentLookup Env(std::map<std::string, std::string> vars) {
 
 using sorvan::testing::MakePrivate;
 using sorvan::testing::MakeReadableByEveryone;
+
+// `utf8` as Notepad saves "Unicode" (little-endian) or "Unicode big endian":
+// UTF-16 after its byte-order mark.
+std::string Utf16WithMark(const std::string& utf8, bool big_endian) {
+  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char32_t c : DecodeUtf8(utf8)) {
+    const auto high = static_cast<char>(c >> 8);
+    const auto low = static_cast<char>(c & 0xFF);
+    out += big_endian ? std::string{high, low} : std::string{low, high};
+  }
+  return out;
+}
 
 TEST(SettingsTest, DefaultsWithoutFileOrEnvironment) {
   TempDir dir;
@@ -99,6 +112,13 @@ TEST(SettingsTest, FilesAsPeopleWriteThem) {
        "C:\\Lojas\\São João\\T.FDB", false, ""},
       {"única with its accent, in capitals", "[importacao]\ntransacao=ÚNICA\n", "", true, ""},
       {"the legacy code page", "[Legado]\nPagina_De_Codigo=cp850\n", "", false, "IBM850"},
+      {"Notepad's Unicode (UTF-16, little-endian)",
+       Utf16WithMark("[conexao]\r\nbanco=C:\\Lojas\\São João\\T.FDB\r\n[legado]\r\npagina_de_codigo=850\r\n", false),
+       "C:\\Lojas\\São João\\T.FDB", false, "IBM850"},
+      {"Notepad's Unicode big endian", Utf16WithMark("[importacao]\r\ntransacao=única\r\n", true), "", true, ""},
+      {"a value in double quotes loses them", "[conexao]\nbanco=\"C:\\Sorvan\\TORVALE.FDB\"\n",
+       "C:\\Sorvan\\TORVALE.FDB", false, ""},
+      {"and in single quotes", "[legado]\npagina_de_codigo='1252'\n", "", false, "CP1252"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,6 +143,9 @@ TEST(SettingsTest, WhatAFileCannotSayIsRefusedWithTheLineAndWhatIsAccepted) {
       {"a value transacao does not accept", "[importacao]\ntransacao=Unica2\n", {"Linha 2", "transacao=Unica2", "unica"}},
       {"a code page the program does not read", "[legado]\npagina_de_codigo=utf16\n", {"Linha 2", "850"}},
       {"a key outside any section", "banco=/x.fdb\n", {"Linha 1", "fora de uma seção"}},
+      {"a key given twice in a section, even across two headings of it",
+       "[conexao]\nbanco=/a.fdb\n[legado]\npagina_de_codigo=850\n[Conexao]\nBanco=/b.fdb\n",
+       {"Linha 6", "a chave banco da seção [conexao] já foi dada na linha 2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -46,7 +46,7 @@ int SumOfWidths(const std::vector<DbfField>& fields) {
 }
 
 std::string BuildHeader(const std::vector<DbfField>& fields, uint8_t version, uint8_t mark,
-                        uint32_t record_count, bool descriptor_end, int padding,
+                        uint32_t record_count, bool descriptor_end, std::string_view tail, int padding,
                         std::optional<uint16_t> header_length, std::optional<uint16_t> record_length) {
   const bool dbase7 = IsDbase7(version);
   const bool vfp = IsVisualFoxPro(version);
@@ -82,6 +82,7 @@ std::string BuildHeader(const std::vector<DbfField>& fields, uint8_t version, ui
   }
   if (descriptor_end) out.push_back('\x0D');
   if (vfp) out.append(263, '\0');  // the database backlink
+  out += tail;
   out.append(static_cast<size_t>(padding), '\0');
 
   PutLe16(out, 8, header_length.value_or(static_cast<uint16_t>(out.size())));
@@ -101,6 +102,7 @@ DbfWriter& DbfWriter::HeaderLength(uint16_t length) { header_length_ = length; r
 DbfWriter& DbfWriter::RecordLength(uint16_t length) { record_length_ = length; return *this; }
 DbfWriter& DbfWriter::HeaderPadding(int bytes) { header_padding_ = bytes; return *this; }
 DbfWriter& DbfWriter::NoDescriptorEnd() { descriptor_end_ = false; return *this; }
+DbfWriter& DbfWriter::HeaderTail(std::string bytes) { header_tail_ = std::move(bytes); return *this; }
 
 DbfWriter& DbfWriter::Add(std::vector<std::string> values) {
   records_.push_back(EncodeRecord(values, false));
@@ -144,8 +146,8 @@ std::string DbfWriter::EncodeRecord(const std::vector<std::string>& values, bool
 }
 
 std::string DbfWriter::Header(uint32_t record_count) const {
-  return BuildHeader(fields_, version_, code_page_mark_, record_count, descriptor_end_, header_padding_,
-                     header_length_, record_length_);
+  return BuildHeader(fields_, version_, code_page_mark_, record_count, descriptor_end_, header_tail_,
+                     header_padding_, header_length_, record_length_);
 }
 
 std::string DbfWriter::Bytes() const {
@@ -232,7 +234,7 @@ void WriteDeclaredTable(const std::filesystem::path& file, const legacy::TableDe
 
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   const std::string header = BuildHeader(fields, kDbase3, code_page_mark, static_cast<uint32_t>(record_count),
-                                         true, 0, std::nullopt, std::nullopt);
+                                         true, "", 0, std::nullopt, std::nullopt);
   out.write(header.data(), static_cast<std::streamsize>(header.size()));
   DeclaredRecord record(fields, offsets, by_name, blank);
   for (int32_t i = 0; i < record_count; ++i) {

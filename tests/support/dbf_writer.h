@@ -1,7 +1,8 @@
 // DbfWriter: writes small dBASE tables from synthetic values for tests: any
 // fields (name, type letter, width, decimals, Visual FoxPro flags), records
-// live or deleted, the version byte, the code-page mark, and knobs that spoil
-// the header (record count, header length, record length) or cut the file.
+// live or deleted, the version byte, the code-page mark, what follows the
+// descriptors inside the header, and knobs that spoil the header (record
+// count, header length, record length) or cut the file.
 // Values are raw bytes as stored in the file (already in the table's code
 // page): text is padded with blanks on the right, numbers on the left; binary
 // fields take exactly their width (see the Int32Le/Int64Le/DoubleLe helpers).
@@ -56,6 +57,10 @@ class DbfWriter {
   DbfWriter& RecordLength(uint16_t length);
   // Extra bytes after the field terminator, inside the header.
   DbfWriter& HeaderPadding(int bytes);
+  // Bytes right after the field terminator (and Visual FoxPro's backlink),
+  // before any padding, inside the header: a dBASE 7 field-properties block,
+  // a backlink written under another version byte.
+  DbfWriter& HeaderTail(std::string bytes);
   // No 0x0D after the last field descriptor.
   DbfWriter& NoDescriptorEnd();
 
@@ -81,6 +86,7 @@ class DbfWriter {
   bool end_mark_ = true;
   bool descriptor_end_ = true;
   int header_padding_ = 0;
+  std::string header_tail_;
   std::optional<uint32_t> header_record_count_;
   std::optional<uint16_t> header_length_;
   std::optional<uint16_t> record_length_;
