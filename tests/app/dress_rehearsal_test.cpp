@@ -105,7 +105,9 @@ TEST(DressRehearsalTest, TargetSchemasOnAnEmptyTargetAndOverAnEarlierImport) {
       const auto folder = dir.path() / "legado";
       Store().WriteTo(folder);
       TestDatabase db("dress_" + std::to_string(&c - cases.data()) + (earlier_import ? "_again" : "_empty"));
-      if (earlier_import) ASSERT_EQ(Import(db, folder).outcome, RunOutcome::kSuccess);
+      if (earlier_import) {
+        ASSERT_EQ(Import(db, folder).outcome, RunOutcome::kSuccess);
+      }
       for (const std::string& statement : c.ddl) db.Execute({statement});
       const auto before = db.Snapshot();
 

@@ -246,8 +246,8 @@ TEST(RefusalsAfterPurgeTest, RefusalMidRunKeepsRowsAndSetsGeneratorsToTheHighest
     EXPECT_NE(view.Lines("error")[0].find("fornecedor recusado"), std::string::npos) << view.Lines("error")[0];
     EXPECT_NE(view.Lines("error")[0].find("desfeita por inteiro"), std::string::npos) << view.Lines("error")[0];
   }
+  db.Execute({"DELETE FROM CONTROLE"});  // the other program's row
   EXPECT_EQ(db.Snapshot(), before);
-  db.Execute({"DELETE FROM CONTROLE"});
 
   // One commit per row: what was written stays, and no generator is behind
   // its table, so the store's next new client cannot collide.

@@ -56,7 +56,9 @@ TEST(SettingsTest, FileThenEnvironmentEachOverrideTheOneBefore) {
   EXPECT_EQ(s.user, "LOJA");
   EXPECT_EQ(s.server, "");  // the embedded engine
   EXPECT_EQ(s.database, "/dados/T.FDB");
-  if (kept) EXPECT_EQ(s.password, "segredo");  // Wine keeps no access list a program sets
+  if (kept) {
+    EXPECT_EQ(s.password, "segredo");  // Wine keeps no access list a program sets
+  }
   EXPECT_TRUE(s.single_transaction);
 
   s = LoadSettings(dir.path(), Env({{"ISC_USER", "OUTRO"}, {"ISC_PASSWORD", "env"}}));
