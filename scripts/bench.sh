@@ -9,6 +9,8 @@
 #   (a) import, one commit per row          (b) limit: prepared INSERTs, commit retaining per row
 #   (a') import, --transacao-unica           (c) limit: prepared INSERTs, one commit
 #   (r) the check before the purge ("Verificando os dados..."), part of (a')
+#   (e) the dress rehearsal of (a) ("Testando cada linha..."), on an empty
+#       target and on a re-import over the first import's rows
 #   (v) the dry run, --verificar, over the imported store
 #   (d) reading + converting the legacy tables, beside reading their bytes
 set -euo pipefail
@@ -61,6 +63,7 @@ import_run() {  # $1 = label, $2... extra options; prints stage lines and totals
 
 echo "== scripts/bench.sh $SIZE: $(nproc) cores, forced writes $([ "$FW" = 1 ] && echo ON || echo OFF)"
 import_run perrow
+import_run reimport
 new_db
 import_run single --transacao-unica
 import_run verify --verificar
@@ -81,6 +84,11 @@ val() { echo "$1" | awk -v k="$2" '$1==k {print $2}'; }
 rows_b=$(val "$LIMIT_B" limit_rows); secs_b=$(val "$LIMIT_B" limit_seconds)
 secs_c=$(val "$LIMIT_C" limit_seconds)
 secs_a=$(cat "$WORK/seconds-perrow.txt"); secs_a1=$(cat "$WORK/seconds-single.txt")
+secs_a2=$(cat "$WORK/seconds-reimport.txt")
+secs_e=$(awk '/^Testando cada linha/ {print $(NF-1)}' "$WORK/import-perrow.txt")
+secs_e2=$(awk '/^Testando cada linha/ {print $(NF-1)}' "$WORK/import-reimport.txt")
+secs_p=$(awk '/^Apagando os dados antigos/ {print $(NF-1)}' "$WORK/import-perrow.txt")
+secs_p2=$(awk '/^Apagando os dados antigos/ {print $(NF-1)}' "$WORK/import-reimport.txt")
 secs_r=$(awk '/^Verificando os dados/ {print $(NF-1)}' "$WORK/import-single.txt")
 secs_v=$(cat "$WORK/seconds-verify.txt"); peak_v=$(awk '{print $2}' "$WORK/time-verify.txt")
 peak_a=$(awk '{print $2}' "$WORK/time-perrow.txt"); peak_a1=$(awk '{print $2}' "$WORK/time-single.txt")
@@ -90,14 +98,19 @@ awk '/registros em/ {n=$(NF-4); s=$(NF-1); printf "    %-28s %9d %9.2f %9.0f\n",
 echo "(a') import, --transacao-unica:"
 awk '/registros em/ {n=$(NF-4); s=$(NF-1); printf "    %-28s %9d %9.2f %9.0f\n", $1" "$2, n, s, (s>0?n/s:0)}' "$WORK/import-single.txt"
 grep -q "sucesso" "$WORK/import-perrow.txt" || { echo "import failed:"; cat "$WORK/err-perrow.txt"; }
+grep -q "sucesso" "$WORK/import-reimport.txt" || { echo "re-import failed:"; cat "$WORK/err-reimport.txt"; }
 echo "    dropped products: $(grep -c "não importado:" "$WORK/err-perrow.txt" || true)"
 echo
 printf '%-44s %10s %12s %10s\n' "measure" "seconds" "rows/s" "peak MB"
 printf '%-44s %10.1f %12.0f %10.1f\n' "(a) import, commit per row" "$secs_a" "$(echo "$rows_b / $secs_a" | bc -l)" "$(echo "$peak_a/1024" | bc -l)"
+printf '%-44s %10.1f %12.0f\n' "(a2) re-import over (a), commit per row" "$secs_a2" "$(echo "$rows_b / $secs_a2" | bc -l)"
 printf '%-44s %10.1f %12.0f\n' "(b) limit, commit retaining per row" "$secs_b" "$(val "$LIMIT_B" limit_rows_per_s)"
 printf '%-44s %10.1f %12.0f %10.1f\n' "(a') import, --transacao-unica" "$secs_a1" "$(echo "$rows_b / $secs_a1" | bc -l)" "$(echo "$peak_a1/1024" | bc -l)"
 printf '%-44s %10.1f %12.0f\n' "(c) limit, one commit" "$secs_c" "$(val "$LIMIT_C" limit_rows_per_s)"
 printf '%-44s %10.2f\n' "(r) check before the purge, in (a')" "$secs_r"
+printf '%-44s %10.2f\n' "(e) dress rehearsal, in (a), empty target" "$secs_e"
+printf '%-44s %10.2f\n' "(e2) dress rehearsal, in (a2), re-import" "$secs_e2"
+printf '%-44s %10.2f / %.2f\n' "    purge in (a) / in (a2)" "$secs_p" "$secs_p2"
 printf '%-44s %10.2f %12s %10.1f\n' "(v) dry run, --verificar" "$secs_v" "" "$(echo "$peak_v/1024" | bc -l)"
 printf '%-44s %10.3f %12.0f  (%s MB/s)\n' "(d) legacy read + convert" "$(val "$READ" read_seconds)" "$(val "$READ" read_records_per_s)" "$(val "$READ" read_mb_per_s)"
 printf '%-44s %10.3f %12.0f  (%s MB/s)\n' "    raw sequential read of the same files" "$(val "$READ" raw_seconds)" "$(val "$READ" raw_records_per_s)" "$(val "$READ" raw_mb_per_s)"
@@ -107,6 +120,9 @@ if [ -n "$COLD_READ" ]; then
 fi
 echo
 [ -z "$COLD_READ" ] || printf 'cold cache: read/raw %.2f\n' "$(echo "$(val "$COLD_READ" read_seconds) / $(val "$COLD_RAW" raw_seconds)" | bc -l)"
-printf 'ratios: import/(b) %.2f   single-transaction import/(c) %.2f   check/(a\x27) %.3f   read/raw %.2f\n' \
-  "$(echo "$secs_a / $secs_b" | bc -l)" "$(echo "$secs_a1 / $secs_c" | bc -l)" "$(echo "$secs_r / $secs_a1" | bc -l)" \
+printf 'ratios: import/(b) %.2f   re-import/(b) %.2f   dress rehearsal/(a) %.3f   in re-import/(a2) %.3f\n' \
+  "$(echo "$secs_a / $secs_b" | bc -l)" "$(echo "$secs_a2 / $secs_b" | bc -l)" "$(echo "$secs_e / $secs_a" | bc -l)" \
+  "$(echo "$secs_e2 / $secs_a2" | bc -l)"
+printf '        single-transaction import/(c) %.2f   check/(a\x27) %.3f   read/raw %.2f\n' \
+  "$(echo "$secs_a1 / $secs_c" | bc -l)" "$(echo "$secs_r / $secs_a1" | bc -l)" \
   "$(echo "$(val "$READ" read_seconds) / $(val "$READ" raw_seconds)" | bc -l)"
