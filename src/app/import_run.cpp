@@ -6,7 +6,10 @@
 #include <exception>
 
 #include "core/failure.h"
+#include "core/text_encoding.h"
 #include "legacy/code_page_choice.h"
+#include "legacy/field_reader.h"
+#include "legacy/folder_code_page.h"
 #include "target/maintenance.h"
 #include "target/outside_references.h"
 #include "target/rehearsal_writer.h"
@@ -17,6 +20,8 @@ namespace sorvan {
 namespace {
 
 constexpr size_t kDroppedListed = 10;
+// The key column of every target table the run fills.
+constexpr std::string_view kKeyColumn = "CODIGO";
 
 // The client's messages run over several lines; one line per product here.
 std::string OneLine(std::string text) {
@@ -46,6 +51,10 @@ class ImportRun::RehearsalProgress final : public stages::StageProgress {
   }
   void StockZeroed(const std::string& code, const std::string& reason) override {
     run_.KeepStockZeroed(code, OneLine(reason));
+  }
+  void ValueLeftOut(std::string_view table, std::string_view column, std::string_view value,
+                    std::string_view stored) override {
+    run_.ValueLeftOut(table, column, value, stored);
   }
 
  private:
@@ -122,6 +131,8 @@ void ImportRun::PointAndCheckLegacyTables() {
     // would silently lose records: refuse it.
     table->CheckRecordCounts();
   }
+  // The files that do not say their code page are read in one page.
+  legacy::DecideFolderCodePage(components_.LegacyTables);
 }
 
 void ImportRun::CheckEmptyLegacyTables() {
@@ -155,21 +166,45 @@ void ImportRun::KeepStockZeroed(const std::string& code, const std::string& reas
 
 void ImportRun::OnTextCut(const target::Field& field, std::string_view table, std::string_view before,
                           std::string_view after) {
-  if (!current_table_ || !current_stage_) return;
+  if (!current_table_) return;
   const std::string column = std::string(table) + "." + field.Name();
-  for (TextCut& cut : current_table_->cuts) {
-    if (cut.column == column) {
-      ++cut.count;
+  // A key is never cut: cut codes run together, and the records after the
+  // first would be lost as repeats. No record guard may settle this.
+  if (field.Name() == kKeyColumn) {
+    std::string where;
+    if (current_stage_ && current_stage_->walks != nullptr) {
+      const legacy::LegacyTable& walked = components_.*current_stage_->walks;
+      where = "\n" + legacy::RecordLocation(walked.FileLabel(), current_stage_->key_field, walked.RecNo());
+    }
+    throw RunStopped("O código '" + std::string(before) + "' não cabe na coluna " + column + " (" +
+                     std::to_string(Utf8Length(after)) + " caracteres) e seria cortado para '" + std::string(after) +
+                     "': códigos cortados se confundem, e os registros repetidos se perderiam." + where +
+                     "\nAumente a coluna " + column + " no banco de dados antes de importar");
+  }
+  Tally(current_table_->cuts, column, before, after);
+}
+
+void ImportRun::ValueLeftOut(std::string_view table, std::string_view column, std::string_view value,
+                             std::string_view stored) {
+  if (!current_table_) return;
+  Tally(current_table_->left_out, std::string(table) + "." + std::string(column), value, stored);
+}
+
+void ImportRun::Tally(std::vector<TextCut>& tally, std::string column, std::string_view before,
+                      std::string_view after) {
+  for (TextCut& seen : tally) {
+    if (seen.column == column) {
+      ++seen.count;
       return;
     }
   }
-  TextCut cut{column, 1, {}, 0, std::string(before), std::string(after)};
-  if (current_stage_->walks != nullptr) {
+  TextCut first{std::move(column), 1, {}, 0, std::string(before), std::string(after)};
+  if (current_stage_ && current_stage_->walks != nullptr) {
     const legacy::LegacyTable& walked = components_.*current_stage_->walks;
-    cut.file = walked.FileLabel();
-    cut.record = walked.RecNo();
+    first.file = walked.FileLabel();
+    first.record = walked.RecNo();
   }
-  current_table_->cuts.push_back(std::move(cut));
+  tally.push_back(std::move(first));
 }
 
 void ImportRun::RunStage(const stages::Stage& stage, stages::StageProgress& progress,
@@ -241,6 +276,7 @@ void ImportRun::StartWholeGauge(const char* caption) {
 }
 
 void ImportRun::Rehearse() {
+  report_.figures_from = "verificacao";
   StartWholeGauge(kRehearsalCaption);
   target::Connection& connection = components_.IB_Torvale;
   target::RehearsalWriter writer(connection);
@@ -250,9 +286,17 @@ void ImportRun::Rehearse() {
     ~BackToServer() { c.WriteThrough(c.ServerRows); }
   } back{components_};
   for (const stages::Stage& stage : stages_) {
-    if (!stage.key_field.empty() && target::IsUniqueKey(connection, stage.table, "CODIGO")) {
-      // Products keep their guard: a repeated code drops that record.
-      writer.CheckUniqueKey(stage.table, "CODIGO", stage.table == target::kDestProdutos.table);
+    const target::Dataset* dataset = DatasetOf(stage);
+    if (dataset == nullptr) continue;
+    const auto& written = dataset->Definition().columns;
+    for (const std::string& column : target::UniqueColumns(connection, stage.table)) {
+      if (std::find(written.begin(), written.end(), column) == written.end()) continue;
+      const bool key = column == kKeyColumn;
+      // The clients' keys are numbered by the run; a walk never repeats them.
+      if (key && stage.key_field.empty()) continue;
+      // Products keep their guard: a repeated value drops that record.
+      writer.CheckUnique(stage.table, column, key ? stage.key_field : std::string_view(),
+                         stage.table == target::kDestProdutos.table);
     }
   }
   components_.WriteThrough(writer);
@@ -261,13 +305,19 @@ void ImportRun::Rehearse() {
   for (const stages::Stage& stage : stages_) {
     if (stage.walks != nullptr) {
       legacy::LegacyTable& table = components_.*stage.walks;
-      writer.SetSource([&table] { return table.RecNo(); },
-                       "Arquivo " + table.FileLabel() + ", campo " + std::string(stage.key_field));
+      writer.SetSource([&table] { return table.RecNo(); }, table.FileLabel());
     }
     RunStage(stage, progress, writer);
   }
   components_.QCadDesconto.Prepare();
   target::PrepareMaintenanceStatements(components_.QExec);
+}
+
+const target::Dataset* ImportRun::DatasetOf(const stages::Stage& stage) {
+  for (const target::Dataset* d : components_.Datasets) {
+    if (d->TableName() == stage.table) return d;
+  }
+  return nullptr;
 }
 
 void ImportRun::DressRehearsal() {
@@ -282,6 +332,7 @@ void ImportRun::DressRehearsal() {
     ~HoldCommits() { tr.SetAutoCommit(true); }
   } hold(tr);
   report_.tables.clear();  // the server's verdict replaces the check's
+  report_.figures_from = "ensaio";
   target::RunPurgeStatements(components_.QExec);
   components_.WriteThrough(components_.ServerRows);
   RehearsalProgress progress(*this);
@@ -303,6 +354,7 @@ void ImportRun::Button1Click() {
   target::Transaction& tr = connection.DefaultTransaction();
   {
     PhaseTimer timer(report_, "verificacao");
+    target::CheckWritable(connection);
     PointAndCheckLegacyTables();
     target::CheckTargetTables(connection);
     target::CheckGeneratorsExist(connection);
@@ -334,6 +386,9 @@ void ImportRun::Button1Click() {
   }
   phase_ = Phase::kImporting;
   report_.tables.clear();  // from here on, what is done rather than what would be
+  report_.figures_from = "importacao";
+  // Per row, each row is committed as it is written.
+  report_.rows_committed = tr.AutoCommit();
   for (const stages::Stage& stage : stages_) {
     view_.SetCaption(std::string(stage.caption));
     RunStage(stage, *this, components_.ServerRows);
@@ -342,6 +397,7 @@ void ImportRun::Button1Click() {
   // Ends the transaction, and with it the hold on the tables (per row,
   // everything is already committed).
   tr.Commit();
+  report_.rows_committed = true;
   if (!emptied_tables_.empty()) {
     phase_ = Phase::kFinished;
     std::string text;
@@ -350,6 +406,7 @@ void ImportRun::Button1Click() {
   }
   outcome_ = RunOutcome::kSuccess;
   report_.finished = true;
+  FinishReport({});  // the success text names a detected code page
   view_.ShowMessage(SuccessMessage());
   view_.CloseWindow();
 }
@@ -368,11 +425,13 @@ std::string ImportRun::AfterFailure(std::string failure, bool connection_lost) {
     }
     return std::string();
   };
+  changed_nothing_ = false;
   if (phase_ == Phase::kChecking) {
     // Nothing before the purge is ever committed; the dress rehearsal's rows
     // are undone with the rest.
     failure += end_transaction(false);
     failure += "\n" + std::string(kNothingChangedText);
+    changed_nothing_ = true;
   } else if (phase_ == Phase::kFinished) {
     failure += "\nAs outras tabelas foram importadas e os geradores foram acertados para o maior código de cada "
                "tabela. Corrija a causa e importe de novo.";
@@ -385,6 +444,7 @@ std::string ImportRun::AfterFailure(std::string failure, bool connection_lost) {
       failure += problem.empty()
                      ? "\nA importação foi desfeita por inteiro: o banco de dados está como estava antes dela."
                      : problem;
+      changed_nothing_ = problem.empty();
     }
   } else if (phase_ == Phase::kPurging) {
     // The purge commits as one unit, after the stop request is looked at.
@@ -394,6 +454,7 @@ std::string ImportRun::AfterFailure(std::string failure, bool connection_lost) {
     } else {
       failure += end_transaction(false);
       failure += "\n" + std::string(kNothingChangedText);
+      changed_nothing_ = true;
     }
   } else {
     failure += "\nAs linhas gravadas até aqui ficaram no banco de dados; importe de novo depois de corrigir a causa.";
@@ -449,6 +510,12 @@ RunOutcome ImportRun::Execute() {
   const std::string shown = WithFullStop(AfterFailure(WithFullStop(failure), lost));
   FinishReport(shown);
   view_.ShowError(shown);
+  // A refusal that changed nothing protects nothing by keeping the button
+  // disabled: the operator may correct the cause and press again.
+  if (changed_nothing_) {
+    view_.SetButtonEnabled(true);
+    view_.ShowReadyAgain();
+  }
   return outcome_;
 }
 
@@ -506,8 +573,17 @@ std::string ImportRun::DroppedText(const std::string& line_break) const {
 }
 
 std::string ImportRun::SuccessMessage() const {
+  std::string text = kSuccessText;
   const std::string listed = DroppedText("\r\n");
-  return listed.empty() ? std::string(kSuccessText) : std::string(kSuccessText) + "\r\n" + listed;
+  if (!listed.empty()) text += "\r\n" + listed;
+  // A page the program chose by itself is worth a look at the accents.
+  for (const LegacyFileReport& file : report_.files) {
+    if (file.source != legacy::SourceName(legacy::CodePageSource::kDetected)) continue;
+    text += "\r\nPágina de código detectada nos arquivos sem marca: " + file.code_page +
+            ". Confira os acentos dos nomes importados.";
+    break;
+  }
+  return text;
 }
 
 }  // namespace sorvan

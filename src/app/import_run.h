@@ -93,6 +93,8 @@ class ImportRun : private stages::StageProgress {
   // table that holds rows, unless the settings allow it.
   void CheckEmptyLegacyTables();
   void Rehearse();
+  // The target dataset the stage fills.
+  const target::Dataset* DatasetOf(const stages::Stage& stage);
   // The purge and every stage on the server, in the run's transaction with
   // its commits held back, then rolled back (keeping the reservation).
   void DressRehearsal();
@@ -129,6 +131,10 @@ class ImportRun : private stages::StageProgress {
   void ProductDropped(const std::string& code, const std::string& reason) override;
   void StockZeroed(const std::string& code, const std::string& reason) override;
   void KeepStockZeroed(const std::string& code, const std::string& reason);
+  void ValueLeftOut(std::string_view table, std::string_view column, std::string_view value,
+                    std::string_view stored) override;
+  // One more of `column` in `tally`, the first with where it came from.
+  void Tally(std::vector<TextCut>& tally, std::string column, std::string_view before, std::string_view after);
 
   RunView& view_;
   Settings settings_;
@@ -137,6 +143,8 @@ class ImportRun : private stages::StageProgress {
   RunOutcome outcome_ = RunOutcome::kNotRun;
   Phase phase_ = Phase::kChecking;
   bool dry_run_ = false;
+  // Set by AfterFailure: the failed run left the target as it was.
+  bool changed_nothing_ = false;
   RunReport report_;
   const stages::Stage* current_stage_ = nullptr;
   TableReport* current_table_ = nullptr;

@@ -58,6 +58,18 @@ std::string Examples(const std::vector<DroppedProduct>& examples) {
   return out + "]";
 }
 
+std::string Cuts(const std::vector<TextCut>& cuts) {
+  std::string out = "[";
+  for (size_t c = 0; c < cuts.size(); ++c) {
+    const TextCut& cut = cuts[c];
+    out += (c ? ", " : "") + std::string("{\"coluna\": ") + Json(cut.column) +
+           ", \"quantidade\": " + std::to_string(cut.count) + ", \"arquivo\": " + Json(cut.file) +
+           ", \"registro\": " + std::to_string(cut.record) + ", \"antes\": " + Json(cut.before) +
+           ", \"depois\": " + Json(cut.after) + "}";
+  }
+  return out + "]";
+}
+
 std::string Number(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f", value);
@@ -67,9 +79,20 @@ std::string Number(double value) {
 }  // namespace
 
 std::string ReportText(const RunReport& r) {
-  std::string out = r.dry_run ? "Relatório da verificação (nada foi apagado nem gravado):\n"
-                              : "Relatório da importação:\n";
-  const char* rows_title = r.dry_run ? "A gravar" : "Gravadas";
+  std::string out;
+  if (r.dry_run) {
+    out = "Relatório da verificação (nada foi apagado nem gravado):\n";
+  } else if (r.figures_from != "importacao") {
+    out = std::string("Relatório da importação, recusada antes de apagar qualquer dado: nada foi apagado nem "
+                      "gravado. Os números são ") +
+          (r.figures_from == "ensaio" ? "do ensaio no servidor (desfeito):\n" : "da verificação:\n");
+  } else if (!r.rows_committed) {
+    out = "Relatório da importação, desfeita por inteiro: nenhuma linha ficou gravada. Os números são do que foi "
+          "desfeito:\n";
+  } else {
+    out = "Relatório da importação:\n";
+  }
+  const char* rows_title = r.rows_committed ? "Gravadas" : r.figures_from == "importacao" ? "Desfeitas" : "A gravar";
   out += "  " + Padded("Tabela", 26, false) + Padded("Lidos", 9, true) + Padded(rows_title, 10, true) +
          Padded("Descartados", 13, true) + Padded("Ignorados", 11, true) + Padded("Cortados", 10, true) +
          Padded("Segundos", 10, true) + "\n";
@@ -108,6 +131,16 @@ std::string ReportText(const RunReport& r) {
              "\" -> \"" + c.after + "\"\n";
     }
   }
+  bool left_out_title = false;
+  for (const TableReport& t : r.tables) {
+    for (const TextCut& c : t.left_out) {
+      if (!left_out_title) out += "Valores fora das formas de CEP, CPF/CNPJ e telefone (gravados vazios ou ajustados):\n";
+      left_out_title = true;
+      out += "  " + c.column + ": " + std::to_string(c.count) + (c.count == 1 ? " valor" : " valores") +
+             "; o primeiro em " + c.file + ", registro " + std::to_string(c.record) + ": \"" + c.before +
+             "\" -> " + (c.after.empty() ? std::string("vazio") : "\"" + c.after + "\"") + "\n";
+    }
+  }
   if (!r.phases.empty()) {
     out += "Etapas:";
     for (const PhaseReport& p : r.phases) out += " " + PhaseName(p.phase) + " " + Fixed(p.seconds) + " s;";
@@ -130,6 +163,8 @@ std::string ReportJson(const RunReport& r) {
   out += "  \"transacao\": " + Json(r.single_transaction ? "unica" : "por_linha") + ",\n";
   out += "  \"resultado\": " + Json(r.finished ? "sucesso" : "falha") + ",\n";
   out += "  \"falha\": " + (r.failure.empty() ? std::string("null") : Json(r.failure)) + ",\n";
+  out += "  \"numeros_de\": " + Json(r.figures_from) + ",\n";
+  out += "  \"linhas_gravadas\": " + std::string(r.rows_committed ? "true" : "false") + ",\n";
   out += "  \"etapas\": [";
   for (size_t i = 0; i < r.phases.size(); ++i) {
     out += (i ? ", " : "") + std::string("{\"etapa\": ") + Json(r.phases[i].phase) +
@@ -141,20 +176,17 @@ std::string ReportJson(const RunReport& r) {
     const TableReport& t = r.tables[i];
     out += i ? ",\n    {" : "\n    {";
     out += "\"tabela\": " + Json(t.table) + ", \"arquivo\": " + (t.legacy_file.empty() ? "null" : Json(t.legacy_file));
-    out += ", \"registros_lidos\": " + std::to_string(t.records) + ", \"linhas\": " + std::to_string(t.rows);
+    // "linhas": in the database; "linhas_nao_gravadas": counted in a check,
+    // a rehearsal or an import undone.
+    out += ", \"registros_lidos\": " + std::to_string(t.records) +
+           ", \"linhas\": " + std::to_string(r.rows_committed ? t.rows : 0) +
+           ", \"linhas_nao_gravadas\": " + std::to_string(r.rows_committed ? 0 : t.rows);
     out += ", \"descartados\": " + std::to_string(t.dropped) + ", \"ignorados\": " + std::to_string(t.skipped);
     out += ", \"estoque_zerado\": " + std::to_string(t.stock_zeroed);
     out += ", \"segundos\": " + Number(t.seconds) + ",\n     \"exemplos_descartados\": " +
            Examples(t.dropped_examples) + ",\n     \"exemplos_estoque_zerado\": " + Examples(t.stock_zeroed_examples);
-    out += ",\n     \"textos_cortados\": [";
-    for (size_t c = 0; c < t.cuts.size(); ++c) {
-      const TextCut& cut = t.cuts[c];
-      out += (c ? ", " : "") + std::string("{\"coluna\": ") + Json(cut.column) +
-             ", \"quantidade\": " + std::to_string(cut.count) + ", \"arquivo\": " + Json(cut.file) +
-             ", \"registro\": " + std::to_string(cut.record) + ", \"antes\": " + Json(cut.before) +
-             ", \"depois\": " + Json(cut.after) + "}";
-    }
-    out += "]}";
+    out += ",\n     \"textos_cortados\": " + Cuts(t.cuts);
+    out += ",\n     \"valores_fora_do_formato\": " + Cuts(t.left_out) + "}";
   }
   out += r.tables.empty() ? "],\n" : "\n  ],\n";
   out += "  \"arquivos\": [";

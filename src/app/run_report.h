@@ -32,7 +32,7 @@ struct TableReport {
   std::string table;        // target table
   std::string legacy_file;  // empty for the section row
   int64_t records = 0;      // legacy records read
-  int64_t rows = 0;         // rows written (or to be written)
+  int64_t rows = 0;         // rows written in the phase the figures come from (see RunReport)
   int64_t dropped = 0;
   std::vector<DroppedProduct> dropped_examples;  // the first ten
   int64_t skipped = 0;      // skipped on purpose (agreement 14)
@@ -41,6 +41,9 @@ struct TableReport {
   int64_t stock_zeroed = 0;
   std::vector<DroppedProduct> stock_zeroed_examples;  // the first ten
   std::vector<TextCut> cuts;
+  // Legacy values a display form left out (after: empty, stored as NULL) or
+  // reshaped (a phone of 11 digits, a postal code of 7), per column.
+  std::vector<TextCut> left_out;
   double seconds = 0;
 };
 
@@ -63,6 +66,14 @@ struct RunReport {
   bool single_transaction = false;
   bool finished = false;  // the run (or dry run) went through
   std::string failure;
+  // The phase the table figures come from: "verificacao" (the walk that only
+  // checks; a dry run, or a run refused there), "ensaio" (the dress
+  // rehearsal, undone), "importacao" (the import itself).
+  std::string figures_from = "verificacao";
+  // Whether the rows counted are in the database: an import's rows once
+  // committed (per row as they go; all-or-nothing at its end), never a
+  // check's or a rehearsal's, nor those of an import rolled back.
+  bool rows_committed = false;
   std::vector<PhaseReport> phases;
   std::vector<TableReport> tables;
   std::vector<LegacyFileReport> files;

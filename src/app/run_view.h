@@ -20,9 +20,16 @@ class RunView : public stages::StageProgress {
   // The general failure handler's box: error icon, one OK button.
   virtual void ShowError(const std::string& text) = 0;
   virtual void CloseWindow() = 0;
+  // The run was refused without changing anything in the target (a check
+  // before the purge, an import undone whole): back to how the front end
+  // was before the press (the window's "Importação de Dados" and an empty
+  // gauge), ready for another press. Called after the error box.
+  virtual void ShowReadyAgain() {}
   // Whether the operator asked the run to stop; asked after every record.
   // The window never asks (a close request waits for the run).
   virtual bool StopRequested() const { return false; }
+  // Values left out of a display form go to the run's report only.
+  void ValueLeftOut(std::string_view, std::string_view, std::string_view, std::string_view) override {}
 };
 
 }  // namespace sorvan

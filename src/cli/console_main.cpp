@@ -58,6 +58,17 @@ int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::pat
   if (options.aceitar_tabelas_vazias) settings.accept_empty_tables = true;
   if (options.pagina_de_codigo) settings.legacy_code_page = *options.pagina_de_codigo;
 
+  // The report's file must be writable before anything is done, not found
+  // unwritable after an import.
+  if (options.relatorio) {
+    std::ofstream probe(PathFromUtf8(*options.relatorio), std::ios::binary | std::ios::app);
+    if (!probe) {
+      err << "importacao-sorvan: não é possível gravar o relatório em " << *options.relatorio
+          << " (a pasta existe? há permissão de escrita?). Nada foi feito.\n";
+      return 64;
+    }
+  }
+
   // A closed output drops what is printed; Ctrl-C and termination signals
   // stop the run at the next record instead of killing it mid-row.
   IgnoreBrokenPipe();

@@ -96,6 +96,7 @@ struct LegacyTable::OpenState {
   DbfFile file;
   RecordCursor cursor;                  // the walk's own buffer
   CodePageChoice code_page;
+  std::optional<ByteHistogram> unmarked_bytes;  // for a page detected from the text
   std::unique_ptr<TextDecoder> decoder;
   std::vector<FieldReader> readers;     // one per declared field, in order
   std::optional<uint32_t> current;      // record index; nothing at the end
@@ -172,7 +173,8 @@ void LegacyTable::OpenFrom(std::unique_ptr<ByteSource> source, std::optional<std
   } else if (auto from_cpg = cpg_file ? CodePageFromCpg(*cpg_file, state->file.Label()) : std::nullopt) {
     state->code_page = std::move(*from_cpg);
   } else if (mark == 0) {
-    state->code_page = DetectCodePage(TextByteHistogram(state->file));
+    state->unmarked_bytes = TextByteHistogram(state->file);
+    state->code_page = DetectCodePage(*state->unmarked_bytes);
   } else if (const auto marked = CodePageOfMark(mark)) {
     state->code_page = {std::string(*marked), CodePageSource::kMark, {}};
   } else {
@@ -254,6 +256,18 @@ void LegacyTable::CheckRecordCounts() const { legacy::CheckRecordCounts(State().
 const std::string& LegacyTable::FileLabel() const { return State().file.Label(); }
 
 const CodePageChoice& LegacyTable::CodePage() const { return State().code_page; }
+
+const ByteHistogram* LegacyTable::UnmarkedTextBytes() const {
+  const auto& bytes = State().unmarked_bytes;
+  return bytes ? &*bytes : nullptr;
+}
+
+void LegacyTable::UseFolderCodePage(const CodePageChoice& choice) {
+  OpenState& state = State();
+  if (!state.unmarked_bytes) return;
+  if (state.code_page.code_page != choice.code_page) state.decoder = std::make_unique<TextDecoder>(choice.code_page);
+  state.code_page = choice;
+}
 
 uint32_t LegacyTable::RecNo() const {
   const OpenState& state = State();

@@ -100,6 +100,12 @@ class LegacyTable {
   const std::string& FileLabel() const;
   // The code page the text is read in, and why (see code_page_choice.h).
   const CodePageChoice& CodePage() const;
+  // For an open file without a mark (nor a setting or .cpg that decides for
+  // it): how often each byte occurs in its text fields; nullptr otherwise.
+  const ByteHistogram* UnmarkedTextBytes() const;
+  // Replaces the code page detected for such a file by one decided for its
+  // whole folder (see folder_code_page.h), before any text is read.
+  void UseFolderCodePage(const CodePageChoice& choice);
   // Up to five distinct text values read so far that hold letters outside
   // ASCII: what the operator checks to see the accents come out right.
   const std::vector<std::string>& AccentedSamples() const { return samples_; }

@@ -2,6 +2,7 @@
 // under its legacy code; a discount of at least 0.01 is written for every
 // sub-section through the discount statement, after the agreement's row.
 #include "stages/digits.h"
+#include "stages/display_values.h"
 #include "stages/record_walk.h"
 #include "stages/stage_table.h"
 
@@ -35,9 +36,7 @@ void ImportaConvenios(ImportComponents& c, StageProgress& p) {
     d.FieldByName("BAIRRO").AsString(bairro.AsString());
     d.FieldByName("CIDADE").AsString(cidade.AsString());
     d.FieldByName("ESTADO").AsString(estado.AsString());
-    if (const auto digits = ExtraiNumero(cep.AsString()); digits.size() == 8) {
-      d.FieldByName("CEP").AsString(FormataCep(digits));
-    }
+    SetCep(d, "CEP", cep.AsString(), /*only_eight_digits=*/true, p);
     d.Post();
     if (desconto.AsCurrency() < kMoneyThreshold) return;
     if (!q.Prepared()) q.Prepare();

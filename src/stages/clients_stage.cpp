@@ -2,6 +2,7 @@
 // in reading order, with postal code, taxpayer number and phones in their
 // display forms. Also opens the stock table the product stage searches.
 #include "stages/digits.h"
+#include "stages/display_values.h"
 #include "stages/record_walk.h"
 #include "stages/stage_table.h"
 
@@ -33,15 +34,11 @@ void ImportaClientes(ImportComponents& c, StageProgress& p) {
     d.FieldByName("BAIRRORESIDENCIAL").AsString(bairro.AsString());
     d.FieldByName("CIDADERESIDENCIAL").AsString(cidade.AsString());
     d.FieldByName("ESTADORESIDENCIAL").AsString(estado.AsString());
-    if (const auto digits = ExtraiNumero(cep.AsString()); !digits.empty()) {
-      d.FieldByName("CEPRESIDENCIAL").AsString(FormataCep(digits));
-    }
-    if (const auto cic = FormataCic(ExtraiNumero(cgc.AsString()))) d.FieldByName("CIC").AsString(*cic);
+    SetCep(d, "CEPRESIDENCIAL", cep.AsString(), /*only_eight_digits=*/false, p);
+    SetCic(d, "CIC", cgc.AsString(), p);
     d.FieldByName("RG").AsString(ies.AsString());
-    if (const auto fone = FormataTelefone(ExtraiNumero(tel.AsString()))) {
-      d.FieldByName("TELEFONERESIDENCIAL").AsString(*fone);
-    }
-    if (const auto fone = FormataTelefone(ExtraiNumero(cel.AsString()))) d.FieldByName("CELULAR").AsString(*fone);
+    SetTelefone(d, "TELEFONERESIDENCIAL", tel.AsString(), p);
+    SetTelefone(d, "CELULAR", cel.AsString(), p);
     d.Post();
     ++numero;
   });

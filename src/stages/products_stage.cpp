@@ -84,7 +84,14 @@ void ImportaProdutos(ImportComponents& c, StageProgress& p) {
       throw;  // no record is to blame: the run cannot go on
     } catch (const std::exception& e) {
       if (d.State() == target::dssInsert || d.State() == target::dssEdit) d.Cancel();
-      p.ProductDropped(codigo, e.what());
+      std::string reason = e.what();
+      // A value that could not be converted: say which field of which record
+      // (the file is the products' own).
+      if (dynamic_cast<const ValueFailure*>(&e) != nullptr) {
+        reason += " (campo " + std::string(c.OrigProdutos.LastFieldRead()) + ", registro " +
+                  std::to_string(c.OrigProdutos.RecNo()) + ")";
+      }
+      p.ProductDropped(codigo, reason);
     }
   });
 }

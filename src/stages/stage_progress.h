@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace sorvan::stages {
 
@@ -23,6 +24,10 @@ class StageProgress {
   // A product imported with its stock on hand as 0 because its quantity
   // could not be read or stored, with the failure's message.
   virtual void StockZeroed(const std::string& code, const std::string& reason) = 0;
+  // A legacy value that a display form left out (`stored` empty: the column
+  // stays NULL) or reshaped into `stored`, for the report.
+  virtual void ValueLeftOut(std::string_view table, std::string_view column, std::string_view value,
+                            std::string_view stored) = 0;
 };
 
 }  // namespace sorvan::stages

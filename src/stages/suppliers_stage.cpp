@@ -2,6 +2,7 @@
 // legacy code; trade name to NOME, legal name to RAZAOSOCIAL, the taxpayer
 // number as bare digits.
 #include "stages/digits.h"
+#include "stages/display_values.h"
 #include "stages/record_walk.h"
 #include "stages/stage_table.h"
 
@@ -33,10 +34,8 @@ void ImportaFornecedores(ImportComponents& c, StageProgress& p) {
     d.FieldByName("BAIRRO").AsString(bairro.AsString());
     d.FieldByName("CIDADE").AsString(cidade.AsString());
     d.FieldByName("ESTADO").AsString(estado.AsString());
-    if (const auto digits = ExtraiNumero(cep.AsString()); digits.size() == 8) {
-      d.FieldByName("CEP").AsString(FormataCep(digits));
-    }
-    if (const auto fone = FormataTelefone(ExtraiNumero(tel.AsString()))) d.FieldByName("TELEFONE").AsString(*fone);
+    SetCep(d, "CEP", cep.AsString(), /*only_eight_digits=*/true, p);
+    SetTelefone(d, "TELEFONE", tel.AsString(), p);
     d.FieldByName("CGC").AsString(ExtraiNumero(cgc.AsString()));
     d.FieldByName("INSCRICAOESTADUAL").AsString(ies.AsString());
     d.Post();

@@ -89,7 +89,9 @@ void Dataset::PrepareInsert() {
 void Dataset::Post() {
   if (state_ != dssInsert && state_ != dssEdit) throw Failure("Cannot Post current Row");
   for (const Field& f : fields_) {
-    if (f.IsNull() && !f.Item().nullable && !f.Item().computed) throw Failure(f.Name() + " is a required field");
+    if (f.IsNull() && !f.Item().nullable && !f.Item().computed) {
+      throw Failure(std::string(definition_.table) + "." + f.Name() + " is a required field");
+    }
   }
   PrepareInsert();
   Message& params = insert_->Params();

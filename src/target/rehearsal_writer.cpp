@@ -28,38 +28,44 @@ std::string KeyText(Message& params, int index) {
 
 class RehearsalWriter::Statement final : public RowStatement {
  public:
-  // The table's key check must be set before its statement is prepared.
+  // The table's checks must be set before its statement is prepared.
   Statement(RehearsalWriter& writer, std::string table, PreparedWrite prepared)
       : writer_(writer),
         table_(std::move(table)),
         prepared_(std::move(prepared)),
         state_(writer.StateOf(table_)),
-        rows_(writer.Counter(table_)),
-        key_index_(state_.key_column.empty() ? -1 : IndexOf(prepared_.params, state_.key_column)) {}
+        rows_(writer.Counter(table_)) {
+    for (const UniqueCheck& check : state_.checks) indexes_.push_back(IndexOf(prepared_.params, check.column));
+  }
 
   Message& Params() override { return prepared_.params; }
 
   void Execute() override {
     Message& params = prepared_.params;
-    if (key_index_ >= 0 && !params.IsNull(static_cast<size_t>(key_index_))) {
-      std::string key = KeyText(params, key_index_);
+    for (size_t c = 0; c < indexes_.size(); ++c) {
+      const int index = indexes_[c];
+      if (index < 0 || params.IsNull(static_cast<size_t>(index))) continue;
+      UniqueCheck& check = state_.checks[c];
       const uint32_t record = writer_.record_ ? writer_.record_() : 0;
-      const auto [it, first] = state_.keys.try_emplace(std::move(key), record);
-      if (!first) RefuseRepeatedKey(it->first, it->second, record);
+      const auto [it, first] = check.seen.try_emplace(KeyText(params, index), record);
+      if (!first) RefuseRepeat(check, it->first, it->second, record);
     }
     ++rows_;
   }
 
  private:
-  [[noreturn]] void RefuseRepeatedKey(const std::string& key, uint32_t first, uint32_t again) const {
-    const std::string column = table_ + "." + state_.key_column;
-    if (state_.droppable) {
-      throw Failure("código '" + key + "' repetido (" + column + "); já importado do registro " +
-                    std::to_string(first));
+  [[noreturn]] void RefuseRepeat(const UniqueCheck& check, const std::string& value, uint32_t first,
+                                 uint32_t again) const {
+    const std::string column = table_ + "." + check.column;
+    const bool code = !check.legacy_field.empty();
+    if (check.droppable) {
+      throw Failure(std::string(code ? "código '" : "valor '") + value + "' repetido (" + column +
+                    "); já importado do registro " + std::to_string(first));
     }
-    throw LocatedFailure("O código '" + key + "' se repete na coluna " + column +
-                         ", que não aceita códigos repetidos.\n" + writer_.origin_ + ", registros " +
-                         std::to_string(first) + " e " + std::to_string(again) + ".");
+    throw LocatedFailure(std::string(code ? "O código '" : "O valor '") + value + "' se repete na coluna " + column +
+                         (code ? ", que não aceita códigos repetidos.\n" : ", que não aceita valores repetidos.\n") +
+                         "Arquivo " + writer_.file_ + (code ? ", campo " + check.legacy_field : std::string()) +
+                         ", registros " + std::to_string(first) + " e " + std::to_string(again) + ".");
   }
 
   RehearsalWriter& writer_;
@@ -67,7 +73,7 @@ class RehearsalWriter::Statement final : public RowStatement {
   PreparedWrite prepared_;
   TableState& state_;
   int64_t& rows_;
-  int key_index_;  // the checked key among the parameters, -1 for none
+  std::vector<int> indexes_;  // each check's column among the parameters, -1 for none
 };
 
 Message RehearsalWriter::DescribeRow(std::string_view, const std::string& select_sql) {
@@ -78,15 +84,14 @@ std::unique_ptr<RowStatement> RehearsalWriter::PrepareWrite(std::string_view tab
   return std::make_unique<Statement>(*this, std::string(table), PrepareWithParams(connection_, sql));
 }
 
-void RehearsalWriter::SetSource(std::function<uint32_t()> record, std::string origin) {
+void RehearsalWriter::SetSource(std::function<uint32_t()> record, std::string file) {
   record_ = std::move(record);
-  origin_ = std::move(origin);
+  file_ = std::move(file);
 }
 
-void RehearsalWriter::CheckUniqueKey(std::string_view table, std::string_view column, bool droppable) {
-  TableState& state = StateOf(table);
-  state.key_column = std::string(column);
-  state.droppable = droppable;
+void RehearsalWriter::CheckUnique(std::string_view table, std::string_view column, std::string_view legacy_field,
+                                  bool droppable) {
+  StateOf(table).checks.push_back({std::string(column), std::string(legacy_field), droppable, {}});
 }
 
 RehearsalWriter::TableState& RehearsalWriter::StateOf(std::string_view table) {

@@ -2,8 +2,8 @@
 // on the target every statement the real run will prepare, so a missing
 // table or column or a type the setters cannot fill shows here, and then
 // writes nothing: each execution only counts the row, after one check.
-// For a table whose key column is declared unique, a key met twice fails the
-// way the target would refuse it, naming both legacy records.
+// For each column the target keeps unique (CheckUnique), a value met twice
+// fails the way the target would refuse it, naming both legacy records.
 // The Connection must outlive the writer and its statements.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "target/connection.h"
 #include "target/row_writer.h"
@@ -26,27 +27,33 @@ class RehearsalWriter final : public RowWriter {
   std::unique_ptr<RowStatement> PrepareWrite(std::string_view table, const PositionalSql& sql) override;
 
   // Where the rows being written come from: `record` gives the current
-  // legacy record's number and `origin` names its file and key field, for
-  // the duplicate-key message.
-  void SetSource(std::function<uint32_t()> record, std::string origin);
-  // Checks `column` of `table` for keys met twice. A repeat fails with a
-  // LocatedFailure, or, when `droppable`, with a plain failure that a record
-  // guard can settle (the product stage drops the record).
-  void CheckUniqueKey(std::string_view table, std::string_view column, bool droppable);
+  // legacy record's number and `file` names the legacy file, for the
+  // message about a repeated value.
+  void SetSource(std::function<uint32_t()> record, std::string file);
+  // Checks `column` of `table` for values met twice; `legacy_field` is the
+  // legacy field the value comes from, when one does (a key's code). A
+  // repeat fails with a LocatedFailure, or, when `droppable`, with a plain
+  // failure that a record guard can settle (the product stage drops the
+  // record). Call before the table's statement is prepared.
+  void CheckUnique(std::string_view table, std::string_view column, std::string_view legacy_field, bool droppable);
 
  private:
   class Statement;
-  struct TableState {
-    std::string key_column;
+  struct UniqueCheck {
+    std::string column;
+    std::string legacy_field;
     bool droppable = false;
-    std::unordered_map<std::string, uint32_t> keys;  // key as stored -> first record
+    std::unordered_map<std::string, uint32_t> seen;  // value as stored -> first record
+  };
+  struct TableState {
+    std::vector<UniqueCheck> checks;
   };
   TableState& StateOf(std::string_view table);
 
   Connection& connection_;
   std::map<std::string, TableState, std::less<>> tables_;
   std::function<uint32_t()> record_;
-  std::string origin_;
+  std::string file_;
 };
 
 }  // namespace sorvan::target

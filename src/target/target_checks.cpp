@@ -6,6 +6,7 @@
 
 #include "core/failure.h"
 #include "target/catalog_query.h"
+#include "target/fb_client.h"
 #include "target/dataset_definitions.h"
 #include "target/maintenance.h"
 #include "target/sql_params.h"
@@ -15,20 +16,25 @@ namespace {
 
 struct TargetColumn {
   std::string name;
-  bool required = false;  // NOT NULL, no default, not computed, no identity
+  bool not_null = false;
+  bool has_default = false;
+  bool computed = false;
+  bool identity = false;
 };
 
 std::vector<TargetColumn> ColumnsOf(Connection& connection, std::string_view table) {
   static const std::string kSql =
       "SELECT TRIM(RF.RDB$FIELD_NAME), "
-      "CASE WHEN COALESCE(RF.RDB$NULL_FLAG, 0) + COALESCE(F.RDB$NULL_FLAG, 0) > 0 "
-      " AND RF.RDB$DEFAULT_SOURCE IS NULL AND F.RDB$DEFAULT_SOURCE IS NULL "
-      " AND F.RDB$COMPUTED_BLR IS NULL AND RF.RDB$IDENTITY_TYPE IS NULL THEN 1 ELSE 0 END "
+      "CASE WHEN COALESCE(RF.RDB$NULL_FLAG, 0) + COALESCE(F.RDB$NULL_FLAG, 0) > 0 THEN 1 ELSE 0 END, "
+      "CASE WHEN RF.RDB$DEFAULT_SOURCE IS NULL AND F.RDB$DEFAULT_SOURCE IS NULL THEN 0 ELSE 1 END, "
+      "CASE WHEN F.RDB$COMPUTED_BLR IS NULL THEN 0 ELSE 1 END, "
+      "CASE WHEN RF.RDB$IDENTITY_TYPE IS NULL THEN 0 ELSE 1 END "
       "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
       "WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION";
   std::vector<TargetColumn> columns;
   for (const TextRow& row : ReadRows(connection, kSql, {std::string(table)})) {
-    columns.push_back({row[0].value_or(""), row[1].value_or("0") == "1"});
+    columns.push_back({row[0].value_or(""), row[1].value_or("0") == "1", row[2].value_or("0") == "1",
+                       row[3].value_or("0") == "1", row[4].value_or("0") == "1"});
   }
   return columns;
 }
@@ -63,18 +69,49 @@ void CheckTable(Connection& connection, std::string_view table, std::span<const 
     }
   }
   for (const TargetColumn& column : columns) {
-    if (!column.required || Contains(assigned, column.name)) continue;
-    if (TriggerMayFill(connection, table, column.name)) continue;
-    const std::string why = Contains(written, column.name) ? "a importação nunca a preenche"
-                                                           : "a importação não grava essa coluna";
-    throw Failure("A coluna " + name + "." + column.name +
-                  " não aceita valor nulo e não tem valor padrão, mas " + why +
-                  ": todas as linhas seriam recusadas e a importação a deixaria vazia. "
+    const std::string where = name + "." + column.name;
+    const bool in_insert = Contains(written, column.name);
+    if (column.computed) {
+      if (!in_insert) continue;
+      throw Failure("A coluna " + where + " é calculada (COMPUTED BY) e o banco de dados não aceita gravá-la, "
+                    "mas a importação grava essa coluna: todas as linhas seriam recusadas.");
+    }
+    if (!column.not_null || Contains(assigned, column.name)) continue;
+    if (in_insert) {
+      // The INSERT names every column, so NULL goes in explicitly: neither a
+      // default nor a trigger fills it, and the row is refused before it is
+      // sent.
+      throw Failure("A coluna " + where + " não aceita valor nulo, mas a importação nunca a preenche (ela grava "
+                    "a coluna sempre vazia, de forma explícita): todas as linhas seriam recusadas com \"" + where +
+                    " is a required field\". Permita nulos nessa coluna antes de importar; um valor padrão "
+                    "(DEFAULT) ou um gatilho não bastam.");
+    }
+    // Absent from the INSERT: the server fills it from a default, an
+    // identity or a BEFORE trigger, if any.
+    if (column.has_default || column.identity || TriggerMayFill(connection, table, column.name)) continue;
+    throw Failure("A coluna " + where +
+                  " não aceita valor nulo e não tem valor padrão, mas a importação não grava essa coluna: "
+                  "todas as linhas seriam recusadas e a importação a deixaria vazia. "
                   "Dê a ela um valor padrão (DEFAULT) ou permita nulos antes de importar.");
   }
 }
 
 }  // namespace
+
+void CheckWritable(Connection& connection) {
+  const std::string refusal = "O banco de dados " + connection.DatabaseName() +
+                              " está em modo somente leitura: a importação não pode gravar nele. Coloque-o em "
+                              "modo de leitura e gravação (gfix -mode read_write) antes de importar.";
+  std::vector<TextRow> rows;
+  try {
+    rows = ReadRows(connection, "SELECT MON$READ_ONLY FROM MON$DATABASE");
+  } catch (const DatabaseError& e) {
+    // A transaction that may write cannot even start there.
+    if (e.Has(isc_read_only_database)) throw Failure(refusal + "\n" + e.what());
+    throw;
+  }
+  if (!rows.empty() && rows[0][0].value_or("0") == "1") throw Failure(refusal);
+}
 
 void CheckTargetTables(Connection& connection) {
   for (const DatasetDefinition* d : TargetDatasets()) CheckTable(connection, d->table, d->columns, d->set_by_stage);
@@ -96,13 +133,15 @@ bool TableHasRows(Connection& connection, std::string_view table) {
   return !ReadRows(connection, "SELECT FIRST 1 1 FROM " + std::string(PlainIdentifier(table))).empty();
 }
 
-bool IsUniqueKey(Connection& connection, std::string_view table, std::string_view column) {
+std::vector<std::string> UniqueColumns(Connection& connection, std::string_view table) {
   static const std::string kSql =
-      "SELECT COUNT(*) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+      "SELECT DISTINCT TRIM(S.RDB$FIELD_NAME) FROM RDB$INDICES I "
+      "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
       "WHERE I.RDB$RELATION_NAME = ? AND I.RDB$UNIQUE_FLAG = 1 AND I.RDB$SEGMENT_COUNT = 1 "
-      "AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 AND S.RDB$FIELD_NAME = ?";
-  const auto rows = ReadRows(connection, kSql, {std::string(table), std::string(column)});
-  return !rows.empty() && rows[0][0].value_or("0") != "0";
+      "AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 AND I.RDB$EXPRESSION_BLR IS NULL ORDER BY 1";
+  std::vector<std::string> columns;
+  for (const TextRow& row : ReadRows(connection, kSql, {std::string(table)})) columns.push_back(row[0].value_or(""));
+  return columns;
 }
 
 }  // namespace sorvan::target

@@ -1,27 +1,36 @@
 // Checks of the target database made before anything in it changes, from
 // its system tables:
-//  - every table and column the import writes exists;
-//  - no column of those tables would refuse every row: NOT NULL, without a
-//    default, not computed, not filled by a BEFORE trigger, and left empty by
-//    the import (absent from its INSERT, or never assigned by its stage);
+//  - every table and column the import writes exists, and none of those
+//    columns is computed;
+//  - no column of those tables would refuse every row: a NOT NULL column in
+//    the import's INSERT that its stage never assigns (the INSERT sends NULL
+//    explicitly, so no default or trigger helps, and the row is refused
+//    before it is sent), or a NOT NULL column absent from the INSERT that no
+//    default, identity or BEFORE trigger fills;
 //  - the five generators exist.
 // Each failure names the table and column (or generator) in the operator's
 // words. The Connection must be connected.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "target/connection.h"
 
 namespace sorvan::target {
 
+// The database accepts changes: not in read-only mode (a dry run, whose
+// transactions only read, would not find it otherwise).
+void CheckWritable(Connection& connection);
 void CheckTargetTables(Connection& connection);
 void CheckGeneratorsExist(Connection& connection);
 
 // Whether `table` (one of the program's own names) holds any row.
 bool TableHasRows(Connection& connection, std::string_view table);
 
-// Whether `column` alone is the primary key or a unique key of `table`.
-bool IsUniqueKey(Connection& connection, std::string_view table, std::string_view column);
+// The columns of `table` that alone make an active unique index (the
+// primary key, a unique constraint or index), in name order.
+std::vector<std::string> UniqueColumns(Connection& connection, std::string_view table);
 
 }  // namespace sorvan::target

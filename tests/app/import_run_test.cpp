@@ -124,7 +124,11 @@ TEST_F(ImportRunTest, MissingLegacyFileOrFieldStopsTheRunBeforeThePurge) {
   ASSERT_EQ(view_.Lines("error").size(), 1u);
   EXPECT_NE(view_.Lines("error")[0].find("CONVE23I.DBF"), std::string::npos) << view_.Lines("error")[0];
   EXPECT_TRUE(view_.Lines("caption").empty());
-  EXPECT_FALSE(view_.button());
+  // Nothing changed: the button is enabled again after the error box, for a
+  // corrected folder.
+  EXPECT_EQ(view_.Lines("button"), (std::vector<std::string>{"button 0", "button 1"}));
+  EXPECT_LT(std::find(view_.log.begin(), view_.log.end(), view_.Lines("error")[0]) - view_.log.begin(),
+            std::find(view_.log.begin(), view_.log.end(), "button 1") - view_.log.begin());
   for (const char* table : {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES"}) {
     EXPECT_EQ(db_.Count(table), 1) << table;
   }
@@ -195,6 +199,34 @@ TEST_F(ImportRunTest, AllOrNothingModeCommitsASuccessfulRunAndStillDropsBadProdu
   EXPECT_EQ(db_.Count("PRODUTOS"), 5);
   EXPECT_EQ(db_.Count("CLIENTES"), 3);
   EXPECT_EQ(db_.Generator("GEN_FORNECEDORES_ID"), 4);
+}
+
+// Phones, CPFs and postal codes the display forms cannot hold as they are:
+// left NULL or reshaped as the forms say, and counted per column in the
+// report with the first example, never lost silently.
+TEST_F(ImportRunTest, ValuesTheDisplayFormsLeaveOutAreCountedInTheReport) {
+  LegacyFolder f = SmallStore();
+  f.clientes = {{{"NOMCLIE1", "A"}, {"TELCLIE1", "35999887766"}, {"CEPCLIE1", "3770100"}},
+                {{"NOMCLIE1", "B"}, {"TELCLIE1", "3599887766"}, {"CGCCLIE1", "1234567890"}},
+                {{"NOMCLIE1", "C"}, {"CELCLIE1", "999887766"}, {"TELCLIE1", "35999887755"}}};
+  f.WriteTo(dir_.path() / "legado");
+  ImportRun run(view_, SettingsFor(db_));
+  ASSERT_EQ(run.Execute(), RunOutcome::kSuccess);
+  const auto phones = db_.Rows("SELECT TELEFONERESIDENCIAL, CELULAR, CIC, CEPRESIDENCIAL FROM CLIENTES ORDER BY CODIGO");
+  EXPECT_EQ(phones[0][0], std::nullopt);       // 11 digits: no form holds them
+  EXPECT_EQ(phones[0][3], "37701-00");         // 7 digits: reshaped
+  EXPECT_EQ(phones[1][0], "(35)9988-7766");    // 10 digits: the form
+  EXPECT_EQ(phones[1][2], std::nullopt);       // a CPF of 10 digits
+  EXPECT_EQ(phones[2][1], std::nullopt);       // 9 digits
+  const std::string report = ReportText(run.Report());
+  EXPECT_NE(report.find("CLIENTES.TELEFONERESIDENCIAL: 2 valores; o primeiro em "), std::string::npos) << report;
+  EXPECT_NE(report.find("CLIEN01I.DBF, registro 1: \"35999887766\" -> vazio"), std::string::npos) << report;
+  EXPECT_NE(report.find("CLIENTES.CEPRESIDENCIAL: 1 valor; o primeiro em "), std::string::npos) << report;
+  EXPECT_NE(report.find("\"3770100\" -> \"37701-00\""), std::string::npos) << report;
+  EXPECT_NE(report.find("CLIENTES.CIC: 1 valor"), std::string::npos) << report;
+  EXPECT_NE(report.find("CLIENTES.CELULAR: 1 valor"), std::string::npos) << report;
+  EXPECT_NE(ReportJson(run.Report()).find("\"valores_fora_do_formato\": [{\"coluna\": \"CLIENTES.CEPRESIDENCIAL\""),
+            std::string::npos);
 }
 
 TEST(WithFullStopTest, AppendsOnlyAfterCharactersAboveTheFullStop) {

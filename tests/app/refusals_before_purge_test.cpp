@@ -71,7 +71,18 @@ struct Case {
   std::function<void(LegacyFolder&, const std::filesystem::path&)> legacy;
   std::vector<std::string> expected;           // parts of the message
   std::function<std::shared_ptr<void>(const TestDatabase&)> during = nullptr;
+  // The target's schema, when not the sample one.
+  std::function<std::vector<std::string>()> schema = nullptr;
 };
+
+// The sample schema with one of its lines changed.
+std::vector<std::string> SchemaWith(const std::string& line, const std::string& instead) {
+  std::vector<std::string> ddl = sorvan::testing::SchemaStatements(sorvan::testing::SchemaFile());
+  for (std::string& statement : ddl) {
+    if (const auto at = statement.find(line); at != std::string::npos) statement.replace(at, line.size(), instead);
+  }
+  return ddl;
+}
 
 
 void RunCases(const std::string& prefix, const std::vector<Case>& cases) {
@@ -79,7 +90,7 @@ void RunCases(const std::string& prefix, const std::vector<Case>& cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const auto folder = dir.path() / "legado";
-    TestDatabase db(prefix + std::to_string(&c - cases.data()));
+    TestDatabase db(prefix + std::to_string(&c - cases.data()), c.schema ? c.schema() : std::vector<std::string>{});
     FillWithOldRows(db);
     for (const auto& batch : c.ddl) db.Execute(batch);
     LegacyFolder store = SmallStore();
@@ -124,6 +135,40 @@ TEST(RefusalsBeforePurgeTest, TargetFaultsLeaveTheTargetAsItWas) {
        {{"UPDATE CLIENTES SET EMAIL = 'x'"}, {"ALTER TABLE CLIENTES ALTER EMAIL SET NOT NULL"}},
        nullptr,
        {"A coluna CLIENTES.EMAIL não aceita valor nulo", "a importação nunca a preenche"}},
+      {"a NOT NULL column with a default, in the INSERT but never assigned (the INSERT sends NULL)",
+       {{"UPDATE PRODUTOS SET LISTA = 'N'"}, {"ALTER TABLE PRODUTOS ALTER LISTA SET NOT NULL"},
+        {"ALTER TABLE PRODUTOS ALTER LISTA SET DEFAULT 'N'"}},
+       nullptr,
+       {"A coluna PRODUTOS.LISTA não aceita valor nulo, mas a importação nunca a preenche",
+        "PRODUTOS.LISTA is a required field", "Permita nulos nessa coluna"}},
+      {"a NOT NULL column a BEFORE trigger fills, in the INSERT but never assigned",
+       {{"UPDATE CLIENTES SET EMAIL = 'x'"}, {"ALTER TABLE CLIENTES ALTER EMAIL SET NOT NULL"},
+        {"CREATE TRIGGER T_EMAIL FOR CLIENTES BEFORE INSERT AS BEGIN NEW.EMAIL = COALESCE(NEW.EMAIL, '-'); END"}},
+       nullptr,
+       {"A coluna CLIENTES.EMAIL não aceita valor nulo, mas a importação nunca a preenche"}},
+      {"a computed column the import writes",
+       {{"ALTER TABLE PRODUTOS DROP LISTA"}, {"ALTER TABLE PRODUTOS ADD LISTA COMPUTED BY ('N')"}},
+       nullptr,
+       {"A coluna PRODUTOS.LISTA é calculada (COMPUTED BY)"}},
+      {"a product code longer than PRODUTOS.CODIGO: cut codes would merge products",
+       {},
+       [](LegacyFolder& f, const std::filesystem::path& folder) {
+         f.produtos.push_back({{"CODMAT03", "7891234567890"}, {"GRUMAT03", "1"}});
+         f.WriteTo(folder);
+       },
+       {"O código '7891234567890' não cabe na coluna PRODUTOS.CODIGO (8 caracteres)",
+        "MATER03I.DBF, campo CODMAT03, registro 6.", "Aumente a coluna PRODUTOS.CODIGO"},
+       nullptr,
+       [] { return SchemaWith("CODIGO               VARCHAR(13) NOT NULL", "CODIGO VARCHAR(8) NOT NULL"); }},
+      {"two clients with the CPF a unique index keeps apart",
+       {{"CREATE UNIQUE INDEX UQ_CLIENTES_CIC ON CLIENTES (CIC)"}},
+       [](LegacyFolder& f, const std::filesystem::path& folder) {
+         f.clientes[0].push_back({"CGCCLIE1", "123.456.789-01"});
+         f.clientes[2].push_back({"CGCCLIE1", "12345678901"});
+         f.WriteTo(folder);
+       },
+       {"O valor '123.456.789-01' se repete na coluna CLIENTES.CIC, que não aceita valores repetidos.",
+        "CLIEN01I.DBF, registros 1 e 3."}},
       {"a missing column", {{"ALTER TABLE CLIENTES DROP RG"}}, nullptr,
        {"A tabela CLIENTES do banco de dados não tem a coluna RG"}},
       {"a missing table",
@@ -212,6 +257,40 @@ TEST(RefusalsBeforePurgeTest, LegacyFaultsLeaveTheTargetAsItWas) {
        {"FORNE02I.DBF tem 1 registro além dos que o cabeçalho indica"}},
   };
   RunCases("refusal_legacy_", cases);
+}
+
+// A database in read-only mode is refused before anything, by a dry run too
+// (whose transactions only read, so nothing else would find it).
+TEST(RefusalsBeforePurgeTest, ReadOnlyDatabaseIsRefusedInEveryMode) {
+  TempDir dir;
+  const auto folder = dir.path() / "legado";
+  SmallStore().WriteTo(folder);
+  TestDatabase db("refusal_read_only");
+  auto access_mode = [&db](const char* mode) {
+    const std::string command = std::string("gfix -mode ") + mode + " -user '" + db.Login().user + "' -password '" +
+                                db.Login().password + "' '" + db.Dsn() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  };
+  access_mode("read_only");
+  struct Mode {
+    const char* name;
+    bool single;
+    bool dry_run;
+  };
+  for (const Mode m : {Mode{"one commit per row", false, false}, Mode{"all-or-nothing", true, false},
+                       Mode{"dry run", false, true}}) {
+    SCOPED_TRACE(m.name);
+    RecordingView view(folder.string());
+    Settings s = SettingsFor(db);
+    s.single_transaction = m.single;
+    ImportRun run(view, s);
+    run.SetDryRun(m.dry_run);
+    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+    ASSERT_EQ(view.Lines("error").size(), 1u);
+    EXPECT_NE(view.Lines("error")[0].find("está em modo somente leitura"), std::string::npos) << view.Lines("error")[0];
+    EXPECT_TRUE(view.Lines("caption").empty()) << view.Lines("error")[0];
+  }
+  access_mode("read_write");  // so the database can be dropped
 }
 
 // A refusal the dress rehearsal could not see: the target changes between the

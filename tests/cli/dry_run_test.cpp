@@ -105,14 +105,17 @@ TEST(DryRunTest, GoodFolderReportsWhatWouldBeDoneAndChangesNothing) {
     int64_t read = 0, rows = 0, dropped = 0, skipped = 0, cut = 0;
     line >> name >> read >> rows >> dropped >> skipped >> cut;
     EXPECT_EQ(read, t["registros_lidos"].number) << name;
-    EXPECT_EQ(rows, t["linhas"].number) << name;
+    EXPECT_EQ(rows, t["linhas_nao_gravadas"].number) << name;  // a dry run writes nothing
+    EXPECT_EQ(t["linhas"].number, 0) << name;
     EXPECT_EQ(dropped, t["descartados"].number) << name;
     EXPECT_EQ(skipped, t["ignorados"].number) << name;
     int64_t cuts = 0;
     for (const JsonValue& c : t["textos_cortados"].items) cuts += static_cast<int64_t>(c["quantidade"].number);
     EXPECT_EQ(cut, cuts) << name;
   }
-  EXPECT_EQ(json["tabelas"][0]["linhas"].number, 9);
+  EXPECT_EQ(json["numeros_de"].text, "verificacao");
+  EXPECT_FALSE(json["linhas_gravadas"].boolean);
+  EXPECT_EQ(json["tabelas"][0]["linhas_nao_gravadas"].number, 9);
   EXPECT_EQ(json["tabelas"][1]["descartados"].number, 1);
   EXPECT_EQ(json["tabelas"][5]["ignorados"].number, 1);  // agreement 14
   EXPECT_EQ(json["arquivos"][0]["pagina_de_codigo"].text, "IBM850");

@@ -112,7 +112,10 @@ TEST(MainWindowRunTest, CloseRequestDuringARunWaitsForTheRunToReturn) {
   }
 }
 
-TEST(MainWindowRunTest, FailureAfterTheConnectShowsTheErrorBoxAndKeepsTheButtonDisabled) {
+// Refused before anything in the target changed (here the legacy folder is
+// missing): the error box, then the window is as before the press, ready
+// for a corrected folder.
+TEST(MainWindowRunTest, RefusalBeforeThePurgeShowsTheErrorBoxThenMakesTheWindowReadyAgain) {
   sorvan::testing::TempDir empty;
   sorvan::testing::TestDatabase db("gui_missing_folder");
   ShownWindow shown([&db] { return OnTestServer(db.Path()); });
@@ -126,9 +129,36 @@ TEST(MainWindowRunTest, FailureAfterTheConnectShowsTheErrorBoxAndKeepsTheButtonD
   EXPECT_EQ(box.buttons, 1);
   EXPECT_FALSE(box.text.isEmpty());
   EXPECT_LE(box.text.back().unicode(), u'.') << "ends in a full stop or similar";
-  EXPECT_FALSE(box.button1_enabled) << "disabled during the run";
-  EXPECT_FALSE(shown.w.Button1->isEnabled());
+  EXPECT_TRUE(box.text.contains(QStringLiteral("Nada foi apagado nem gravado"))) << box.text.toStdString();
+  EXPECT_FALSE(box.button1_enabled) << "disabled while the box is up";
+  EXPECT_TRUE(shown.w.Button1->isEnabled());
+  EXPECT_EQ(shown.w.Label1->text(), QStringLiteral("Importação de Dados"));
+  EXPECT_EQ(shown.w.Gauge1->PercentDone(), 0);
   EXPECT_TRUE(shown.w.isVisible());
+}
+
+// A failure after the purge leaves a half-imported target: the button stays
+// disabled. (The trigger lets the dress rehearsal's two suppliers through,
+// then refuses: a generator is not undone with the rehearsal.)
+TEST(MainWindowRunTest, FailureAfterThePurgeShowsTheErrorBoxAndKeepsTheButtonDisabled) {
+  sorvan::testing::TempDir legacy;
+  sorvan::testing::DemoLegacyFolder().WriteTo(legacy.path());
+  sorvan::testing::TestDatabase db("gui_after_purge");
+  db.Execute({"CREATE GENERATOR GEN_TENTATIVAS", "CREATE EXCEPTION E_TENTATIVAS 'fornecedor recusado'"});
+  db.Execute({"CREATE TRIGGER T_TENTATIVAS FOR FORNECEDORES BEFORE INSERT AS BEGIN "
+              "IF (GEN_ID(GEN_TENTATIVAS, 1) > 2) THEN EXCEPTION E_TENTATIVAS; END"});
+  ShownWindow shown([&db] { return OnTestServer(db.Path()); });
+  shown.w.Edit1->setText(QString::fromStdString(legacy.path().string()));
+  BoxCloser closer(1);
+  shown.Click();
+  ASSERT_EQ(closer.Seen().size(), 1u);
+  const SeenBox& box = closer.Seen()[0];
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_TRUE(box.text.contains(QStringLiteral("fornecedor recusado"))) << box.text.toStdString();
+  EXPECT_FALSE(shown.w.Button1->isEnabled());
+  EXPECT_EQ(shown.w.Label1->text(), QStringLiteral("Importando Fornecedores..."));
+  EXPECT_TRUE(shown.w.isVisible());
+  EXPECT_GT(db.Count("CLIENTES"), 0);
 }
 
 TEST(MainWindowRunTest, SecondClickRunsAgainOnceTheDatabaseIsThere) {
@@ -157,7 +187,7 @@ TEST(MainWindowRunTest, SecondClickRunsAgainOnceTheDatabaseIsThere) {
   EXPECT_EQ(reads, 2);
   ASSERT_EQ(second.Seen().size(), 1u);
   EXPECT_EQ(second.Seen()[0].icon, QMessageBox::Critical) << "connected, then failed on the legacy folder";
-  EXPECT_FALSE(shown.w.Button1->isEnabled());
+  EXPECT_TRUE(shown.w.Button1->isEnabled()) << "nothing changed: another press may follow";
 }
 
 TEST(MainWindowRunTest, WholeImportShowsProgressThenSuccessAndClosesTheWindow) {

@@ -7,6 +7,7 @@
 
 #include "core/failure.h"
 #include "legacy/catalogue.h"
+#include "legacy/folder_code_page.h"
 #include "legacy/legacy_table.h"
 #include "support/legacy_folder.h"
 #include "support/temp_dir.h"
@@ -92,6 +93,38 @@ TEST(CodePageChoice, FewAccentsKeepTheDefault) {
   EXPECT_EQ(o.table.CodePage().code_page, "CP1252");
   EXPECT_EQ(o.table.CodePage().source, CodePageSource::kDefault);
   EXPECT_THAT(o.table.CodePage().evidence, HasSubstr("poucos bytes"));
+}
+
+// One program wrote the whole folder: a table with too few accents to decide
+// alone reads in the page its folder's other unmarked files show, and a
+// marked file keeps its mark.
+TEST(CodePageChoice, UnmarkedFilesOfOneFolderShareThePageTheirBytesShowTogether) {
+  LegacyFolder f = AccentedClients();
+  f.produtos = {{{"CODMAT03", "1"}, {"DESMAT03", "CAFÉ TORRADO"}}, {{"CODMAT03", "2"}, {"DESMAT03", "SÃO JOÃO"}}};
+  f.code_page = "IBM850";
+  f.mark = 0;
+  TempDir dir;
+  f.WriteTo(dir.path());
+  LegacyFolder marked;
+  marked.grupos = {{{"CODGRU21", "1"}, {"DESGRU21", "BEBIDAS"}}};
+  marked.mark = 0x03;
+  marked.WriteTo(dir.path() / "marcado");
+  std::filesystem::copy_file(dir.path() / "marcado" / "GRUPO21I.DBF", dir.path() / "GRUPO21I.DBF",
+                             std::filesystem::copy_options::overwrite_existing);
+  LegacyTable clients{kOrigClientes}, products{kOrigProdutos}, groups{kOrigSubSecao};
+  LegacyTable* folder[] = {&clients, &products, &groups};
+  for (LegacyTable* t : folder) {
+    t->SetDatabaseName(dir.path().string());
+    t->Open();
+  }
+  ASSERT_EQ(products.CodePage().code_page, "CP1252") << "alone, too few accents to decide";
+  DecideFolderCodePage(folder);
+  EXPECT_EQ(products.CodePage().code_page, "IBM850");
+  EXPECT_EQ(products.CodePage().source, CodePageSource::kDetected);
+  EXPECT_THAT(products.CodePage().evidence, HasSubstr("a mesma para os 2 arquivos sem marca da pasta"));
+  EXPECT_EQ(products.AsString("DESMAT03"), "CAFÉ TORRADO");
+  EXPECT_EQ(clients.CodePage().code_page, "IBM850");
+  EXPECT_EQ(groups.CodePage().source, CodePageSource::kMark);
 }
 
 TEST(CodePageChoice, AKnownMarkIsTheFilesWord) {

@@ -44,7 +44,7 @@ TEST_F(DemoStoreTest, RunSucceedsAndReportsTheDroppedProduct) {
   ASSERT_EQ(outcome_, RunOutcome::kSuccess);
   EXPECT_EQ(success_text_,
             "Importação realizada com sucesso!!!\r\n1 produto não foi importado:\r\n"
-            "GRUPOERRADO: '1A' is not a valid integer value");
+            "GRUPOERRADO: '1A' is not a valid integer value (campo GRUMAT03, registro 5)");
   EXPECT_EQ(view_->Lines("dropped"), std::vector<std::string>{"dropped GRUPOERRADO"});
 }
 

@@ -143,7 +143,7 @@ TEST_F(DatasetTest, RequiredFieldIsCheckedBeforeAnythingIsSent) {
     dataset_.Post();
     FAIL() << "posted without REQ";
   } catch (const Failure& f) {
-    EXPECT_STREQ(f.what(), "REQ is a required field");
+    EXPECT_STREQ(f.what(), "TIPOS.REQ is a required field");  // the table named too
   }
   EXPECT_EQ(dataset_.State(), dssInsert);
   EXPECT_EQ(db_.Count("TIPOS"), 0);

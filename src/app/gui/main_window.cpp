@@ -177,6 +177,11 @@ void TFrmImportacaoSorvan::ShowBox(QMessageBox::Icon icon, const std::string& te
 
 void TFrmImportacaoSorvan::CloseWindow() { close(); }
 
+void TFrmImportacaoSorvan::ShowReadyAgain() {
+  Label1->setText(QStringLiteral("Importação de Dados"));
+  Gauge1->SetProgress(0);
+}
+
 void TFrmImportacaoSorvan::SetCaption(const std::string& caption) { Label1->setText(FromUtf8(caption)); }
 
 void TFrmImportacaoSorvan::GaugeSetProgress(int32_t value) { Gauge1->SetProgress(value); }

@@ -55,6 +55,7 @@ class TFrmImportacaoSorvan : public QWidget, public RunView {
   void ShowMessage(const std::string& text) override;
   void ShowError(const std::string& text) override;
   void CloseWindow() override;
+  void ShowReadyAgain() override;
   void SetCaption(const std::string& caption) override;
   void GaugeSetProgress(int32_t value) override;
   void GaugeSetMaxValue(int32_t value) override;
