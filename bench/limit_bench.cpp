@@ -21,6 +21,7 @@
 #include "target/server_writer.h"
 #include "target/fb_client.h"
 #include "target/field.h"
+#include "stages/stage_table.h"
 #include "target/maintenance.h"
 #include "target/query.h"
 #include "target/sql_params.h"
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     c.DefaultTransaction().SetAutoCommit(retain);
     c.Connect();
     Query scratch(c);
-    PurgeTargetTables(scratch, c.DefaultTransaction());
+    PurgeTargetTables(scratch, c.DefaultTransaction(), sorvan::stages::PurgeOrder());
     c.DefaultTransaction().Commit();
 
     std::vector<Prepared> tables;

@@ -1,15 +1,19 @@
 #include "app/import_run.h"
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <cstdint>
 #include <exception>
+#include <optional>
 
+#include "app/report_keeper.h"
 #include "core/failure.h"
 #include "core/text_encoding.h"
 #include "legacy/code_page_choice.h"
 #include "legacy/field_reader.h"
 #include "legacy/folder_code_page.h"
+#include "stages/import_components.h"
+#include "stages/stage_table.h"
 #include "target/maintenance.h"
 #include "target/outside_references.h"
 #include "target/rehearsal_writer.h"
@@ -19,7 +23,6 @@
 namespace sorvan {
 namespace {
 
-constexpr size_t kDroppedListed = 10;
 // The key column of every target table the run fills.
 constexpr std::string_view kKeyColumn = "CODIGO";
 
@@ -31,26 +34,102 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-// The rehearsal's face towards the operator: one caption and one gauge over
-// every record of every walked table; the stages' own gauge resets and
-// maximums are swallowed. Drops are kept by the run, not shown as they come:
-// the real run will show them.
-class ImportRun::RehearsalProgress final : public stages::StageProgress {
+std::string WithFullStop(const std::string& text) {
+  if (!text.empty() && static_cast<unsigned char>(text.back()) <= '.') return text;
+  return text + ".";
+}
+
+class ImportRun::Impl final : private stages::StageProgress {
  public:
-  explicit RehearsalProgress(ImportRun& run) : run_(run) {}
-  void SetCaption(const std::string&) override {}
-  void GaugeSetProgress(int32_t) override {}
-  void GaugeSetMaxValue(int32_t) override {}
-  void GaugeAddProgress(int32_t step) override {
-    run_.RecordDone();
-    run_.view_.GaugeAddProgress(step);
+  explicit Impl(RunObserver& observer);
+
+  RunOutcome Execute(const RunInputs& inputs);
+  void CancelServerCall() { components_.IB_Torvale.CancelOperation(); }
+  bool StopSeen() const { return stop_seen_; }
+  RunOutcome Outcome() const { return outcome_; }
+  const RunReport& Report() const { return report_; }
+
+ private:
+  // kChecking covers everything before the purge, the dress rehearsal
+  // included; kFinished a run that imported every stage and set the
+  // generators but lost a whole table on the way.
+  enum class Phase { kChecking, kPurging, kImporting, kFinished };
+  class WholeWalk;
+
+  // The run itself: throws every failure but the connect's.
+  void Button1Click();
+  bool ConfigureAndConnect();
+  void PointAndCheckLegacyTables();
+  // A walked legacy table without a live record must not empty a target
+  // table that holds rows, unless the settings allow it.
+  void CheckEmptyLegacyTables();
+  // Every stage through a writer that only checks.
+  void Rehearse();
+  // The purge and every stage on the server, in the run's transaction with
+  // its commits held back, then rolled back (keeping the reservation).
+  void DressRehearsal();
+  // Runs one stage, keeping its figures in the report.
+  void RunStage(const stages::Stage& stage, stages::StageProgress& progress, const target::RowWriter& writer);
+  // A stage that read records but wrote no row because every one was
+  // dropped: a loss is never a success. Before the purge and in the
+  // all-or-nothing mode it fails at once; after the purge in the default
+  // mode the later stages still run and the run fails at its end.
+  void CheckStageWroteRows(const stages::Stage& stage, const TableReport& figures);
+  // The failure's text with what it left in the target.
+  std::string AfterFailure(std::string failure, bool connection_lost);
+  void FinishReport(const std::string& failure);
+  std::string SuccessText() const;
+  void OnTextCut(const target::Field& field, std::string_view table, std::string_view before,
+                 std::string_view after);
+  ReportKeeper::Where WhereIn(const stages::Stage& stage);
+  // After every record: a stop asked for ends the run there.
+  void StopIfAsked();
+
+  // StageProgress of the import itself: to the report and the observer.
+  void RecordsToWalk(int32_t count) override { observer_.RecordsToWalk(count); }
+  void RecordDone() override;
+  void ProductDropped(const std::string& code, const std::string& reason) override;
+  void StockZeroed(const std::string& code, const std::string& reason) override;
+  void ValueLeftOut(std::string_view table, std::string_view column, std::string_view value,
+                    std::string_view stored) override;
+
+  RunObserver& observer_;
+  RunInputs inputs_;
+  stages::ImportComponents components_;
+  RunOutcome outcome_ = RunOutcome::kNotRun;
+  Phase phase_ = Phase::kChecking;
+  RunReport report_;
+  ReportKeeper keeper_{report_};
+  const stages::Stage* current_stage_ = nullptr;
+  // Tables left without rows after the purge (default mode), one text each.
+  std::vector<std::string> emptied_tables_;
+  // Set by AfterFailure: the failed run left the target as it was.
+  bool changed_nothing_ = false;
+  // The operator's stop request reached the run (read by another thread).
+  std::atomic<bool> stop_seen_{false};
+};
+
+// The check's and the dress rehearsal's face towards the operator: one step
+// with one walk over every record of every walked table, the stages' own
+// walks folded into it. Drops are kept in the report, not told as they come:
+// the real run will tell them.
+class ImportRun::Impl::WholeWalk final : public stages::StageProgress {
+ public:
+  WholeWalk(Impl& run, const char* caption) : run_(run) {
+    int64_t total = 0;
+    for (const stages::Stage& stage : stages::StageTable()) {
+      if (stage.walks != nullptr) total += (run.components_.*stage.walks).RecordCount();
+    }
+    run.observer_.StepStarted(caption);
+    run.observer_.RecordsToWalk(static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)));
   }
-  void ProcessEvents() override { run_.Pump(); }
+  void RecordsToWalk(int32_t) override {}
+  void RecordDone() override { run_.RecordDone(); }
   void ProductDropped(const std::string& code, const std::string& reason) override {
-    run_.Drop(code, OneLine(reason));
+    run_.keeper_.Dropped(code, OneLine(reason));
   }
   void StockZeroed(const std::string& code, const std::string& reason) override {
-    run_.KeepStockZeroed(code, OneLine(reason));
+    run_.keeper_.StockZeroed(code, OneLine(reason));
   }
   void ValueLeftOut(std::string_view table, std::string_view column, std::string_view value,
                     std::string_view stored) override {
@@ -58,69 +137,45 @@ class ImportRun::RehearsalProgress final : public stages::StageProgress {
   }
 
  private:
-  ImportRun& run_;
+  Impl& run_;
 };
 
-// Times a step of the run outside the stages into the report, however the
-// step ends.
-class ImportRun::PhaseTimer {
- public:
-  PhaseTimer(RunReport& report, std::string phase)
-      : report_(report), phase_(std::move(phase)), start_(std::chrono::steady_clock::now()) {}
-  ~PhaseTimer() {
-    report_.phases.push_back(
-        {phase_, std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count()});
-  }
-
- private:
-  RunReport& report_;
-  std::string phase_;
-  std::chrono::steady_clock::time_point start_;
-};
-
-std::string WithFullStop(const std::string& text) {
-  if (!text.empty() && static_cast<unsigned char>(text.back()) <= '.') return text;
-  return text + ".";
-}
-
-ImportRun::ImportRun(RunView& view, Settings settings, std::span<const stages::Stage> stages)
-    : view_(view), settings_(std::move(settings)), stages_(stages) {
+ImportRun::Impl::Impl(RunObserver& observer) : observer_(observer) {
   for (target::Dataset* d : components_.Datasets) {
     d->SetTextCutHook([this, table = d->TableName()](const target::Field& f, std::string_view before,
                                                      std::string_view after) { OnTextCut(f, table, before, after); });
   }
 }
 
-bool ImportRun::ConfigureAndConnect() {
+bool ImportRun::Impl::ConfigureAndConnect() {
+  const Settings& settings = inputs_.settings;
   target::Connection& c = components_.IB_Torvale;
   try {
     c.Disconnect();
-    c.SetUsername(settings_.user);
-    c.SetPassword(settings_.password);
-    c.SetServer(settings_.server);
-    c.SetPath(settings_.database);
-    c.DefaultTransaction().SetAutoCommit(!settings_.single_transaction);
-    c.DefaultTransaction().SetReadOnly(dry_run_);
-    if (settings_.password.empty() && !settings_.password_problem.empty()) {
-      throw ConnectFailure(settings_.password_problem);
+    c.SetUsername(settings.user);
+    c.SetPassword(settings.password);
+    c.SetServer(settings.server);
+    c.SetPath(settings.database);
+    c.DefaultTransaction().SetAutoCommit(!settings.single_transaction);
+    c.DefaultTransaction().SetReadOnly(inputs_.dry_run);
+    if (settings.password.empty() && !settings.password_problem.empty()) {
+      throw ConnectFailure(settings.password_problem);
     }
     c.Connect();
     return true;
   } catch (const std::exception& e) {
-    view_.SetButtonEnabled(true);
-    view_.ShowMessage(std::string(kConnectFailureText) + "\r\n" + e.what());
     outcome_ = RunOutcome::kConnectFailed;
+    observer_.RunEnded({outcome_, std::string(kConnectFailureText) + "\r\n" + e.what(), true, &report_});
     return false;
   }
 }
 
-void ImportRun::PointAndCheckLegacyTables() {
-  const std::string folder = view_.FolderText();
+void ImportRun::Impl::PointAndCheckLegacyTables() {
   std::optional<std::string> code_page;
-  if (!settings_.legacy_code_page.empty()) code_page = settings_.legacy_code_page;
+  if (!inputs_.settings.legacy_code_page.empty()) code_page = inputs_.settings.legacy_code_page;
   for (legacy::LegacyTable* table : components_.LegacyTables) {
     table->Close();
-    table->SetDatabaseName(folder);
+    table->SetDatabaseName(inputs_.legacy_folder);
     table->SetCodePage(code_page);
   }
   // Every table must open, with every declared field, before anything in the
@@ -135,14 +190,14 @@ void ImportRun::PointAndCheckLegacyTables() {
   legacy::DecideFolderCodePage(components_.LegacyTables);
 }
 
-void ImportRun::CheckEmptyLegacyTables() {
-  if (settings_.accept_empty_tables) return;
-  for (const stages::Stage& stage : stages_) {
+void ImportRun::Impl::CheckEmptyLegacyTables() {
+  if (inputs_.settings.accept_empty_tables) return;
+  for (const stages::Stage& stage : stages::StageTable()) {
     if (stage.walks == nullptr) continue;
     const legacy::LegacyTable& table = components_.*stage.walks;
-    if (table.RecordCount() != 0 || !target::TableHasRows(components_.IB_Torvale, stage.table)) continue;
+    if (table.RecordCount() != 0 || !target::TableHasRows(components_.IB_Torvale, stage.Table())) continue;
     throw Failure("O arquivo " + table.FileLabel() + " não tem nenhum registro, mas a tabela " +
-                  std::string(stage.table) + " do banco de dados tem linhas: a importação a deixaria vazia.\n"
+                  std::string(stage.Table()) + " do banco de dados tem linhas: a importação a deixaria vazia.\n"
                   "Confira se a pasta do sistema antigo é a certa (uma pasta modelo vazia? uma tabela com todos "
                   "os registros apagados?). Se a tabela deve mesmo ficar vazia, importe com a opção "
                   "--aceitar-tabelas-vazias, ou com aceitar_tabelas_vazias=sim na seção [importacao] do arquivo "
@@ -150,23 +205,38 @@ void ImportRun::CheckEmptyLegacyTables() {
   }
 }
 
-void ImportRun::Drop(const std::string& code, const std::string& reason) {
-  if (!current_table_) return;
-  ++current_table_->dropped;
-  if (current_table_->dropped_examples.size() < kDroppedListed) current_table_->dropped_examples.push_back({code, reason});
+void ImportRun::Impl::StopIfAsked() {
+  if (!observer_.StopRequested()) return;
+  stop_seen_ = true;
+  throw Interrupted(kInterruptedText);
 }
 
-void ImportRun::KeepStockZeroed(const std::string& code, const std::string& reason) {
-  if (!current_table_) return;
-  ++current_table_->stock_zeroed;
-  if (current_table_->stock_zeroed_examples.size() < kDroppedListed) {
-    current_table_->stock_zeroed_examples.push_back({code, reason});
-  }
+void ImportRun::Impl::RecordDone() {
+  keeper_.RecordDone();
+  observer_.RecordDone();
+  StopIfAsked();
 }
 
-void ImportRun::OnTextCut(const target::Field& field, std::string_view table, std::string_view before,
-                          std::string_view after) {
-  if (!current_table_) return;
+void ImportRun::Impl::ProductDropped(const std::string& code, const std::string& multi_line_reason) {
+  const std::string reason = OneLine(multi_line_reason);
+  keeper_.Dropped(code, reason);
+  observer_.RecordDropped(code, reason);
+}
+
+void ImportRun::Impl::StockZeroed(const std::string& code, const std::string& multi_line_reason) {
+  const std::string reason = OneLine(multi_line_reason);
+  keeper_.StockZeroed(code, reason);
+  observer_.StockZeroed(code, reason);
+}
+
+void ImportRun::Impl::ValueLeftOut(std::string_view table, std::string_view column, std::string_view value,
+                                   std::string_view stored) {
+  keeper_.ValueLeftOut(std::string(table) + "." + std::string(column), value, stored);
+}
+
+void ImportRun::Impl::OnTextCut(const target::Field& field, std::string_view table, std::string_view before,
+                                std::string_view after) {
+  if (keeper_.Current() == nullptr) return;
   const std::string column = std::string(table) + "." + field.Name();
   // A key is never cut: cut codes run together, and the records after the
   // first would be lost as repeats. No record guard may settle this.
@@ -181,63 +251,38 @@ void ImportRun::OnTextCut(const target::Field& field, std::string_view table, st
                      "': códigos cortados se confundem, e os registros repetidos se perderiam." + where +
                      "\nAumente a coluna " + column + " no banco de dados antes de importar");
   }
-  Tally(current_table_->cuts, column, before, after);
+  keeper_.TextCut(column, before, after);
 }
 
-void ImportRun::ValueLeftOut(std::string_view table, std::string_view column, std::string_view value,
-                             std::string_view stored) {
-  if (!current_table_) return;
-  Tally(current_table_->left_out, std::string(table) + "." + std::string(column), value, stored);
+ReportKeeper::Where ImportRun::Impl::WhereIn(const stages::Stage& stage) {
+  if (stage.walks == nullptr) return {};
+  legacy::LegacyTable& walked = components_.*stage.walks;
+  return {walked.FileLabel(), [&walked] { return walked.RecNo(); }};
 }
 
-void ImportRun::Tally(std::vector<TextCut>& tally, std::string column, std::string_view before,
-                      std::string_view after) {
-  for (TextCut& seen : tally) {
-    if (seen.column == column) {
-      ++seen.count;
-      return;
-    }
-  }
-  TextCut first{std::move(column), 1, {}, 0, std::string(before), std::string(after)};
-  if (current_stage_ && current_stage_->walks != nullptr) {
-    const legacy::LegacyTable& walked = components_.*current_stage_->walks;
-    first.file = walked.FileLabel();
-    first.record = walked.RecNo();
-  }
-  tally.push_back(std::move(first));
-}
-
-void ImportRun::RunStage(const stages::Stage& stage, stages::StageProgress& progress,
-                         const target::RowWriter& writer) {
-  TableReport started;
-  started.table = std::string(stage.table);
-  report_.tables.push_back(std::move(started));
-  current_table_ = &report_.tables.back();
+void ImportRun::Impl::RunStage(const stages::Stage& stage, stages::StageProgress& progress,
+                               const target::RowWriter& writer) {
+  const int64_t rows_before = writer.Rows(stage.Table());
+  keeper_.StartTable(stage.Table(), WhereIn(stage));
   current_stage_ = &stage;
-  if (stage.walks != nullptr) current_table_->legacy_file = (components_.*stage.walks).FileLabel();
-  const int64_t rows_before = writer.Rows(stage.table);
-  const auto start = std::chrono::steady_clock::now();
-  struct Figures {
-    ImportRun& run;
-    TableReport& table;
+  struct EndTable {
+    Impl& run;
     const target::RowWriter& writer;
-    std::string_view name;
+    std::string_view table;
     int64_t before;
-    std::chrono::steady_clock::time_point start;
-    ~Figures() {
-      table.rows = writer.Rows(name) - before;
-      table.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      table.skipped = std::max<int64_t>(0, table.records - table.rows - table.dropped);
-      run.current_table_ = nullptr;
+    ~EndTable() {
+      run.keeper_.EndTable(writer.Rows(table) - before);
       run.current_stage_ = nullptr;
     }
-  } figures{*this, *current_table_, writer, stage.table, rows_before, start};
-  stage.body(components_, progress);
-  current_table_->rows = writer.Rows(stage.table) - rows_before;
-  CheckStageWroteRows(stage, *current_table_);
+  };
+  {
+    EndTable end{*this, writer, stage.Table(), rows_before};
+    stage.body(components_, progress);
+  }
+  CheckStageWroteRows(stage, report_.tables.back());
 }
 
-void ImportRun::FinishReport(const std::string& failure) {
+void ImportRun::Impl::FinishReport(const std::string& failure) {
   report_.failure = failure;
   report_.files.clear();
   for (const legacy::LegacyTable* table : components_.LegacyTables) {
@@ -248,11 +293,11 @@ void ImportRun::FinishReport(const std::string& failure) {
   }
 }
 
-void ImportRun::CheckStageWroteRows(const stages::Stage& stage, const TableReport& figures) {
+void ImportRun::Impl::CheckStageWroteRows(const stages::Stage& stage, const TableReport& figures) {
   if (stage.walks == nullptr || figures.rows > 0 || figures.dropped == 0) return;
   const legacy::LegacyTable& table = components_.*stage.walks;
   const char* written = phase_ == Phase::kChecking ? "seria gravada" : "foi gravada";
-  std::string text = "Nenhuma linha " + std::string(written) + " em " + std::string(stage.table) + ": todos os " +
+  std::string text = "Nenhuma linha " + std::string(written) + " em " + std::string(stage.Table()) + ": todos os " +
                      std::to_string(figures.dropped) + " registros de " + table.FileLabel() +
                      " foram recusados. O primeiro motivo: " + figures.dropped_examples.front().reason;
   // Rows already replaced one by one: the other tables are imported all the
@@ -264,20 +309,10 @@ void ImportRun::CheckStageWroteRows(const stages::Stage& stage, const TableRepor
   throw Failure(text);
 }
 
-void ImportRun::StartWholeGauge(const char* caption) {
-  view_.SetCaption(caption);
-  int64_t total = 0;
-  for (const stages::Stage& stage : stages_) {
-    if (stage.walks != nullptr) total += (components_.*stage.walks).RecordCount();
-  }
-  view_.GaugeSetProgress(0);
-  view_.GaugeSetMaxValue(static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)));
-  view_.ProcessEvents();
-}
 
-void ImportRun::Rehearse() {
+void ImportRun::Impl::Rehearse() {
   report_.figures_from = "verificacao";
-  StartWholeGauge(kRehearsalCaption);
+  WholeWalk walk(*this, kRehearsalCaption);
   target::Connection& connection = components_.IB_Torvale;
   target::RehearsalWriter writer(connection);
   // The datasets must never outlive their writer's statements.
@@ -285,44 +320,34 @@ void ImportRun::Rehearse() {
     stages::ImportComponents& c;
     ~BackToServer() { c.WriteThrough(c.ServerRows); }
   } back{components_};
-  for (const stages::Stage& stage : stages_) {
-    const target::Dataset* dataset = DatasetOf(stage);
-    if (dataset == nullptr) continue;
-    const auto& written = dataset->Definition().columns;
-    for (const std::string& column : target::UniqueColumns(connection, stage.table)) {
+  for (const stages::Stage& stage : stages::StageTable()) {
+    const auto& written = stage.target->columns;
+    for (const std::string& column : target::UniqueColumns(connection, stage.Table())) {
       if (std::find(written.begin(), written.end(), column) == written.end()) continue;
       const bool key = column == kKeyColumn;
       // The clients' keys are numbered by the run; a walk never repeats them.
       if (key && stage.key_field.empty()) continue;
       // Products keep their guard: a repeated value drops that record.
-      writer.CheckUnique(stage.table, column, key ? stage.key_field : std::string_view(),
-                         stage.table == target::kDestProdutos.table);
+      writer.CheckUnique(stage.Table(), column, key ? stage.key_field : std::string_view(),
+                         stage.target == &target::kDestProdutos);
     }
   }
   components_.WriteThrough(writer);
 
-  RehearsalProgress progress(*this);
-  for (const stages::Stage& stage : stages_) {
+  for (const stages::Stage& stage : stages::StageTable()) {
     if (stage.walks != nullptr) {
       legacy::LegacyTable& table = components_.*stage.walks;
       writer.SetSource([&table] { return table.RecNo(); }, table.FileLabel());
     }
-    RunStage(stage, progress, writer);
+    RunStage(stage, walk, writer);
   }
   components_.QCadDesconto.Prepare();
-  target::PrepareMaintenanceStatements(components_.QExec);
+  target::PrepareMaintenanceStatements(components_.QExec, stages::PurgeOrder(), stages::GeneratorOrder());
 }
 
-const target::Dataset* ImportRun::DatasetOf(const stages::Stage& stage) {
-  for (const target::Dataset* d : components_.Datasets) {
-    if (d->TableName() == stage.table) return d;
-  }
-  return nullptr;
-}
-
-void ImportRun::DressRehearsal() {
-  PhaseTimer timer(report_, "ensaio");
-  StartWholeGauge(kDressRehearsalCaption);
+void ImportRun::Impl::DressRehearsal() {
+  ReportKeeper::PhaseTimer timer(keeper_, "ensaio");
+  WholeWalk walk(*this, kDressRehearsalCaption);
   target::Transaction& tr = components_.IB_Torvale.DefaultTransaction();
   // Nothing of the rehearsal may be committed: the per-row commits are held
   // back until it has been rolled back.
@@ -331,42 +356,32 @@ void ImportRun::DressRehearsal() {
     explicit HoldCommits(target::Transaction& t) : tr(t) { tr.SetAutoCommit(false); }
     ~HoldCommits() { tr.SetAutoCommit(true); }
   } hold(tr);
-  report_.tables.clear();  // the server's verdict replaces the check's
+  keeper_.ClearTables();  // the server's verdict replaces the check's
   report_.figures_from = "ensaio";
-  target::RunPurgeStatements(components_.QExec);
+  target::RunPurgeStatements(components_.QExec, stages::PurgeOrder());
   components_.WriteThrough(components_.ServerRows);
-  RehearsalProgress progress(*this);
-  for (const stages::Stage& stage : stages_) RunStage(stage, progress, components_.ServerRows);
+  for (const stages::Stage& stage : stages::StageTable()) RunStage(stage, walk, components_.ServerRows);
   tr.RollbackRetaining();
 }
 
-void ImportRun::Button1Click() {
-  outcome_ = RunOutcome::kFailed;
-  phase_ = Phase::kChecking;
-  report_ = RunReport{};
-  report_.dry_run = dry_run_;
-  report_.single_transaction = settings_.single_transaction;
-  emptied_tables_.clear();
-  view_.SetButtonEnabled(false);
-  if (!ConfigureAndConnect()) return;
-
+void ImportRun::Impl::Button1Click() {
   target::Connection& connection = components_.IB_Torvale;
   target::Transaction& tr = connection.DefaultTransaction();
   {
-    PhaseTimer timer(report_, "verificacao");
+    ReportKeeper::PhaseTimer timer(keeper_, "verificacao");
     target::CheckWritable(connection);
     PointAndCheckLegacyTables();
     target::CheckTargetTables(connection);
-    target::CheckGeneratorsExist(connection);
+    target::CheckGeneratorsExist(connection, stages::GeneratorOrder());
     // From here until the generators are set no other transaction writes
     // the tables the run replaces.
-    target::ReserveTables(connection, target::PurgedTables());
-    target::CheckReferencesFromOtherTables(connection, target::PurgedTables());
+    target::ReserveTables(connection, stages::PurgeOrder());
+    target::CheckReferencesFromOtherTables(connection, stages::PurgeOrder());
     CheckEmptyLegacyTables();
     Rehearse();
   }
 
-  if (dry_run_) {
+  if (inputs_.dry_run) {
     tr.Rollback();
     outcome_ = RunOutcome::kVerified;
     report_.finished = true;
@@ -377,23 +392,23 @@ void ImportRun::Button1Click() {
 
   phase_ = Phase::kPurging;
   {
-    PhaseTimer timer(report_, "limpeza");
-    view_.SetCaption(kPurgeCaption);
-    view_.ProcessEvents();
+    ReportKeeper::PhaseTimer timer(keeper_, "limpeza");
+    observer_.StepStarted(kPurgeCaption);
+    observer_.Busy();
     // A stop asked for while the tables were being emptied is honoured
     // before the purge is committed.
-    target::PurgeTargetTables(components_.QExec, tr, [this] { Pump(); });
+    target::PurgeTargetTables(components_.QExec, tr, stages::PurgeOrder(), [this] { StopIfAsked(); });
   }
   phase_ = Phase::kImporting;
-  report_.tables.clear();  // from here on, what is done rather than what would be
+  keeper_.ClearTables();  // from here on, what is done rather than what would be
   report_.figures_from = "importacao";
   // Per row, each row is committed as it is written.
   report_.rows_committed = tr.AutoCommit();
-  for (const stages::Stage& stage : stages_) {
-    view_.SetCaption(std::string(stage.caption));
+  for (const stages::Stage& stage : stages::StageTable()) {
+    observer_.StepStarted(std::string(stage.caption));
     RunStage(stage, *this, components_.ServerRows);
   }
-  target::ResyncGenerators(components_.QExec);
+  target::ResyncGenerators(components_.QExec, stages::GeneratorOrder());
   // Ends the transaction, and with it the hold on the tables (per row,
   // everything is already committed).
   tr.Commit();
@@ -406,12 +421,9 @@ void ImportRun::Button1Click() {
   }
   outcome_ = RunOutcome::kSuccess;
   report_.finished = true;
-  FinishReport({});  // the success text names a detected code page
-  view_.ShowMessage(SuccessMessage());
-  view_.CloseWindow();
 }
 
-std::string ImportRun::AfterFailure(std::string failure, bool connection_lost) {
+std::string ImportRun::Impl::AfterFailure(std::string failure, bool connection_lost) {
   target::Transaction& tr = components_.IB_Torvale.DefaultTransaction();
   // Ends the run's transaction, and with it the hold on the tables, so the
   // store's program may write again while the failure is on the screen.
@@ -463,7 +475,7 @@ std::string ImportRun::AfterFailure(std::string failure, bool connection_lost) {
                  "servidor voltar, antes de usar o sistema da loja.";
     } else {
       try {
-        target::ResyncGenerators(components_.QExec);
+        target::ResyncGenerators(components_.QExec, stages::GeneratorOrder());
         failure += "\nOs geradores foram acertados para o maior código de cada tabela.";
       } catch (const std::exception& e) {
         failure += "\nOs geradores não puderam ser acertados: " + std::string(e.what()) +
@@ -472,28 +484,52 @@ std::string ImportRun::AfterFailure(std::string failure, bool connection_lost) {
       failure += end_transaction(true);
     }
   }
-  // The records dropped so far: the rehearsal's before the purge, the
-  // import's after it (while purging nothing was imported or dropped yet).
-  if (phase_ != Phase::kPurging && !DroppedText("\n").empty()) failure += "\n" + DroppedText("\n");
+  // The records dropped so far: the check's or the rehearsal's before the
+  // purge, the import's after it (while purging nothing was imported or
+  // dropped yet).
+  const std::string dropped = DroppedText(report_, "\n");
+  if (phase_ != Phase::kPurging && !dropped.empty()) failure += "\n" + dropped;
   return failure;
 }
 
-void ImportRun::Pump() {
-  view_.ProcessEvents();
-  if (view_.StopRequested()) throw Interrupted(kInterruptedText);
+std::string ImportRun::Impl::SuccessText() const {
+  std::string text = kSuccessText;
+  const std::string listed = DroppedText(report_, "\r\n");
+  if (!listed.empty()) text += "\r\n" + listed;
+  // A page the program chose by itself is worth a look at the accents.
+  for (const LegacyFileReport& file : report_.files) {
+    if (file.source != legacy::SourceName(legacy::CodePageSource::kDetected)) continue;
+    text += "\r\nPágina de código detectada nos arquivos sem marca: " + file.code_page +
+            ". Confira os acentos dos nomes importados.";
+    break;
+  }
+  return text;
 }
 
-RunOutcome ImportRun::Execute() {
+RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
+  inputs_ = inputs;
+  outcome_ = RunOutcome::kFailed;
+  phase_ = Phase::kChecking;
+  report_ = RunReport{};
+  report_.dry_run = inputs.dry_run;
+  report_.single_transaction = inputs.settings.single_transaction;
+  emptied_tables_.clear();
+  changed_nothing_ = false;
+  stop_seen_ = false;
+  if (!ConfigureAndConnect()) return outcome_;
+
   std::string failure;
   bool lost = false;
   bool interrupted = false;
+  bool ended = false;
   try {
     Button1Click();
     FinishReport({});
-    return outcome_;
+    ended = true;
   } catch (const Interrupted&) {
     // A cancelled server call says so in the client's words; the operator
     // asked for the stop.
+    stop_seen_ = true;
     failure = kInterruptedText;
     interrupted = true;
   } catch (const ConnectionLost& e) {
@@ -506,84 +542,31 @@ RunOutcome ImportRun::Execute() {
   } catch (...) {
     failure = "Erro desconhecido";
   }
+  if (ended) {
+    const std::string text = outcome_ == RunOutcome::kSuccess ? SuccessText() : std::string();
+    observer_.RunEnded({outcome_, text, outcome_ == RunOutcome::kVerified, &report_});
+    return outcome_;
+  }
   outcome_ = interrupted ? RunOutcome::kInterrupted : RunOutcome::kFailed;
   const std::string shown = WithFullStop(AfterFailure(WithFullStop(failure), lost));
   FinishReport(shown);
-  view_.ShowError(shown);
-  // A refusal that changed nothing protects nothing by keeping the button
-  // disabled: the operator may correct the cause and press again.
-  if (changed_nothing_) {
-    view_.SetButtonEnabled(true);
-    view_.ShowReadyAgain();
-  }
+  observer_.RunEnded({outcome_, shown, changed_nothing_, &report_});
   return outcome_;
 }
 
-void ImportRun::ProductDropped(const std::string& code, const std::string& multi_line_reason) {
-  const std::string reason = OneLine(multi_line_reason);
-  Drop(code, reason);
-  view_.ProductDropped(code, reason);
-}
+ImportRun::ImportRun(RunObserver& observer) : impl_(std::make_unique<Impl>(observer)) {}
+ImportRun::~ImportRun() = default;
 
-void ImportRun::StockZeroed(const std::string& code, const std::string& multi_line_reason) {
-  const std::string reason = OneLine(multi_line_reason);
-  KeepStockZeroed(code, reason);
-  view_.StockZeroed(code, reason);
-}
+RunOutcome ImportRun::Execute(const RunInputs& inputs) { return impl_->Execute(inputs); }
+void ImportRun::CancelServerCall() { impl_->CancelServerCall(); }
+bool ImportRun::StopSeen() const { return impl_->StopSeen(); }
+RunOutcome ImportRun::Outcome() const { return impl_->Outcome(); }
+const RunReport& ImportRun::Report() const { return impl_->Report(); }
 
 int ImportRun::DroppedCount() const {
   int64_t count = 0;
-  for (const TableReport& t : report_.tables) count += t.dropped;
+  for (const TableReport& t : impl_->Report().tables) count += t.dropped;
   return static_cast<int>(count);
-}
-
-std::string ImportRun::DroppedText(const std::string& line_break) const {
-  int64_t dropped = 0, zeroed = 0;
-  for (const TableReport& t : report_.tables) {
-    dropped += t.dropped;
-    zeroed += t.stock_zeroed;
-  }
-  // Up to ten examples across the tables, then how many more.
-  auto list = [&](int64_t count, std::vector<DroppedProduct> TableReport::* examples) {
-    std::string text;
-    int64_t listed = 0;
-    for (const TableReport& t : report_.tables) {
-      for (const DroppedProduct& d : t.*examples) {
-        if (listed == static_cast<int64_t>(kDroppedListed)) break;
-        text += line_break + d.code + ": " + d.reason;
-        ++listed;
-      }
-    }
-    if (count > listed) text += line_break + "(e mais " + std::to_string(count - listed) + ")";
-    return text;
-  };
-  std::string text;
-  if (dropped > 0) {
-    text = (dropped == 1 ? "1 produto não foi importado:"
-                         : std::to_string(dropped) + " produtos não foram importados:") +
-           list(dropped, &TableReport::dropped_examples);
-  }
-  if (zeroed > 0) {
-    text += (text.empty() ? "" : line_break) +
-            (zeroed == 1 ? std::string("1 produto teve o estoque gravado como 0:")
-                         : std::to_string(zeroed) + " produtos tiveram o estoque gravado como 0:") +
-            list(zeroed, &TableReport::stock_zeroed_examples);
-  }
-  return text;
-}
-
-std::string ImportRun::SuccessMessage() const {
-  std::string text = kSuccessText;
-  const std::string listed = DroppedText("\r\n");
-  if (!listed.empty()) text += "\r\n" + listed;
-  // A page the program chose by itself is worth a look at the accents.
-  for (const LegacyFileReport& file : report_.files) {
-    if (file.source != legacy::SourceName(legacy::CodePageSource::kDetected)) continue;
-    text += "\r\nPágina de código detectada nos arquivos sem marca: " + file.code_page +
-            ". Confira os acentos dos nomes importados.";
-    break;
-  }
-  return text;
 }
 
 }  // namespace sorvan

@@ -157,6 +157,42 @@ std::string ReportText(const RunReport& r) {
   return out;
 }
 
+std::string DroppedText(const RunReport& report, const std::string& line_break) {
+  constexpr int64_t kListed = 10;
+  int64_t dropped = 0, zeroed = 0;
+  for (const TableReport& t : report.tables) {
+    dropped += t.dropped;
+    zeroed += t.stock_zeroed;
+  }
+  // Up to ten examples across the tables, then how many more.
+  auto list = [&](int64_t count, std::vector<DroppedProduct> TableReport::* examples) {
+    std::string text;
+    int64_t listed = 0;
+    for (const TableReport& t : report.tables) {
+      for (const DroppedProduct& d : t.*examples) {
+        if (listed == kListed) break;
+        text += line_break + d.code + ": " + d.reason;
+        ++listed;
+      }
+    }
+    if (count > listed) text += line_break + "(e mais " + std::to_string(count - listed) + ")";
+    return text;
+  };
+  std::string text;
+  if (dropped > 0) {
+    text = (dropped == 1 ? "1 produto não foi importado:"
+                         : std::to_string(dropped) + " produtos não foram importados:") +
+           list(dropped, &TableReport::dropped_examples);
+  }
+  if (zeroed > 0) {
+    text += (text.empty() ? "" : line_break) +
+            (zeroed == 1 ? std::string("1 produto teve o estoque gravado como 0:")
+                         : std::to_string(zeroed) + " produtos tiveram o estoque gravado como 0:") +
+            list(zeroed, &TableReport::stock_zeroed_examples);
+  }
+  return text;
+}
+
 std::string ReportJson(const RunReport& r) {
   std::string out = "{\n";
   out += "  \"modo\": " + Json(r.dry_run ? "verificacao" : "importacao") + ",\n";

@@ -87,6 +87,10 @@ inline constexpr const char* kDryRunLimits =
     "servidor recusar alguma.";
 
 std::string ReportText(const RunReport& report);
+// "N produtos não foram importados:" and up to ten "code: reason" lines,
+// joined by `line_break`; then the same for the products whose stock was
+// written as 0; empty without either.
+std::string DroppedText(const RunReport& report, const std::string& line_break);
 std::string ReportJson(const RunReport& report);
 
 }  // namespace sorvan

@@ -73,22 +73,20 @@ int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::pat
   // stop the run at the next record instead of killing it mid-row.
   IgnoreBrokenPipe();
   CatchStopSignals();
-  ConsoleView view(options.pasta, out, err, terminal);
-  ImportRun run(view, settings);
-  run.SetDryRun(options.verificar);
+  ConsoleView view(out, err, terminal);
+  ImportRun run(view);
   RunOutcome outcome;
   {
     // A stop asked for while the run waits on the server cancels the call;
     // a server that does not answer is not waited for.
     StopWatchdog watchdog(
-        StopSignalCount, [&run] { run.CancelServerCall(); }, kStopGrace,
+        StopSignalCount, [&run] { return run.StopSeen(); }, [&run] { run.CancelServerCall(); }, kStopGrace,
         [&err, &settings, dry_run = options.verificar] {
           err << "\n" << GaveUpText(settings.single_transaction, dry_run) << std::flush;
           std::_Exit(130);
         });
-    outcome = run.Execute();
+    outcome = run.Execute({settings, options.pasta, options.verificar});
   }
-  view.FinishStage();
   if (outcome != RunOutcome::kConnectFailed) out << "\n" << ReportText(run.Report()) << std::flush;
   if (options.relatorio) {
     std::ofstream file(PathFromUtf8(*options.relatorio), std::ios::binary | std::ios::trunc);

@@ -1,10 +1,10 @@
 // The console front end as a function, so tests can run it whole:
 // parses the arguments, loads the settings from `program_folder`, runs the
 // import and returns the exit code (0 success, 1 import failure, 2 connect
-// failure, 64 bad usage, 130 stopped by the operator). A stop request while
-// the run waits on the server cancels the call; when the server does not
-// answer within kStopGrace, or at a second request, the program ends at once
-// with exit 130 and GaveUpText.
+// failure, 64 bad usage, 130 stopped by the operator). A stop request the
+// run does not see between records (it waits on the server) cancels the
+// server's call; when the run has still not seen it after kStopGrace, or at
+// a second request, the program ends at once with exit 130 and GaveUpText.
 #pragma once
 
 #include <chrono>

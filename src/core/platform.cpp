@@ -13,6 +13,7 @@
 #endif
 
 #include <clocale>
+#include <iterator>
 #include <csignal>
 #include <string>
 
@@ -153,12 +154,27 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   }
   return FALSE;
 }
+bool stop_handler_installed = false;
 }  // namespace
 
-void CatchStopSignals() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+void CatchStopSignals() {
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  stop_handler_installed = true;
+}
+
+// Handlers run last-installed first: ours goes back on top of any the
+// engine added.
+struct StopHandlersKept::Saved {};
+StopHandlersKept::StopHandlersKept() : saved_(nullptr) {}
+StopHandlersKept::~StopHandlersKept() {
+  if (!stop_handler_installed) return;
+  SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
 #else
 namespace {
 void OnStopSignal(int) { stop_signalled = stop_signalled + 1; }
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 }  // namespace
 
 void CatchStopSignals() {
@@ -166,7 +182,20 @@ void CatchStopSignals() {
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  for (int signal_number : kStopSignals) sigaction(signal_number, &action, nullptr);
+}
+
+struct StopHandlersKept::Saved {
+  struct sigaction actions[std::size(kStopSignals)];
+};
+
+StopHandlersKept::StopHandlersKept() : saved_(new Saved) {
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], nullptr, &saved_->actions[i]);
+}
+
+StopHandlersKept::~StopHandlersKept() {
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &saved_->actions[i], nullptr);
+  delete saved_;
 }
 #endif
 

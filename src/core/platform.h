@@ -50,4 +50,20 @@ bool StopSignalled();
 // How many stop requests have come (a second Ctrl-C insists).
 int StopSignalCount();
 
+// Keeps the handlers of those signals as they are across its lifetime: the
+// embedded database engine installs handlers of its own when it attaches,
+// which would otherwise end the program at Ctrl-C instead of asking the run
+// to stop.
+class StopHandlersKept {
+ public:
+  StopHandlersKept();
+  ~StopHandlersKept();
+  StopHandlersKept(const StopHandlersKept&) = delete;
+  StopHandlersKept& operator=(const StopHandlersKept&) = delete;
+
+ private:
+  struct Saved;
+  Saved* saved_;
+};
+
 }  // namespace sorvan

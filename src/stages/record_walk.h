@@ -1,9 +1,9 @@
-// The progress protocol every stage that reads a legacy table follows around
-// its records: gauge reset to 0 of the table's record count, one pass of the
-// event pump, then for each record the stage's work, the next record, one
-// gauge step and one pass of the event pump. A failure of a record's work
-// leaves with a second line that says where: the file and the record, and
-// for a value that could not be converted, the legacy field it came from.
+// The walk every stage that reads a legacy table makes: it tells how many
+// records it will walk (the table's own count), then for each record does
+// the stage's work, moves to the next record and tells the record done. A
+// failure of a record's work leaves with a second line that says where: the
+// file and the record, and for a value that could not be converted, the
+// legacy field it came from.
 #pragma once
 
 #include "core/failure.h"
@@ -15,9 +15,7 @@ namespace sorvan::stages {
 
 template <typename Work>
 void WalkRecords(StageProgress& progress, legacy::LegacyTable& table, Work&& work) {
-  progress.GaugeSetProgress(0);
-  progress.GaugeSetMaxValue(table.RecordCount());
-  progress.ProcessEvents();
+  progress.RecordsToWalk(table.RecordCount());
   table.First();
   while (!table.Eof()) {
     try {
@@ -33,8 +31,7 @@ void WalkRecords(StageProgress& progress, legacy::LegacyTable& table, Work&& wor
       throw LocatedFailure(std::string(e.what()) + "\n" + legacy::RecordLocation(table.FileLabel(), {}, table.RecNo()));
     }
     table.Next();
-    progress.GaugeAddProgress(1);
-    progress.ProcessEvents();
+    progress.RecordDone();
   }
 }
 

@@ -1,12 +1,19 @@
-// The import stages in run order: the caption shown while each runs, the
-// stage itself, and what it reads and writes. Each stage opens what it needs, drives the gauge through the
-// progress protocol (record_walk.h) and writes its rows.
+// The one description of each table the import fills, in run order: the
+// caption shown while its stage runs, the stage itself, the legacy table it
+// walks (its file and declared fields are the catalogue's, legacy/catalogue.h),
+// the target dataset it fills (its columns, key and the columns the stage sets,
+// target/dataset_definitions.h), the key generator set after the import and
+// its place in the purge. The purge's and the generators' orders and every
+// list of tables are derived from here. Each stage opens what it needs, walks
+// its records (record_walk.h) and writes its rows.
 #pragma once
 
 #include <span>
 #include <string_view>
 
 #include "stages/import_components.h"
+#include "target/dataset_definitions.h"
+#include "target/maintenance.h"
 #include "stages/stage_progress.h"
 
 namespace sorvan::stages {
@@ -17,14 +24,29 @@ struct Stage {
   std::string_view name;
   std::string_view caption;
   StageBody body;
-  // The legacy table the stage walks (null for the section row), the field
-  // its target key comes from, and the target table it fills.
+  // The legacy table the stage walks (null for the section row) and the
+  // field its target key comes from (empty: the run numbers the rows).
   legacy::LegacyTable ImportComponents::* walks;
   std::string_view key_field;
-  std::string_view table;
+  // The target dataset it fills.
+  target::Dataset ImportComponents::* fills;
+  const target::DatasetDefinition* target;
+  // The generator set to the table's highest key after the import (empty:
+  // none), and the table's place in the purge (1 first).
+  std::string_view generator;
+  int purge_place;
+
+  constexpr std::string_view Table() const { return target->table; }
 };
 
 std::span<const Stage> StageTable();
+
+// The tables the purge empties, in its order: the agreements' discounts
+// first (they belong to the agreements being replaced), then the stages'
+// tables by their place.
+std::span<const std::string_view> PurgeOrder();
+// The generators set after the import, in run order.
+std::span<const target::GeneratorLink> GeneratorOrder();
 
 void ImportaClientes(ImportComponents& c, StageProgress& p);
 void ImportaProdutos(ImportComponents& c, StageProgress& p);

@@ -31,6 +31,8 @@ void Connection::Connect() {
   if (Connected()) return;
   // The client turns the UTF-8 path into the system's text before opening.
   UseUtf8SystemText();
+  // The embedded engine installs signal handlers of its own as it attaches.
+  StopHandlersKept keep_stop_handlers;
   try {
     attachment_ = Checked([&](ThrowStatusWrapper* st) {
       IXpbBuilder* dpb = Util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);

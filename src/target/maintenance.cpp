@@ -10,29 +10,11 @@
 namespace sorvan::target {
 namespace {
 
-// The discounts first: they hang on the agreements and sub-sections being
-// replaced, and a target without a cascade on them would otherwise refuse the
-// purge, or keep them to collide with (or double) the new ones.
-constexpr std::string_view kPurged[] = {
-    "DESCONTOCONVENIOSUBSECAO", "CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES",
-};
-
-constexpr GeneratorLink kGenerators[] = {
-    {"CLIENTES", "GEN_CLIENTES_ID", "CODIGO"},
-    {"SECAO", "GEN_SECAO_ID", "CODIGO"},
-    {"SUBSECAO", "GEN_SUBSECAO_ID", "CODIGO"},
-    {"FORNECEDORES", "GEN_FORNECEDORES_ID", "CODIGO"},
-    {"CONVENIOS", "GEN_CONVENIOS_ID", "CODIGO"},
-};
-
 std::string MaxQuery(std::string_view tabela, std::string_view campo) {
   return "SELECT MAX(" + std::string(PlainIdentifier(campo)) + ") MAXIMO FROM " + std::string(PlainIdentifier(tabela));
 }
 
 }  // namespace
-
-std::span<const std::string_view> PurgedTables() { return kPurged; }
-std::span<const GeneratorLink> Generators() { return kGenerators; }
 
 namespace {
 
@@ -86,8 +68,8 @@ void UndoQuietly(Transaction& transaction) {
 
 }  // namespace
 
-void RunPurgeStatements(Query& scratch) {
-  for (std::string_view table : kPurged) {
+void RunPurgeStatements(Query& scratch, TableList tables) {
+  for (std::string_view table : tables) {
     try {
       scratch.SetSQL(DeleteAll(table));
       scratch.ExecSQL();
@@ -99,13 +81,14 @@ void RunPurgeStatements(Query& scratch) {
   }
 }
 
-void PurgeTargetTables(Query& scratch, Transaction& transaction, const std::function<void()>& before_commit) {
+void PurgeTargetTables(Query& scratch, Transaction& transaction, TableList tables,
+                       const std::function<void()>& before_commit) {
   // One commit for all of them, whatever the mode: the tables are emptied
   // together or not at all.
   const bool per_row = transaction.AutoCommit();
   transaction.SetAutoCommit(false);
   try {
-    RunPurgeStatements(scratch);
+    RunPurgeStatements(scratch, tables);
     if (before_commit) before_commit();
   } catch (const ConnectionLost&) {
     transaction.SetAutoCommit(per_row);
@@ -121,20 +104,20 @@ void PurgeTargetTables(Query& scratch, Transaction& transaction, const std::func
   transaction.Changed();
 }
 
-void PrepareMaintenanceStatements(Query& scratch) {
-  for (std::string_view table : kPurged) {
+void PrepareMaintenanceStatements(Query& scratch, TableList tables, GeneratorList generators) {
+  for (std::string_view table : tables) {
     scratch.SetSQL(DeleteAll(table));
     scratch.Prepare();
   }
-  for (const GeneratorLink& g : kGenerators) {
+  for (const GeneratorLink& g : generators) {
     scratch.SetSQL(MaxQuery(g.table, g.key_column));
     scratch.Prepare();
   }
   scratch.SetSQL({});
 }
 
-void ResyncGenerators(Query& scratch) {
-  for (const GeneratorLink& g : kGenerators) AlteraGenerator(scratch, g.table, g.generator, g.key_column);
+void ResyncGenerators(Query& scratch, GeneratorList generators) {
+  for (const GeneratorLink& g : generators) AlteraGenerator(scratch, g.table, g.generator, g.key_column);
 }
 
 void AlteraGenerator(Query& scratch, std::string_view tabela, std::string_view generator,

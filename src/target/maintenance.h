@@ -1,10 +1,9 @@
 // The two uses of the scratch query: emptying the target tables before an
-// import (the six the import fills, and first the agreements' discounts, which
-// belong to the agreements being replaced), and setting the key generators to
-// the highest imported key after it; and the check, before either, that every
-// statement they run can be prepared.
-// Table, generator and column names come only from the constants below; they
-// are checked to be plain SQL identifiers before they reach a statement.
+// import, and setting the key generators to the highest imported key after
+// it; and the check, before either, that every statement they run can be
+// prepared. The tables and generators, and their order, are the caller's
+// (the stages' description); their names are checked to be plain SQL
+// identifiers before they reach a statement.
 #pragma once
 
 #include <functional>
@@ -22,30 +21,28 @@ struct GeneratorLink {
   std::string_view key_column;
 };
 
-// The tables the purge empties, in its order.
-std::span<const std::string_view> PurgedTables();
-// The generators resynchronised at the end of the run, in order.
-std::span<const GeneratorLink> Generators();
+using TableList = std::span<const std::string_view>;
+using GeneratorList = std::span<const GeneratorLink>;
 
-// Runs the purge's DELETEs in order in the scratch query's transaction and
-// commits nothing. A lock held by another program, and another table's
+// Runs a DELETE of every row of each table, in order, in the scratch
+// query's transaction, and commits nothing. A lock held by another program, and another table's
 // foreign key on the rows, are told in the operator's words, with the
 // server's message after them.
-void RunPurgeStatements(Query& scratch);
+void RunPurgeStatements(Query& scratch, TableList tables);
 
 // The purge as one unit: the DELETEs, then `before_commit` (which may throw
 // to call the purge off, a stop request for instance), then one commit for
 // all of them, whatever the mode. When anything fails before that commit,
 // the purge is undone (in the all-or-nothing mode by the caller's rollback)
 // and nothing is emptied.
-void PurgeTargetTables(Query& scratch, Transaction& transaction,
+void PurgeTargetTables(Query& scratch, Transaction& transaction, TableList tables,
                        const std::function<void()>& before_commit = {});
 
 // Prepares every purge and generator statement without running it.
-void PrepareMaintenanceStatements(Query& scratch);
+void PrepareMaintenanceStatements(Query& scratch, TableList tables, GeneratorList generators);
 
-// AlteraGenerator for the five generators, in order.
-void ResyncGenerators(Query& scratch);
+// AlteraGenerator for each generator, in order.
+void ResyncGenerators(Query& scratch, GeneratorList generators);
 
 // Sets `generator` to the highest value of `campo` in `tabela` (0 for an
 // empty table) and commits it.

@@ -118,9 +118,9 @@ void CheckTargetTables(Connection& connection) {
   CheckTable(connection, kDiscounts.table, kDiscounts.columns, kDiscounts.columns);
 }
 
-void CheckGeneratorsExist(Connection& connection) {
+void CheckGeneratorsExist(Connection& connection, std::span<const GeneratorLink> generators) {
   static const std::string kSql = "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?";
-  for (const GeneratorLink& g : Generators()) {
+  for (const GeneratorLink& g : generators) {
     const auto rows = ReadRows(connection, kSql, {std::string(g.generator)});
     if (rows.empty() || rows[0][0].value_or("0") == "0") {
       throw Failure("O banco de dados não tem o gerador " + std::string(g.generator) +

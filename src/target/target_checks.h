@@ -12,11 +12,13 @@
 // words. The Connection must be connected.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "target/connection.h"
+#include "target/maintenance.h"
 
 namespace sorvan::target {
 
@@ -24,7 +26,7 @@ namespace sorvan::target {
 // transactions only read, would not find it otherwise).
 void CheckWritable(Connection& connection);
 void CheckTargetTables(Connection& connection);
-void CheckGeneratorsExist(Connection& connection);
+void CheckGeneratorsExist(Connection& connection, std::span<const GeneratorLink> generators);
 
 // Whether `table` (one of the program's own names) holds any row.
 bool TableHasRows(Connection& connection, std::string_view table);

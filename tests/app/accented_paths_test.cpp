@@ -35,8 +35,8 @@ TEST(AccentedPathsTest, DatabaseInAnAccentedFolderImportsThroughServerAndEmbedde
     s.database = PathToUtf8(db.Path());
     RecordingView view((legacy.path() / "legado").string());
     {
-      ImportRun run(view, s);
-      EXPECT_EQ(run.Execute(), RunOutcome::kSuccess) << (view.log.empty() ? "" : view.log.back());
+      ImportRun run(view);
+      EXPECT_EQ(run.Execute(view.Press(s)), RunOutcome::kSuccess) << (view.log.empty() ? "" : view.log.back());
     }
     EXPECT_EQ(db.Count("CLIENTES"), 3);
   }

@@ -47,8 +47,8 @@ Outcome Import(const TestDatabase& db, const std::filesystem::path& folder,
                std::function<void(const std::string&)> on_caption = nullptr) {
   RecordingView view(folder.string());
   view.on_caption = std::move(on_caption);
-  ImportRun run(view, SettingsFor(db));
-  const RunOutcome outcome = run.Execute();
+  ImportRun run(view);
+  const RunOutcome outcome = run.Execute(view.Press(SettingsFor(db)));
   const auto errors = view.Lines("error ");
   const auto messages = view.Lines("message ");
   std::string text = !errors.empty() ? errors[0] : !messages.empty() ? messages[0] : "";
@@ -166,8 +166,8 @@ TEST(DressRehearsalTest, StockThatCannotBeReadIsWrittenAsZeroAndListed) {
   store.WriteTo(folder);
   TestDatabase db("dress_stock_zero");
   RecordingView view(folder.string());
-  ImportRun run(view, SettingsFor(db));
-  ASSERT_EQ(run.Execute(), RunOutcome::kSuccess) << (view.Lines("error").empty() ? "" : view.Lines("error")[0]);
+  ImportRun run(view);
+  ASSERT_EQ(run.Execute(view.Press(SettingsFor(db))), RunOutcome::kSuccess) << (view.Lines("error").empty() ? "" : view.Lines("error")[0]);
   const std::string message = view.Lines("message")[0];
   EXPECT_NE(message.find("1 produto teve o estoque gravado como 0:\r\nP2: "), std::string::npos) << message;
   EXPECT_NE(message.find("ESTLO80I.DBF"), std::string::npos) << message;

@@ -23,17 +23,17 @@ using sorvan::testing::TempDir;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::TestDatabase;
 
-// Runs `fault` at the n-th pass of the event pump inside the stage with `caption`.
+// Runs `fault` once the n-th record of the step with `caption` is done.
 class FaultingView : public RecordingView {
  public:
   FaultingView(std::string folder, std::string caption, int n, std::function<void()> fault)
       : RecordingView(std::move(folder)), caption_(std::move(caption)), n_(n), fault_(std::move(fault)) {}
-  void SetCaption(const std::string& caption) override {
-    RecordingView::SetCaption(caption);
+  void StepStarted(const std::string& caption) override {
+    RecordingView::StepStarted(caption);
     in_stage_ = caption == caption_;
   }
-  void ProcessEvents() override {
-    RecordingView::ProcessEvents();
+  void RecordDone() override {
+    RecordingView::RecordDone();
     if (in_stage_ && ++passes_ == n_) fault_();
   }
 
@@ -81,11 +81,11 @@ class FaultsTest : public ::testing::Test {
 
 TEST_F(FaultsTest, ConnectionLostMidStageKeepsEveryCommittedRowAndNothingHalfWritten) {
   TenClients().WriteTo(Folder());
-  // Pass 1 follows the stage's opening; pass 5 follows the fourth client.
-  FaultingView view(Folder(), "Importando clientes...", 5, [&] { CutConnections(); });
+  // After the fourth client.
+  FaultingView view(Folder(), "Importando clientes...", 4, [&] { CutConnections(); });
   {
-    ImportRun run(view, ThroughProxy());
-    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+    ImportRun run(view);
+    EXPECT_EQ(run.Execute(view.Press(ThroughProxy())), RunOutcome::kFailed);
   }
   ASSERT_EQ(view.Lines("error").size(), 1u);
   // The client's own words for a connection that went away.
@@ -99,12 +99,12 @@ TEST_F(FaultsTest, ConnectionLostMidStageKeepsEveryCommittedRowAndNothingHalfWri
 
 TEST_F(FaultsTest, ConnectionLostInAllOrNothingModeLeavesTheTargetAsBefore) {
   TenClients().WriteTo(Folder());
-  FaultingView view(Folder(), "Importando clientes...", 5, [&] { CutConnections(); });
+  FaultingView view(Folder(), "Importando clientes...", 4, [&] { CutConnections(); });
   Settings s = ThroughProxy();
   s.single_transaction = true;
   {
-    ImportRun run(view, s);
-    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+    ImportRun run(view);
+    EXPECT_EQ(run.Execute(view.Press(s)), RunOutcome::kFailed);
   }
   const auto rows = db_.Rows("SELECT CODIGO, NOME FROM CLIENTES");
   ASSERT_EQ(rows.size(), 1u);
@@ -116,10 +116,10 @@ TEST_F(FaultsTest, ConnectionLostAmongProductsFailsTheRunInsteadOfDroppingEveryP
   LegacyFolder f;
   for (int i = 0; i < 10; ++i) f.produtos.push_back({{"CODMAT03", "P" + std::to_string(i)}, {"GRUMAT03", "1"}});
   f.WriteTo(Folder());
-  FaultingView view(Folder(), "Importando Produtos...", 5, [&] { CutConnections(); });
+  FaultingView view(Folder(), "Importando Produtos...", 4, [&] { CutConnections(); });
   {
-    ImportRun run(view, ThroughProxy());
-    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+    ImportRun run(view);
+    EXPECT_EQ(run.Execute(view.Press(ThroughProxy())), RunOutcome::kFailed);
   }
   // A lost connection is no fault of the record at hand nor of the ones after it.
   EXPECT_TRUE(view.Lines("dropped").empty()) << view.Lines("dropped")[0];
@@ -134,14 +134,14 @@ TEST_F(FaultsTest, AttachmentEndedByAnAdministratorFailsTheRunWithoutWaitingOnTh
   // good. The run must send nothing more, in either mode, and end.
   TenClients().WriteTo(Folder());
   for (const bool single : {false, true}) {
-    FaultingView view(Folder(), "Importando clientes...", 5, [&] {
+    FaultingView view(Folder(), "Importando clientes...", 4, [&] {
       db_.Execute({"DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"});
     });
     Settings s = Direct();
     s.single_transaction = single;
     {
-      ImportRun run(view, s);
-      EXPECT_EQ(run.Execute(), RunOutcome::kFailed) << single;
+      ImportRun run(view);
+      EXPECT_EQ(run.Execute(view.Press(s)), RunOutcome::kFailed) << single;
     }
     ASSERT_EQ(view.Lines("error").size(), 1u) << single;
     EXPECT_NE(view.Lines("error")[0].find("shutdown"), std::string::npos) << view.Lines("error")[0];
@@ -172,8 +172,8 @@ TEST_F(FaultsTest, DamagedLegacyFilesAreRefusedBeforeThePurge) {
     c.damage(Folder());
     RecordingView view(Folder());
     {
-      ImportRun run(view, Direct());
-      EXPECT_EQ(run.Execute(), RunOutcome::kFailed) << c.name;
+      ImportRun run(view);
+      EXPECT_EQ(run.Execute(view.Press(Direct())), RunOutcome::kFailed) << c.name;
     }
     ASSERT_EQ(view.Lines("error").size(), 1u) << c.name;
     EXPECT_TRUE(view.Lines("caption").empty()) << c.name << ": " << view.Lines("error")[0];
@@ -197,8 +197,8 @@ TEST_F(FaultsTest, LockHeldByAnotherProgramIsFoundBeforeAnythingIsEmptied) {
 
   RecordingView view(Folder());
   {
-    ImportRun run(view, Direct());
-    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+    ImportRun run(view);
+    EXPECT_EQ(run.Execute(view.Press(Direct())), RunOutcome::kFailed);
   }
   ASSERT_EQ(view.Lines("error").size(), 1u);
   const std::string error = view.Lines("error")[0];

@@ -50,8 +50,8 @@ class ImportRunTest : public ::testing::Test {
 
 TEST_F(ImportRunTest, CompleteRunFollowsTheProgressProtocolAndEndsWithSuccessAndClose) {
   SmallStore().WriteTo(dir_.path() / "legado");
-  ImportRun run(view_, SettingsFor(db_));
-  EXPECT_EQ(run.Execute(), RunOutcome::kSuccess);
+  ImportRun run(view_);
+  EXPECT_EQ(run.Execute(view_.Press(SettingsFor(db_))), RunOutcome::kSuccess);
 
   const std::vector<std::string> captions = {
       "caption Verificando os dados...",   "caption Testando cada linha no banco de dados...",
@@ -89,8 +89,8 @@ TEST_F(ImportRunTest, FailedConnectShowsTheClientMessageReenablesTheButtonAndARe
   FillWithOldRows(db_);
   Settings wrong = SettingsFor(db_);
   wrong.database = (dir_.path() / "TORVALE.FDB").string();
-  ImportRun run(view_, wrong);
-  EXPECT_EQ(run.Execute(), RunOutcome::kConnectFailed);
+  ImportRun run(view_);
+  EXPECT_EQ(run.Execute(view_.Press(wrong)), RunOutcome::kConnectFailed);
   ASSERT_EQ(view_.log.size(), 3u);
   EXPECT_EQ(view_.log[0], "button 0");
   EXPECT_EQ(view_.log[1], "button 1");  // enabled again before the box shows
@@ -99,8 +99,8 @@ TEST_F(ImportRunTest, FailedConnectShowsTheClientMessageReenablesTheButtonAndARe
   EXPECT_EQ(db_.Count("CLIENTES"), 1);
 
   // The same run object, now pointed at the real database, configures again and imports.
-  ImportRun again(view_, SettingsFor(db_));
-  EXPECT_EQ(again.Execute(), RunOutcome::kSuccess);
+  ImportRun again(view_);
+  EXPECT_EQ(again.Execute(view_.Press(SettingsFor(db_))), RunOutcome::kSuccess);
   EXPECT_EQ(db_.Count("CLIENTES"), 3);
 }
 
@@ -108,8 +108,8 @@ TEST_F(ImportRunTest, SettingsFilePasswordProblemIsAConnectFailureThatSaysWhy) {
   Settings s = SettingsFor(db_);
   s.password.clear();
   s.password_problem = "A senha do arquivo x não foi usada";
-  ImportRun run(view_, s);
-  EXPECT_EQ(run.Execute(), RunOutcome::kConnectFailed);
+  ImportRun run(view_);
+  EXPECT_EQ(run.Execute(view_.Press(s)), RunOutcome::kConnectFailed);
   EXPECT_EQ(view_.log[2], "message Falha ao conectar no banco de dados!!!\r\nA senha do arquivo x não foi usada");
 }
 
@@ -118,8 +118,8 @@ TEST_F(ImportRunTest, MissingLegacyFileOrFieldStopsTheRunBeforeThePurge) {
   SmallStore().WriteTo(dir_.path() / "legado");
   std::filesystem::remove(dir_.path() / "legado" / "CONVE23I.DBF");
   {
-    ImportRun run(view_, SettingsFor(db_));
-    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+    ImportRun run(view_);
+    EXPECT_EQ(run.Execute(view_.Press(SettingsFor(db_))), RunOutcome::kFailed);
   }
   ASSERT_EQ(view_.Lines("error").size(), 1u);
   EXPECT_NE(view_.Lines("error")[0].find("CONVE23I.DBF"), std::string::npos) << view_.Lines("error")[0];
@@ -141,8 +141,8 @@ TEST_F(ImportRunTest, MissingDeclaredFieldThatNoStageReadsStillStopsTheRunBefore
   std::erase_if(fields, [](const sorvan::testing::DbfField& f) { return f.name == "FOTCLIE1"; });
   sorvan::testing::DbfWriter(fields).Add({}).WriteTo(dir_.path() / "legado" / "CLIEN01I.DBF");
   {
-    ImportRun run(view_, SettingsFor(db_));
-    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+    ImportRun run(view_);
+    EXPECT_EQ(run.Execute(view_.Press(SettingsFor(db_))), RunOutcome::kFailed);
   }
   ASSERT_EQ(view_.Lines("error").size(), 1u);
   EXPECT_NE(view_.Lines("error")[0].find("Field 'FOTCLIE1' not found"), std::string::npos) << view_.Lines("error")[0];
@@ -157,8 +157,8 @@ TEST_F(ImportRunTest, BadSupplierCodeIsFoundBeforeThePurgeAndTheMessageSaysWhere
   f.WriteTo(dir_.path() / "legado");
   FillWithOldRows(db_);
   {
-    ImportRun run(view_, SettingsFor(db_));
-    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+    ImportRun run(view_);
+    EXPECT_EQ(run.Execute(view_.Press(SettingsFor(db_))), RunOutcome::kFailed);
   }
   const std::string file = (dir_.path() / "legado" / "FORNE02I.DBF").string();
   EXPECT_EQ(view_.Lines("error"),
@@ -176,8 +176,8 @@ TEST_F(ImportRunTest, BadSupplierCodeIsFoundBeforeThePurgeAndTheMessageSaysWhere
   f.fornecedores[1] = {{"CODFORN2", "2"}};
   f.WriteTo(dir_.path() / "legado");
   RecordingView again_view((dir_.path() / "legado").string());
-  ImportRun again(again_view, SettingsFor(db_));
-  EXPECT_EQ(again.Execute(), RunOutcome::kSuccess);
+  ImportRun again(again_view);
+  EXPECT_EQ(again.Execute(again_view.Press(SettingsFor(db_))), RunOutcome::kSuccess);
   EXPECT_EQ(db_.Count("CLIENTES"), 3);
   EXPECT_EQ(db_.Count("FORNECEDORES"), 3);
   EXPECT_EQ(db_.Count("CONVENIOS"), 1);
@@ -192,8 +192,8 @@ TEST_F(ImportRunTest, AllOrNothingModeCommitsASuccessfulRunAndStillDropsBadProdu
   Settings s = SettingsFor(db_);
   s.single_transaction = true;
   {
-    ImportRun run(view_, s);
-    EXPECT_EQ(run.Execute(), RunOutcome::kSuccess);
+    ImportRun run(view_);
+    EXPECT_EQ(run.Execute(view_.Press(s)), RunOutcome::kSuccess);
     EXPECT_EQ(run.DroppedCount(), 1);
   }
   EXPECT_EQ(db_.Count("PRODUTOS"), 5);
@@ -210,8 +210,8 @@ TEST_F(ImportRunTest, ValuesTheDisplayFormsLeaveOutAreCountedInTheReport) {
                 {{"NOMCLIE1", "B"}, {"TELCLIE1", "3599887766"}, {"CGCCLIE1", "1234567890"}},
                 {{"NOMCLIE1", "C"}, {"CELCLIE1", "999887766"}, {"TELCLIE1", "35999887755"}}};
   f.WriteTo(dir_.path() / "legado");
-  ImportRun run(view_, SettingsFor(db_));
-  ASSERT_EQ(run.Execute(), RunOutcome::kSuccess);
+  ImportRun run(view_);
+  ASSERT_EQ(run.Execute(view_.Press(SettingsFor(db_))), RunOutcome::kSuccess);
   const auto phones = db_.Rows("SELECT TELEFONERESIDENCIAL, CELULAR, CIC, CEPRESIDENCIAL FROM CLIENTES ORDER BY CODIGO");
   EXPECT_EQ(phones[0][0], std::nullopt);       // 11 digits: no form holds them
   EXPECT_EQ(phones[0][3], "37701-00");         // 7 digits: reshaped

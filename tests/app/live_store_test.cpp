@@ -47,8 +47,8 @@ struct Result {
 };
 
 Result RunImport(RecordingView& view, const Settings& settings) {
-  ImportRun run(view, settings);
-  const RunOutcome outcome = run.Execute();
+  ImportRun run(view);
+  const RunOutcome outcome = run.Execute(view.Press(settings));
   const auto errors = view.Lines("error ");
   return {outcome, errors.empty() ? std::string() : errors[0]};
 }
@@ -144,9 +144,8 @@ TEST(LiveStoreTest, SecondRunWhileOneRunsIsRefusedAndLeavesTheFirstAlone) {
     if (caption != "Importando clientes...") return;
     for (const bool dry_run : {false, true}) {
       RecordingView view(second_folder.string());
-      ImportRun run(view, SettingsFor(db));
-      run.SetDryRun(dry_run);
-      second.outcome = run.Execute();
+      ImportRun run(view);
+      second.outcome = run.Execute(view.Press(SettingsFor(db), dry_run));
       second.error = view.Lines("error ").empty() ? "" : view.Lines("error ")[0];
       EXPECT_EQ(second.outcome, RunOutcome::kFailed) << dry_run;
       EXPECT_NE(second.error.find("Outro programa está gravando nas tabelas que a importação substitui"),
@@ -180,8 +179,8 @@ TEST(LiveStoreTest, StopDuringThePurgeEmptiesNothing) {
     view.stop_at_caption = kPurgeCaption;
     Settings s = SettingsFor(db);
     s.single_transaction = single;
-    ImportRun run(view, s);
-    EXPECT_EQ(run.Execute(), RunOutcome::kInterrupted);
+    ImportRun run(view);
+    EXPECT_EQ(run.Execute(view.Press(s)), RunOutcome::kInterrupted);
     ASSERT_EQ(view.Lines("error ").size(), 1u);
     const std::string error = view.Lines("error ")[0];
     EXPECT_NE(error.find(kInterruptedText), std::string::npos) << error;

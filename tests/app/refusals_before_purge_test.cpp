@@ -107,8 +107,8 @@ void RunCases(const std::string& prefix, const std::vector<Case>& cases) {
       Settings s = SettingsFor(db);
       s.single_transaction = single;
       {
-        ImportRun run(view, s);
-        EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+        ImportRun run(view);
+        EXPECT_EQ(run.Execute(view.Press(s)), RunOutcome::kFailed);
       }
       held.reset();
       ASSERT_EQ(view.Lines("error").size(), 1u);
@@ -283,9 +283,8 @@ TEST(RefusalsBeforePurgeTest, ReadOnlyDatabaseIsRefusedInEveryMode) {
     RecordingView view(folder.string());
     Settings s = SettingsFor(db);
     s.single_transaction = m.single;
-    ImportRun run(view, s);
-    run.SetDryRun(m.dry_run);
-    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+    ImportRun run(view);
+    EXPECT_EQ(run.Execute(view.Press(s, m.dry_run)), RunOutcome::kFailed);
     ASSERT_EQ(view.Lines("error").size(), 1u);
     EXPECT_NE(view.Lines("error")[0].find("está em modo somente leitura"), std::string::npos) << view.Lines("error")[0];
     EXPECT_TRUE(view.Lines("caption").empty()) << view.Lines("error")[0];
@@ -319,8 +318,8 @@ TEST(RefusalsAfterPurgeTest, RefusalMidRunKeepsRowsAndSetsGeneratorsToTheHighest
     view.on_caption = change_target_at_purge;
     Settings s = SettingsFor(db);
     s.single_transaction = true;
-    ImportRun run(view, s);
-    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+    ImportRun run(view);
+    EXPECT_EQ(run.Execute(view.Press(s)), RunOutcome::kFailed);
     ASSERT_EQ(view.Lines("error").size(), 1u);
     EXPECT_NE(view.Lines("error")[0].find("fornecedor recusado"), std::string::npos) << view.Lines("error")[0];
     EXPECT_NE(view.Lines("error")[0].find("desfeita por inteiro"), std::string::npos) << view.Lines("error")[0];
@@ -333,8 +332,8 @@ TEST(RefusalsAfterPurgeTest, RefusalMidRunKeepsRowsAndSetsGeneratorsToTheHighest
   RecordingView view(folder.string());
   view.on_caption = change_target_at_purge;
   {
-    ImportRun run(view, SettingsFor(db));
-    EXPECT_EQ(run.Execute(), RunOutcome::kFailed);
+    ImportRun run(view);
+    EXPECT_EQ(run.Execute(view.Press(SettingsFor(db))), RunOutcome::kFailed);
   }
   ASSERT_EQ(view.Lines("error").size(), 1u);
   const std::string error = view.Lines("error")[0];

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QPushButton>
 
-#include "app/gui/main_window.h"
+#include "gui/main_window.h"
 
 namespace sorvan::gui::testing {
 

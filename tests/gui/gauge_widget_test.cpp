@@ -1,4 +1,4 @@
-#include "app/gui/gauge_widget.h"
+#include "gui/gauge_widget.h"
 
 #include <gtest/gtest.h>
 

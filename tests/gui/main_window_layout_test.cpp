@@ -13,8 +13,8 @@
 #include <QTableView>
 #include <QTest>
 
-#include "app/gui/gauge_widget.h"
-#include "app/gui/main_window.h"
+#include "gui/gauge_widget.h"
+#include "gui/main_window.h"
 #include "box_closer.h"
 
 namespace sorvan::gui {

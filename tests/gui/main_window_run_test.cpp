@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/gui/gauge_widget.h"
-#include "app/gui/main_window.h"
+#include "gui/gauge_widget.h"
+#include "gui/main_window.h"
 #include "box_closer.h"
 #include "core/failure.h"
 #include "support/legacy_folder.h"

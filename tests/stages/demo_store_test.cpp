@@ -21,9 +21,9 @@ class DemoStoreTest : public ::testing::Test {
     db_ = new sorvan::testing::TestDatabase("demo_store");
     sorvan::testing::DemoLegacyFolder().WriteTo(dir_->path() / "legado");
     view_ = new sorvan::testing::RecordingView((dir_->path() / "legado").string());
-    ImportRun run(*view_, sorvan::testing::SettingsFor(*db_));
-    outcome_ = run.Execute();
-    success_text_ = run.SuccessMessage();
+    ImportRun run(*view_);
+    outcome_ = run.Execute(view_->Press(sorvan::testing::SettingsFor(*db_)));
+    success_text_ = view_->last_end.text;
   }
   static void TearDownTestSuite() {
     delete view_;

@@ -2,12 +2,14 @@
 // server. The column types are the sample schema's.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "legacy/legacy_table.h"
 #include "stages/import_components.h"
 #include "stages/stage_table.h"
 #include "support/fake_writer.h"
 #include "support/legacy_folder.h"
-#include "support/recording_view.h"
+#include "support/recording_progress.h"
 #include "support/temp_dir.h"
 
 namespace sorvan::stages {
@@ -16,7 +18,7 @@ namespace {
 using sorvan::testing::FakeRow;
 using sorvan::testing::FakeWriter;
 using sorvan::testing::LegacyFolder;
-using sorvan::testing::RecordingView;
+using sorvan::testing::RecordingProgress;
 using sorvan::testing::TempDir;
 
 class StageRowsTest : public ::testing::Test {
@@ -33,7 +35,7 @@ class StageRowsTest : public ::testing::Test {
   TempDir dir_;
   ImportComponents c_;
   FakeWriter writer_;
-  RecordingView view_{""};
+  RecordingProgress view_;
 };
 
 TEST_F(StageRowsTest, ProductRowsCarryPricesMarginUnitStockAndGroup) {
@@ -70,9 +72,9 @@ TEST_F(StageRowsTest, ProductRowsCarryPricesMarginUnitStockAndGroup) {
   EXPECT_EQ(b.at("UNIDADE"), "CX");
   EXPECT_EQ(b.at("ESTOQUEATUAL"), "0.000");
   EXPECT_EQ(b.at("SUBSECAO"), "12");
-  // The third is dropped and reported; the gauge still counts it.
+  // The third is dropped and reported; it is still a record done.
   EXPECT_EQ(view_.Lines("dropped"), std::vector<std::string>{"dropped C3"});
-  EXPECT_EQ(view_.Lines("add").size(), 3u);
+  EXPECT_EQ(view_.Lines("done").size(), 3u);
   EXPECT_EQ(writer_.Rows("PRODUTOS"), 0);  // the fake counts nothing itself
 }
 
@@ -97,7 +99,47 @@ TEST_F(StageRowsTest, AgreementRowsSkipCode14AndWriteDiscountsAboveTheThreshold)
   const auto& discounts = writer_.Written("DESCONTOCONVENIOSUBSECAO");
   ASSERT_EQ(discounts.size(), 1u);
   EXPECT_EQ(discounts[0], (FakeRow{{"CONVENIO", "7"}, {"DESCONTO", "12.50"}}));
-  EXPECT_EQ(view_.Lines("add").size(), 3u);
+  EXPECT_EQ(view_.Lines("done").size(), 3u);
+}
+
+// A store where every value a stage may take is there, in its form (CEPs of
+// eight digits, a CPF, phones, prices above the threshold...), so every
+// column a stage can set is set at least once.
+LegacyFolder FullStore() {
+  LegacyFolder f;
+  f.clientes = {{{"NOMCLIE1", "ANA"}, {"ENDCLIE1", "RUA A"}, {"BAICLIE1", "CENTRO"}, {"CIDCLIE1", "POUSO ALEGRE"},
+                 {"ESTCLIE1", "MG"}, {"CEPCLIE1", "37550000"}, {"CGCCLIE1", "12345678901"}, {"IESCLIE1", "MG-1"},
+                 {"TELCLIE1", "34211234"}, {"CELCLIE1", "3599887766"}}};
+  f.produtos = {{{"CODMAT03", "P1"}, {"DESMAT03", "CAFE"}, {"CUSMAT03", "3"}, {"VENMAT03", "5"}, {"UNISAI03", "UN"},
+                 {"GRUMAT03", "1"}, {"CLAFIS03", "0901"}}};
+  f.estoque = {{{"CODMAT80", "P1"}, {"QTDMAT80", "2"}}};
+  f.grupos = {{{"CODGRU21", "1"}, {"DESGRU21", "BEBIDAS"}, {"DESMAX21", "10"}}};
+  f.fornecedores = {{{"CODFORN2", "1"}, {"NOMFORN2", "DISTRIBUIDORA"}, {"FANFORN2", "DIST"}, {"ENDFORN2", "RUA B"},
+                     {"BAIFORN2", "CENTRO"}, {"CIDFORN2", "VARGINHA"}, {"ESTFORN2", "MG"}, {"CEPFORN2", "37000000"},
+                     {"TELFORN2", "34211234"}, {"CGCFORN2", "12345678000190"}, {"IESFORN2", "ISENTO"}}};
+  f.convenios = {{{"CODCON23", "7"}, {"NOMCON23", "PREFEITURA"}, {"ENDCON23", "PRACA"}, {"BAICON23", "CENTRO"},
+                  {"CIDCON23", "POUSO ALEGRE"}, {"ESTCON23", "MG"}, {"CEPCON23", "37550000"}, {"DESCON23", "5"}}};
+  return f;
+}
+
+// What each stage really sets must be what its table's description says it
+// sets: the run's check of NOT NULL columns trusts that list.
+TEST_F(StageRowsTest, EveryStageSetsExactlyTheColumnsItsDescriptionNames) {
+  Open(FullStore());
+  RecordingProgress progress;
+  for (const Stage& stage : StageTable()) {
+    SCOPED_TRACE(std::string(stage.name));
+    stage.body(c_, progress);
+    const target::Dataset& dataset = c_.*stage.fills;
+    std::set<std::string> set;
+    for (const FakeRow& row : writer_.Written(std::string(stage.Table()))) {
+      for (const auto& [column, value] : row) {
+        if (value) set.insert(column);
+      }
+    }
+    const auto& described = dataset.Definition().set_by_stage;
+    EXPECT_EQ(set, std::set<std::string>(described.begin(), described.end()));
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// RecordingView: a RunView for tests. It keeps every call as one line
-// ("button 0", "caption Importando clientes...", "progress 0", "max 3",
-// "add 1", "events", "message ...", "error ...", "close", "dropped CODE",
-// "stock0 CODE"),
-// and keeps the gauge's numbers in a GaugeModel like a real front end.
+// RecordingView: a run's observer for tests that is also a window: it reacts
+// to the run's events through the windows' own WindowProtocol, and keeps
+// every call the protocol makes on its controls as one line ("button 0",
+// "caption Importando clientes...", "progress 0", "max 3", "add 1",
+// "events", "message ...", "error ...", "close", "ready"), with the events
+// that reach no control ("dropped CODE", "stock0 CODE"). The gauge's numbers
+// live in a GaugeModel like a real window's.
 #pragma once
 
 #include <functional>
@@ -10,31 +12,38 @@
 #include <vector>
 
 #include "app/gauge_model.h"
-#include "app/run_view.h"
+#include "app/import_run.h"
+#include "gui/window_protocol.h"
 
 namespace sorvan::testing {
 
-class RecordingView : public RunView {
+class RecordingView : public RunObserver, private gui::RunWindow {
  public:
   explicit RecordingView(std::string folder) : folder_(std::move(folder)) {}
 
-  void SetButtonEnabled(bool enabled) override { Log("button " + std::to_string(enabled)); button_ = enabled; }
-  std::string FolderText() const override { return folder_; }
-  void ShowMessage(const std::string& text) override { Log("message " + text); }
-  void ShowError(const std::string& text) override { Log("error " + text); }
-  void CloseWindow() override { Log("close"); }
-  void SetCaption(const std::string& caption) override {
-    Log("caption " + caption);
+  // The press of the window's button: the button disabled, and the inputs
+  // of the run it starts (this view's folder).
+  RunInputs Press(Settings settings, bool dry_run = false) {
+    protocol_.RunStarting();
+    return RunInputs{std::move(settings), folder_, dry_run};
+  }
+
+  // RunObserver
+  void StepStarted(const std::string& caption) override {
+    protocol_.StepStarted(caption);
     if (on_caption) on_caption(caption);
     if (!stop_at_caption.empty() && caption == stop_at_caption) stop_ = true;
   }
-  bool StopRequested() const override { return stop_; }
-  void GaugeSetProgress(int32_t v) override { gauge.SetProgress(v); Log("progress " + std::to_string(v)); }
-  void GaugeSetMaxValue(int32_t v) override { gauge.SetMaxValue(v); Log("max " + std::to_string(v)); }
-  void GaugeAddProgress(int32_t s) override { gauge.AddProgress(s); Log("add " + std::to_string(s)); }
-  void ProcessEvents() override { Log("events"); }
-  void ProductDropped(const std::string& code, const std::string&) override { Log("dropped " + code); }
+  void RecordsToWalk(int32_t count) override { protocol_.RecordsToWalk(count); }
+  void RecordDone() override { protocol_.RecordDone(); }
+  void Busy() override { protocol_.Busy(); }
+  void RecordDropped(const std::string& code, const std::string&) override { Log("dropped " + code); }
   void StockZeroed(const std::string& code, const std::string&) override { Log("stock0 " + code); }
+  void RunEnded(const RunEnd& end) override {
+    last_end = end;
+    protocol_.RunEnded(end);
+  }
+  bool StopRequested() override { return stop_; }
 
   void set_folder(std::string folder) { folder_ = std::move(folder); }
   bool button() const { return button_; }
@@ -49,6 +58,7 @@ class RecordingView : public RunView {
 
   std::vector<std::string> log;
   GaugeModel gauge;
+  RunEnd last_end;
   // Test hooks: called with every caption as it is set (to change the target
   // between two steps of a run), and the caption from which on a stop is
   // requested.
@@ -56,10 +66,35 @@ class RecordingView : public RunView {
   std::string stop_at_caption;
 
  private:
+  // RunWindow
+  void SetButtonEnabled(bool enabled) override {
+    Log("button " + std::to_string(enabled));
+    button_ = enabled;
+  }
+  void SetCaption(const std::string& caption) override { Log("caption " + caption); }
+  void GaugeSetProgress(int32_t v) override {
+    gauge.SetProgress(v);
+    Log("progress " + std::to_string(v));
+  }
+  void GaugeSetMaxValue(int32_t v) override {
+    gauge.SetMaxValue(v);
+    Log("max " + std::to_string(v));
+  }
+  void GaugeAddProgress(int32_t s) override {
+    gauge.AddProgress(s);
+    Log("add " + std::to_string(s));
+  }
+  void ProcessEvents() override { Log("events"); }
+  void ShowMessage(const std::string& text) override { Log("message " + text); }
+  void ShowError(const std::string& text) override { Log("error " + text); }
+  void CloseWindow() override { Log("close"); }
+  void ShowReadyAgain() override { Log("ready"); }
+
   void Log(std::string line) { log.push_back(std::move(line)); }
   std::string folder_;
   bool button_ = true;
   bool stop_ = false;
+  gui::WindowProtocol protocol_{*this};
 };
 
 }  // namespace sorvan::testing

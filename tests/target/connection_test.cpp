@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "support/test_database.h"
+#include "stages/stage_table.h"
 #include "target/maintenance.h"
 #include "target/query.h"
 
@@ -99,7 +100,7 @@ TEST(MaintenanceTest, PurgeEmptiesTheDiscountsFirstThenTheSixTablesInOrder) {
   Configure(c, db.Login(), db.Path().string());
   c.Connect();
   Query scratch(c);
-  PurgeTargetTables(scratch, c.DefaultTransaction());
+  PurgeTargetTables(scratch, c.DefaultTransaction(), sorvan::stages::PurgeOrder());
   // Seen from another attachment: every DELETE is committed already. The
   // discounts go first, without relying on a cascade the target may lack.
   const auto log = db.Rows("SELECT TABELA FROM PURGE_LOG ORDER BY ID");
@@ -119,7 +120,7 @@ TEST(MaintenanceTest, GeneratorsTakeTheHighestKeyOrZeroAndAreSeenByOthersAtOnce)
   Configure(c, db.Login(), db.Path().string());
   c.Connect();
   Query scratch(c);
-  for (const auto& g : Generators()) AlteraGenerator(scratch, g.table, g.generator, g.key_column);
+  for (const auto& g : sorvan::stages::GeneratorOrder()) AlteraGenerator(scratch, g.table, g.generator, g.key_column);
   EXPECT_EQ(scratch.SQL(), "SET GENERATOR GEN_CONVENIOS_ID TO 0");
   // Read while this connection is still attached, from a second attachment.
   EXPECT_EQ(db.Generator("GEN_CLIENTES_ID"), 250);

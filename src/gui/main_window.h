@@ -1,8 +1,9 @@
 // TFrmImportacaoSorvan: the program's one window (494 x 89, fixed size,
 // centred when shown) with the status caption Label1, the gauge Gauge1, the
-// legacy folder in Edit1 and the import button Button1. It is the run's
-// RunView: a click on Button1 executes the ImportRun that the window owns,
-// and the run drives the controls and the boxes through the view.
+// legacy folder in Edit1 and the import button Button1. A click on Button1
+// executes the ImportRun that the window owns, with the settings read anew
+// and the folder in Edit1; the window follows the run's events through its
+// WindowProtocol (window_protocol.h), which drives these controls and boxes.
 // A request to close the window during a run is held back until the run has
 // returned. FrmImportacaoSorvan points at the live window (null when none).
 // Needs a QApplication prepared by PrepareApplication for its fonts; the
@@ -14,8 +15,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/run_view.h"
 #include "app/settings.h"
+#include "gui/window_protocol.h"
 
 class QLabel;
 class QLineEdit;
@@ -36,7 +37,7 @@ using SettingsSource = std::function<Settings()>;
 // and the environment.
 Settings ProgramSettings();
 
-class TFrmImportacaoSorvan : public QWidget, public RunView {
+class TFrmImportacaoSorvan : public QWidget, public RunWindow {
   Q_OBJECT
 
  public:
@@ -49,9 +50,11 @@ class TFrmImportacaoSorvan : public QWidget, public RunView {
   // constructor calls it with the screen's logical dpi / 96.
   void ApplyLayout(double scale);
 
-  // RunView
+  // The legacy folder as typed (Edit1), UTF-8.
+  std::string FolderText() const;
+
+  // RunWindow
   void SetButtonEnabled(bool enabled) override;
-  std::string FolderText() const override;
   void ShowMessage(const std::string& text) override;
   void ShowError(const std::string& text) override;
   void CloseWindow() override;
@@ -61,8 +64,6 @@ class TFrmImportacaoSorvan : public QWidget, public RunView {
   void GaugeSetMaxValue(int32_t value) override;
   void GaugeAddProgress(int32_t step) override;
   void ProcessEvents() override;
-  void ProductDropped(const std::string& code, const std::string& reason) override;
-  void StockZeroed(const std::string& code, const std::string& reason) override;
 
   bool Running() const { return running_; }
 
@@ -88,6 +89,7 @@ class TFrmImportacaoSorvan : public QWidget, public RunView {
   void ShowBox(QMessageBox::Icon icon, const std::string& text);
 
   SettingsSource settings_;
+  WindowProtocol protocol_{*this};
   std::unique_ptr<ImportRun> run_;
   bool running_ = false;
   bool close_requested_ = false;

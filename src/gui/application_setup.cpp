@@ -1,10 +1,10 @@
-#include "app/gui/application_setup.h"
+#include "gui/application_setup.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 
-#include "app/gui/program_title.h"
+#include "gui/program_title.h"
 
 namespace sorvan::gui {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/gui/program_title.h"
+#include "gui/program_title.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // and run the event loop until the window is closed.
 #include <QApplication>
 
-#include "app/gui/application_setup.h"
-#include "app/gui/main_window.h"
+#include "gui/application_setup.h"
+#include "gui/main_window.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);

@@ -1,4 +1,4 @@
-#include "app/gui/main_window.h"
+#include "gui/main_window.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -11,8 +11,8 @@
 #include <cmath>
 #include <exception>
 
-#include "app/gui/gauge_widget.h"
-#include "app/gui/program_title.h"
+#include "gui/gauge_widget.h"
+#include "gui/program_title.h"
 #include "app/import_run.h"
 #include "core/platform.h"
 
@@ -145,10 +145,10 @@ void TFrmImportacaoSorvan::Button1Click() {
   try {
     // Read again at every press: a settings file corrected after a failed
     // connect takes effect without restarting the program.
-    Settings settings = settings_();
-    if (run_) run_->SetSettings(std::move(settings));
-    else run_ = std::make_unique<ImportRun>(*this, std::move(settings));
-    run_->Execute();
+    RunInputs inputs{settings_(), FolderText(), false};
+    protocol_.RunStarting();
+    if (!run_) run_ = std::make_unique<ImportRun>(protocol_);
+    run_->Execute(inputs);
   } catch (const std::exception& e) {
     ShowError(WithFullStop(e.what()));
   } catch (...) {
@@ -190,8 +190,5 @@ void TFrmImportacaoSorvan::GaugeAddProgress(int32_t step) { Gauge1->AddProgress(
 
 void TFrmImportacaoSorvan::ProcessEvents() { QCoreApplication::processEvents(); }
 
-// The success message lists the dropped products; the window shows nothing live.
-void TFrmImportacaoSorvan::ProductDropped(const std::string&, const std::string&) {}
-void TFrmImportacaoSorvan::StockZeroed(const std::string&, const std::string&) {}
 
 }  // namespace sorvan::gui

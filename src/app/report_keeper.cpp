@@ -1,0 +1,74 @@
+#include "app/report_keeper.h"
+
+#include <algorithm>
+
+namespace sorvan {
+namespace {
+constexpr size_t kExamplesKept = 10;
+}
+
+void ReportKeeper::StartTable(std::string_view table, Where where) {
+  TableReport started;
+  started.table = std::string(table);
+  started.legacy_file = where.file;
+  report_.tables.push_back(std::move(started));
+  current_ = &report_.tables.back();
+  where_ = std::move(where);
+  started_ = std::chrono::steady_clock::now();
+}
+
+void ReportKeeper::EndTable(int64_t rows) {
+  if (!current_) return;
+  current_->rows = rows;
+  current_->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  current_->skipped = std::max<int64_t>(0, current_->records - current_->rows - current_->dropped);
+  current_ = nullptr;
+  where_ = {};
+}
+
+void ReportKeeper::RecordDone() {
+  if (current_) ++current_->records;
+}
+
+void ReportKeeper::Dropped(const std::string& code, const std::string& reason) {
+  if (!current_) return;
+  ++current_->dropped;
+  if (current_->dropped_examples.size() < kExamplesKept) current_->dropped_examples.push_back({code, reason});
+}
+
+void ReportKeeper::StockZeroed(const std::string& code, const std::string& reason) {
+  if (!current_) return;
+  ++current_->stock_zeroed;
+  if (current_->stock_zeroed_examples.size() < kExamplesKept) {
+    current_->stock_zeroed_examples.push_back({code, reason});
+  }
+}
+
+void ReportKeeper::TextCut(std::string column, std::string_view before, std::string_view after) {
+  if (current_) Tally(current_->cuts, std::move(column), before, after);
+}
+
+void ReportKeeper::ValueLeftOut(std::string column, std::string_view value, std::string_view stored) {
+  if (current_) Tally(current_->left_out, std::move(column), value, stored);
+}
+
+void ReportKeeper::Tally(std::vector<sorvan::TextCut>& tally, std::string column, std::string_view before,
+                         std::string_view after) {
+  for (sorvan::TextCut& seen : tally) {
+    if (seen.column == column) {
+      ++seen.count;
+      return;
+    }
+  }
+  const uint32_t record = where_.record ? where_.record() : 0;
+  tally.push_back({std::move(column), 1, where_.file, record, std::string(before), std::string(after)});
+}
+
+ReportKeeper::PhaseTimer::PhaseTimer(ReportKeeper& keeper, std::string phase)
+    : report_(keeper.report_), phase_(std::move(phase)), start_(std::chrono::steady_clock::now()) {}
+
+ReportKeeper::PhaseTimer::~PhaseTimer() {
+  report_.phases.push_back({phase_, std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count()});
+}
+
+}  // namespace sorvan

@@ -1,0 +1,66 @@
+// What the import's window does on a run's events. RunWindow is what a run
+// window has (the import button, the status caption, the gauge, its event
+// pump, its boxes); WindowProtocol is the RunObserver that drives them:
+//  - a step's caption goes to the status caption;
+//  - a walk resets the gauge to 0, sets its maximum to the record count and
+//    lets the window process its events; each record advances the gauge by
+//    one and lets it process its events again (a stage without a walk, the
+//    section row, leaves the gauge as it is);
+//  - the endings: a failed connect enables the button, then shows its box;
+//    success shows its box, then closes the window; any other failure shows
+//    the error box and keeps the button disabled, unless the run changed
+//    nothing in the target: then the window is made ready for another press.
+// The window disables the button itself when the press starts a run
+// (RunStarting). Both the Qt window and any other window use it; the window
+// must outlive the protocol.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/run_observer.h"
+
+namespace sorvan::gui {
+
+class RunWindow {
+ public:
+  virtual ~RunWindow() = default;
+  virtual void SetButtonEnabled(bool enabled) = 0;
+  virtual void SetCaption(const std::string& caption) = 0;
+  virtual void GaugeSetProgress(int32_t value) = 0;
+  virtual void GaugeSetMaxValue(int32_t value) = 0;
+  virtual void GaugeAddProgress(int32_t step) = 0;
+  virtual void ProcessEvents() = 0;
+  // A modal box with the text, one OK button and no icon; returns when dismissed.
+  virtual void ShowMessage(const std::string& text) = 0;
+  // The general failure handler's box: error icon, one OK button.
+  virtual void ShowError(const std::string& text) = 0;
+  virtual void CloseWindow() = 0;
+  // Back to how the window was before the press: "Importação de Dados" and
+  // an empty gauge (the button is enabled separately).
+  virtual void ShowReadyAgain() = 0;
+};
+
+class WindowProtocol final : public RunObserver {
+ public:
+  explicit WindowProtocol(RunWindow& window) : window_(window) {}
+
+  // The press: the button is disabled for the whole run.
+  void RunStarting() { window_.SetButtonEnabled(false); }
+
+  void StepStarted(const std::string& caption) override { window_.SetCaption(caption); }
+  void RecordsToWalk(int32_t count) override;
+  void RecordDone() override;
+  void Busy() override { window_.ProcessEvents(); }
+  // Listed in the success or error box; the window shows nothing as they come.
+  void RecordDropped(const std::string&, const std::string&) override {}
+  void StockZeroed(const std::string&, const std::string&) override {}
+  void RunEnded(const RunEnd& end) override;
+  // A close request waits for the run to return; the window never stops it.
+  bool StopRequested() override { return false; }
+
+ private:
+  RunWindow& window_;
+};
+
+}  // namespace sorvan::gui
