@@ -96,6 +96,8 @@ class ImportRun::Impl final : private stages::StageProgress {
   RunObserver& observer_;
   RunInputs inputs_;
   stages::ImportComponents components_;
+  // The legacy tables in the order the run points them at the folder.
+  const std::vector<legacy::LegacyTable*> legacy_tables_ = stages::LegacyTablesOf(components_);
   RunOutcome outcome_ = RunOutcome::kNotRun;
   Phase phase_ = Phase::kChecking;
   RunReport report_;
@@ -141,7 +143,7 @@ class ImportRun::Impl::WholeWalk final : public stages::StageProgress {
 };
 
 ImportRun::Impl::Impl(RunObserver& observer) : observer_(observer) {
-  for (target::Dataset* d : components_.Datasets) {
+  for (target::Dataset* d : stages::DatasetsOf(components_)) {
     d->SetTextCutHook([this, table = d->TableName()](const target::Field& f, std::string_view before,
                                                      std::string_view after) { OnTextCut(f, table, before, after); });
   }
@@ -173,21 +175,21 @@ bool ImportRun::Impl::ConfigureAndConnect() {
 void ImportRun::Impl::PointAndCheckLegacyTables() {
   std::optional<std::string> code_page;
   if (!inputs_.settings.legacy_code_page.empty()) code_page = inputs_.settings.legacy_code_page;
-  for (legacy::LegacyTable* table : components_.LegacyTables) {
+  for (legacy::LegacyTable* table : legacy_tables_) {
     table->Close();
     table->SetDatabaseName(inputs_.legacy_folder);
     table->SetCodePage(code_page);
   }
   // Every table must open, with every declared field, before anything in the
   // target is touched; the stages find them open.
-  for (legacy::LegacyTable* table : components_.LegacyTables) {
+  for (legacy::LegacyTable* table : legacy_tables_) {
     table->Open();
     // A file cut short, or whose header counts other records than it holds,
     // would silently lose records: refuse it.
     table->CheckRecordCounts();
   }
   // The files that do not say their code page are read in one page.
-  legacy::DecideFolderCodePage(components_.LegacyTables);
+  legacy::DecideFolderCodePage(legacy_tables_);
 }
 
 void ImportRun::Impl::CheckEmptyLegacyTables() {
@@ -285,7 +287,7 @@ void ImportRun::Impl::RunStage(const stages::Stage& stage, stages::StageProgress
 void ImportRun::Impl::FinishReport(const std::string& failure) {
   report_.failure = failure;
   report_.files.clear();
-  for (const legacy::LegacyTable* table : components_.LegacyTables) {
+  for (const legacy::LegacyTable* table : legacy_tables_) {
     if (!table->Active()) continue;
     const legacy::CodePageChoice& page = table->CodePage();
     report_.files.push_back({table->FileLabel(), page.code_page, std::string(legacy::SourceName(page.source)),
@@ -318,7 +320,7 @@ void ImportRun::Impl::Rehearse() {
   // The datasets must never outlive their writer's statements.
   struct BackToServer {
     stages::ImportComponents& c;
-    ~BackToServer() { c.WriteThrough(c.ServerRows); }
+    ~BackToServer() { stages::WriteThrough(c, c.ServerRows); }
   } back{components_};
   for (const stages::Stage& stage : stages::StageTable()) {
     const auto& written = stage.target->columns;
@@ -332,7 +334,7 @@ void ImportRun::Impl::Rehearse() {
                          stage.target == &target::kDestProdutos);
     }
   }
-  components_.WriteThrough(writer);
+  stages::WriteThrough(components_, writer);
 
   for (const stages::Stage& stage : stages::StageTable()) {
     if (stage.walks != nullptr) {
@@ -359,7 +361,7 @@ void ImportRun::Impl::DressRehearsal() {
   keeper_.ClearTables();  // the server's verdict replaces the check's
   report_.figures_from = "ensaio";
   target::RunPurgeStatements(components_.QExec, stages::PurgeOrder());
-  components_.WriteThrough(components_.ServerRows);
+  stages::WriteThrough(components_, components_.ServerRows);
   for (const stages::Stage& stage : stages::StageTable()) RunStage(stage, walk, components_.ServerRows);
   tr.RollbackRetaining();
 }

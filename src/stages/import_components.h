@@ -1,8 +1,9 @@
 // ImportComponents: everything an import works with, created once and kept
 // for the program's life: the six legacy tables, the target connection with
 // its scratch query, the six target datasets and the discount statement, and
-// the writer they send rows through (the server's unless WriteThrough picks
-// another). Nothing here is opened or connected on construction.
+// the writer they send rows through (the server's unless WriteThrough, in
+// stage_table.h, picks another). Nothing here is opened or connected on
+// construction. Which stage uses which is the stage table's business.
 #pragma once
 
 #include "legacy/catalogue.h"
@@ -33,19 +34,6 @@ struct ImportComponents {
   target::Dataset DestFornecedores{ServerRows, target::kDestFornecedores};
   target::Dataset DestConvenios{ServerRows, target::kDestConvenios};
   target::DiscountStatement QCadDesconto{ServerRows};
-
-  // The legacy tables in the order the run points them at the folder.
-  legacy::LegacyTable* LegacyTables[6] = {&OrigClientes,     &OrigProdutos,  &OrigSubSecao,
-                                          &OrigFornecedores, &OrigConvenios, &TBEstoque};
-  target::Dataset* Datasets[6] = {&DestClientes,  &DestProdutos,     &DestSecao,
-                                  &DestSubSecao,  &DestFornecedores, &DestConvenios};
-
-  // Closes the datasets and the discount statement; from their next Open
-  // (or Prepare) they write through `writer`.
-  void WriteThrough(target::RowWriter& writer) {
-    for (target::Dataset* d : Datasets) d->SetWriter(writer);
-    QCadDesconto.SetWriter(writer);
-  }
 };
 
 }  // namespace sorvan::stages

@@ -9,18 +9,18 @@ namespace {
 using C = ImportComponents;
 
 constexpr Stage kStages[] = {
-    {"clientes", "Importando clientes...", ImportaClientes, &C::OrigClientes, "", &C::DestClientes,
+    {"clientes", "Importando clientes...", ImportaClientes, &C::OrigClientes, "", nullptr, &C::DestClientes,
      &target::kDestClientes, "GEN_CLIENTES_ID", 1},
-    {"produtos", "Importando Produtos...", ImportaProdutos, &C::OrigProdutos, "CODMAT03", &C::DestProdutos,
-     &target::kDestProdutos, "", 2},
-    {"secao", "Importando Classes...", ImportaSecao, nullptr, "", &C::DestSecao, &target::kDestSecao, "GEN_SECAO_ID",
-     3},
-    {"subsecoes", "Importando Subclasses...", ImportaSubSecoes, &C::OrigSubSecao, "CODGRU21", &C::DestSubSecao,
-     &target::kDestSubSecao, "GEN_SUBSECAO_ID", 4},
-    {"fornecedores", "Importando Fornecedores...", ImportaFornecedores, &C::OrigFornecedores, "CODFORN2",
+    {"produtos", "Importando Produtos...", ImportaProdutos, &C::OrigProdutos, "CODMAT03", &C::TBEstoque,
+     &C::DestProdutos, &target::kDestProdutos, "", 2},
+    {"secao", "Importando Classes...", ImportaSecao, nullptr, "", nullptr, &C::DestSecao, &target::kDestSecao,
+     "GEN_SECAO_ID", 3},
+    {"subsecoes", "Importando Subclasses...", ImportaSubSecoes, &C::OrigSubSecao, "CODGRU21", nullptr,
+     &C::DestSubSecao, &target::kDestSubSecao, "GEN_SUBSECAO_ID", 4},
+    {"fornecedores", "Importando Fornecedores...", ImportaFornecedores, &C::OrigFornecedores, "CODFORN2", nullptr,
      &C::DestFornecedores, &target::kDestFornecedores, "GEN_FORNECEDORES_ID", 6},
-    {"convenios", "Importando Convênios...", ImportaConvenios, &C::OrigConvenios, "CODCON23", &C::DestConvenios,
-     &target::kDestConvenios, "GEN_CONVENIOS_ID", 5},
+    {"convenios", "Importando Convênios...", ImportaConvenios, &C::OrigConvenios, "CODCON23", nullptr,
+     &C::DestConvenios, &target::kDestConvenios, "GEN_CONVENIOS_ID", 5},
 };
 
 // The key column of every table here.
@@ -51,6 +51,28 @@ std::span<const target::GeneratorLink> GeneratorOrder() {
     return links;
   }();
   return order;
+}
+
+std::vector<legacy::LegacyTable*> LegacyTablesOf(ImportComponents& c) {
+  std::vector<legacy::LegacyTable*> tables;
+  for (const Stage& s : kStages) {
+    if (s.walks != nullptr) tables.push_back(&(c.*s.walks));
+  }
+  for (const Stage& s : kStages) {
+    if (s.reads_beside != nullptr) tables.push_back(&(c.*s.reads_beside));
+  }
+  return tables;
+}
+
+std::vector<target::Dataset*> DatasetsOf(ImportComponents& c) {
+  std::vector<target::Dataset*> datasets;
+  for (const Stage& s : kStages) datasets.push_back(&(c.*s.fills));
+  return datasets;
+}
+
+void WriteThrough(ImportComponents& c, target::RowWriter& writer) {
+  for (target::Dataset* d : DatasetsOf(c)) d->SetWriter(writer);
+  c.QCadDesconto.SetWriter(writer);
 }
 
 }  // namespace sorvan::stages

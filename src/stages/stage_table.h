@@ -10,6 +10,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "stages/import_components.h"
 #include "target/dataset_definitions.h"
@@ -28,6 +29,8 @@ struct Stage {
   // field its target key comes from (empty: the run numbers the rows).
   legacy::LegacyTable ImportComponents::* walks;
   std::string_view key_field;
+  // A legacy table the stage reads beside its walk (the stock lots), or null.
+  legacy::LegacyTable ImportComponents::* reads_beside;
   // The target dataset it fills.
   target::Dataset ImportComponents::* fills;
   const target::DatasetDefinition* target;
@@ -47,6 +50,15 @@ std::span<const Stage> StageTable();
 std::span<const std::string_view> PurgeOrder();
 // The generators set after the import, in run order.
 std::span<const target::GeneratorLink> GeneratorOrder();
+
+// Every legacy table the stages read, in the order the run points them at
+// the folder: the walked ones in run order, then those read beside.
+std::vector<legacy::LegacyTable*> LegacyTablesOf(ImportComponents& c);
+// Every target dataset, in run order.
+std::vector<target::Dataset*> DatasetsOf(ImportComponents& c);
+// Closes the datasets and the discount statement; from their next Open (or
+// Prepare) they write through `writer`, which must outlive that use.
+void WriteThrough(ImportComponents& c, target::RowWriter& writer);
 
 void ImportaClientes(ImportComponents& c, StageProgress& p);
 void ImportaProdutos(ImportComponents& c, StageProgress& p);

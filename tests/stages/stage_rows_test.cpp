@@ -25,11 +25,11 @@ class StageRowsTest : public ::testing::Test {
  protected:
   void Open(const LegacyFolder& folder) {
     folder.WriteTo(dir_.path());
-    for (legacy::LegacyTable* t : c_.LegacyTables) {
+    for (legacy::LegacyTable* t : LegacyTablesOf(c_)) {
       t->SetDatabaseName(dir_.path().string());
       t->Open();
     }
-    c_.WriteThrough(writer_);
+    WriteThrough(c_, writer_);
   }
 
   TempDir dir_;
