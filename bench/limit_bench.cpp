@@ -1,10 +1,11 @@
-// sorvan-bench-limit DSN retain|single SCALE: the floor under the import on
+// sorvan-bench-limit DSN retain|single|block SCALE: the floor under the import on
 // the same server and rows. Each of the six tables gets its rows through its
 // prepared INSERT (the datasets' own text), every parameter bound, values
 // precomputed in memory before the clock starts (no reading, no conversion);
 // then one execution of the discount statement per agreement. `retain`
 // commits (retaining) after every row, as the import's default mode does;
-// `single` commits once at the end. Password from ISC_PASSWORD.
+// `single` commits once at the end; `block` too, sending the rows in blocks
+// of one EXECUTE BLOCK each (bench/block_writer.h). Password from ISC_PASSWORD.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "target/fb_client.h"
 #include "target/field.h"
 #include "stages/stage_table.h"
+#include "bench/block_writer.h"
 #include "target/maintenance.h"
 #include "target/query.h"
 #include "target/sql_params.h"
@@ -69,15 +71,30 @@ Prepared Prepare(Connection& c, const DatasetDefinition& definition, int32_t cou
   return p;
 }
 
+// Rows per EXECUTE BLOCK in the "block" method (fewer for wide rows: a
+// block's message stays under 64 KB).
+constexpr int kRowsPerBlock = 32;
+
+// Bytes of a parameter row, its values and NULL flags.
+size_t RowBytes(const Message& m) {
+  size_t size = 0;
+  for (size_t i = 0; i < m.Count(); ++i) {
+    size = std::max<size_t>(size, std::max<size_t>(m.Item(i).offset + m.DataSize(i), m.Item(i).null_offset + 2));
+  }
+  return size;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::cerr << "uso: sorvan-bench-limit DSN retain|single ESCALA\n";
+    std::cerr << "uso: sorvan-bench-limit DSN retain|single|block ESCALA\n";
     return 64;
   }
   const std::string dsn = argv[1];
   const bool retain = std::string(argv[2]) == "retain";
+  // The rows of one transaction sent in blocks (see target/batch_writer.h).
+  const bool blocks = std::string(argv[2]) == "block";
   const auto size = bench::SizeAt(std::atof(argv[3]));
   try {
     Connection c;
@@ -151,14 +168,31 @@ int main(int argc, char** argv) {
     discount.Prepare();
 
     Transaction& tr = c.DefaultTransaction();
+    bench::BatchWriter block_writer(c, kRowsPerBlock);
+    std::vector<std::unique_ptr<RowStatement>> block_statements;
+    if (blocks) {
+      for (const DatasetDefinition* d : {&kDestClientes, &kDestProdutos, &kDestSecao, &kDestSubSecao,
+                                         &kDestFornecedores, &kDestConvenios}) {
+        block_statements.push_back(
+            block_writer.PrepareWrite(d->table, ToPositional(JoinLines(GenerateStatements(*d).insert))));
+      }
+    }
     int64_t rows = 0;
     const auto t0 = Clock::now();
-    for (Prepared& p : tables) {
+    for (size_t t = 0; t < tables.size(); ++t) {
+      Prepared& p = tables[t];
       for (Message& m : p.rows) {
-        Checked([&](ThrowStatusWrapper* st) { p.statement->execute(st, tr.Handle(), m.Metadata(), m.Buffer(), nullptr, nullptr); });
-        tr.Changed();
+        if (blocks) {
+          RowStatement& s = *block_statements[t];
+          std::memcpy(s.Params().Buffer(), m.Buffer(), RowBytes(m));
+          s.Execute();
+        } else {
+          Checked([&](ThrowStatusWrapper* st) { p.statement->execute(st, tr.Handle(), m.Metadata(), m.Buffer(), nullptr, nullptr); });
+          tr.Changed();
+        }
         ++rows;
       }
+      block_writer.Flush();
     }
     for (int32_t i = 0; i < size.convenios; i += 2) {  // about half the agreements carry a discount
       discount.ParamByName("CONVENIO").AsInteger(i + 1);

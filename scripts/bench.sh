@@ -71,6 +71,8 @@ new_db
 LIMIT_B=$("$BUILD/sorvan-bench-limit" "127.0.0.1:$DB" retain "$SIZE")
 new_db
 LIMIT_C=$("$BUILD/sorvan-bench-limit" "127.0.0.1:$DB" single "$SIZE")
+new_db
+LIMIT_CB=$("$BUILD/sorvan-bench-limit" "127.0.0.1:$DB" block "$SIZE")
 READ=$("$BUILD/sorvan-bench-read" "$LEGADO")
 # The same from a cold file cache, where the system lets us empty it.
 COLD_RAW= COLD_READ=
@@ -82,7 +84,7 @@ fi
 
 val() { echo "$1" | awk -v k="$2" '$1==k {print $2}'; }
 rows_b=$(val "$LIMIT_B" limit_rows); secs_b=$(val "$LIMIT_B" limit_seconds)
-secs_c=$(val "$LIMIT_C" limit_seconds)
+secs_c=$(val "$LIMIT_C" limit_seconds); secs_cb=$(val "$LIMIT_CB" limit_seconds)
 secs_a=$(cat "$WORK/seconds-perrow.txt"); secs_a1=$(cat "$WORK/seconds-single.txt")
 secs_a2=$(cat "$WORK/seconds-reimport.txt")
 secs_e=$(awk '/^Testando cada linha/ {print $(NF-1)}' "$WORK/import-perrow.txt")
@@ -107,6 +109,7 @@ printf '%-44s %10.1f %12.0f\n' "(a2) re-import over (a), commit per row" "$secs_
 printf '%-44s %10.1f %12.0f\n' "(b) limit, commit retaining per row" "$secs_b" "$(val "$LIMIT_B" limit_rows_per_s)"
 printf '%-44s %10.1f %12.0f %10.1f\n' "(a') import, --transacao-unica" "$secs_a1" "$(echo "$rows_b / $secs_a1" | bc -l)" "$(echo "$peak_a1/1024" | bc -l)"
 printf '%-44s %10.1f %12.0f\n' "(c) limit, one commit" "$secs_c" "$(val "$LIMIT_C" limit_rows_per_s)"
+printf '%-44s %10.1f %12.0f\n' "(c') limit, one commit, rows in blocks" "$secs_cb" "$(val "$LIMIT_CB" limit_rows_per_s)"
 printf '%-44s %10.2f\n' "(r) check before the purge, in (a')" "$secs_r"
 printf '%-44s %10.2f\n' "(e) dress rehearsal, in (a), empty target" "$secs_e"
 printf '%-44s %10.2f\n' "(e2) dress rehearsal, in (a2), re-import" "$secs_e2"
@@ -123,6 +126,6 @@ echo
 printf 'ratios: import/(b) %.2f   re-import/(b) %.2f   dress rehearsal/(a) %.3f   in re-import/(a2) %.3f\n' \
   "$(echo "$secs_a / $secs_b" | bc -l)" "$(echo "$secs_a2 / $secs_b" | bc -l)" "$(echo "$secs_e / $secs_a" | bc -l)" \
   "$(echo "$secs_e2 / $secs_a2" | bc -l)"
-printf '        single-transaction import/(c) %.2f   check/(a\x27) %.3f   read/raw %.2f\n' \
-  "$(echo "$secs_a1 / $secs_c" | bc -l)" "$(echo "$secs_r / $secs_a1" | bc -l)" \
+printf '        single-transaction import/(c) %.2f   blocks (c\x27)/(c) %.2f   check/(a\x27) %.3f   read/raw %.2f\n' \
+  "$(echo "$secs_a1 / $secs_c" | bc -l)" "$(echo "$secs_cb / $secs_c" | bc -l)" "$(echo "$secs_r / $secs_a1" | bc -l)" \
   "$(echo "$(val "$READ" read_seconds) / $(val "$READ" raw_seconds)" | bc -l)"
