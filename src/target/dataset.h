@@ -23,7 +23,7 @@
 
 namespace sorvan::target {
 
-enum DatasetState { dssInactive, dssPrepared, dssSearch, dssBrowse, dssEdit, dssInsert, dssDelete };
+enum DatasetState { dssInactive, dssPrepared, dssBrowse, dssEdit, dssInsert };
 
 class Dataset {
  public:
