@@ -206,10 +206,8 @@ TEST(DiscountStatementTest, InsertsOneRowPerSubSectionAndNoneWithoutSubSections)
   EXPECT_FALSE(q.Prepared());
   auto run = [&](int convenio, Currency desconto) {
     if (!q.Prepared()) q.Prepare();
-    q.Params().BeginUpdate();
     q.ParamByName("CONVENIO").AsInteger(convenio);
     q.ParamByName("DESCONTO").AsCurrency(desconto);
-    q.Params().EndUpdate();
     q.ExecSQL();
   };
   db.Execute({"INSERT INTO CONVENIOS (CODIGO) VALUES (1)", "INSERT INTO CONVENIOS (CODIGO) VALUES (2)"});
