@@ -92,15 +92,15 @@ void Field::AsString(std::string_view utf8) {
   if (IsInteger(item.type)) {
     if (item.type == SQL_SHORT) {
       // Only a text that is empty before trimming counts as empty here.
-      if (utf8.empty()) return item.nullable ? Clear() : SetInteger(0, true);
+      if (utf8.empty()) return item.nullable ? Clear() : SetInteger(0);
       const std::string_view t = Trim(utf8);
       const int64_t v = TextToInt64(t);
       if (v < INT16_MIN || v > INT16_MAX) throw ValueFailure("Value out of range");
-      return SetInteger(v, true);
+      return SetInteger(v);
     }
     const std::string_view t = Trim(utf8);
-    if (t.empty()) return item.nullable ? Clear() : SetInteger(0, true);
-    return SetInteger(item.type == SQL_INT64 ? TextToInt64(t) : TextToInt32(t), true);
+    if (t.empty()) return item.nullable ? Clear() : SetInteger(0);
+    return SetInteger(item.type == SQL_INT64 ? TextToInt64(t) : TextToInt32(t));
   }
   if (IsFloat(item.type)) {
     const std::string copy(Trim(utf8));
@@ -116,7 +116,7 @@ void Field::AsString(std::string_view utf8) {
 void Field::AsInteger(int32_t value) {
   const MessageItem& item = Item();
   if (IsFixedPoint(item)) return AsCurrency(Currency::FromUnits(value));
-  if (IsInteger(item.type)) return SetInteger(value, false);
+  if (IsInteger(item.type)) return SetInteger(value);
   if (IsFloat(item.type)) return SetDouble(value);
   AsString(std::to_string(value));
 }
@@ -133,7 +133,7 @@ void Field::AsCurrency(Currency value) {
       if (value.Scaled() > INT64_MAX / factor || value.Scaled() < INT64_MIN / factor) throw ValueFailure("Int64 overflow");
       scaled = value.Scaled() * factor;
     }
-    return SetScaled(scaled);
+    return SetInteger(scaled);
   }
   if (IsFloat(item.type)) return SetDouble(static_cast<double>(static_cast<long double>(value.Scaled()) / 10000.0L));
   AsString(value.ToString());
@@ -165,13 +165,8 @@ void Field::SetText(std::string_view utf8) {
   message_->SetNull(index_, false);
 }
 
-void Field::SetInteger(int64_t value, bool /*from_text*/) {
+void Field::SetInteger(int64_t value) {
   StoreInteger(message_->Data(index_), Item().type, value);
-  message_->SetNull(index_, false);
-}
-
-void Field::SetScaled(int64_t scaled) {
-  StoreInteger(message_->Data(index_), Item().type, scaled);
   message_->SetNull(index_, false);
 }
 
