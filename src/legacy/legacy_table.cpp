@@ -135,13 +135,6 @@ std::optional<bool> LegacyField::AsBoolean() const {
   return state.readers[static_cast<size_t>(bound_index_)].Logical(state.cursor.Record(index), index + 1);
 }
 
-int LegacyField::Size() const {
-  if (decl_->kind != FieldKind::kText) return 0;
-  if (!table_->Active()) return decl_->size;
-  const auto width = static_cast<int>(table_->State().readers[static_cast<size_t>(bound_index_)].Layout().length);
-  return std::min(decl_->size, width);
-}
-
 // ---- LegacyTable ----
 
 LegacyTable::LegacyTable(const TableDecl& decl) : decl_(&decl), table_name_(decl.file_name) {
