@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <utility>
 
 namespace sorvan {
 namespace {
@@ -32,6 +31,8 @@ constexpr Translit kTranslit[] = {
 constexpr const char* kLatinExtendedA =
     "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
 
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -50,9 +51,7 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// Decodes one code point at `i`; returns {code point, bytes used}, or
-// {U+FFFD, 1} for an invalid sequence.
-std::pair<char32_t, size_t> DecodeOne(std::string_view s, size_t i) {
+Utf8Sequence DecodeUtf8At(std::string_view s, size_t i) {
   const auto b = static_cast<unsigned char>(s[i]);
   if (b < 0x80) return {b, 1};
   size_t len = 0;
@@ -72,11 +71,9 @@ std::pair<char32_t, size_t> DecodeOne(std::string_view s, size_t i) {
   return {c, len};
 }
 
-}  // namespace
-
 bool IsValidUtf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
-    auto [c, used] = DecodeOne(s, i);
+    auto [c, used] = DecodeUtf8At(s, i);
     if (c == 0xFFFD && !(used == 3 && s.substr(i, 3) == "\xEF\xBF\xBD")) return false;
     i += used;
   }
@@ -93,7 +90,7 @@ std::u32string DecodeUtf8(std::string_view utf8) {
   std::u32string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
-    auto [c, used] = DecodeOne(utf8, i);
+    auto [c, used] = DecodeUtf8At(utf8, i);
     out += c;
     i += used;
   }
@@ -176,7 +173,7 @@ std::string Utf8ToLatin1(std::string_view utf8, size_t max_chars) {
       ++i;
       continue;
     }
-    auto [c, used] = DecodeOne(utf8, i);
+    auto [c, used] = DecodeUtf8At(utf8, i);
     if (c < 0x100) out += static_cast<char>(c);
     else out += TransliterateToLatin1(c);
     i += used;
