@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "core/bytes.h"
+
 namespace sorvan {
 namespace {
 
@@ -117,9 +119,8 @@ std::string Latin1ToUtf8(std::string_view latin1) {
 
 std::string Utf16ToUtf8(std::string_view bytes, bool big_endian) {
   auto unit = [&](size_t i) -> char32_t {
-    const auto first = static_cast<unsigned char>(bytes[i]);
-    const auto second = static_cast<unsigned char>(bytes[i + 1]);
-    return big_endian ? (first << 8) | second : (second << 8) | first;
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + i;
+    return big_endian ? BigEndian16(p) : LittleEndian16(p);
   };
   std::string out;
   out.reserve(bytes.size());

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "core/bytes.h"
 #include "core/failure.h"
 
 namespace sorvan::legacy {
@@ -23,11 +24,6 @@ constexpr uint32_t kVfpBacklinkSize = 263;
 constexpr uint32_t kDbase7PropertiesHeadSize = 16;
 constexpr uint32_t kDbase7PropertiesSizeAt = 14;
 constexpr uint8_t kVfpNullableFlag = 0x02;
-
-uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 std::string Hex(uint8_t byte) {
   char text[8];
@@ -113,9 +109,9 @@ class HeaderReader {
       Fail("não é uma tabela dBASE que o programa saiba ler (byte de versão " + Hex(head[0]) + ")");
     }
     layout.family = *family;
-    layout.header_record_count = Le32(head + 4);
-    layout.header_length = Le16(head + 8);
-    layout.record_length = Le16(head + 10);
+    layout.header_record_count = LittleEndian32(head + 4);
+    layout.header_length = LittleEndian16(head + 8);
+    layout.record_length = LittleEndian16(head + 10);
     layout.code_page_mark = head[29];
 
     const bool dbase7 = layout.family == FormatFamily::kDbase7;
@@ -232,7 +228,7 @@ class HeaderReader {
     }
     if (tail.size() == kVfpBacklinkSize) return true;
     if (family == FormatFamily::kDbase7 && tail.size() >= kDbase7PropertiesHeadSize) {
-      return Le16(tail.data() + kDbase7PropertiesSizeAt) <= tail.size();
+      return LittleEndian16(tail.data() + kDbase7PropertiesSizeAt) <= tail.size();
     }
     return false;
   }

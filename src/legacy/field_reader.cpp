@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/bytes.h"
 #include "core/failure.h"
 #include "core/text_encoding.h"
 
@@ -14,21 +15,13 @@ bool IsPadding(char c) { return c == ' ' || c == '\0'; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int32_t LittleEndian32(const uint8_t* p) {
-  return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-
-uint64_t LittleEndian64(const uint8_t* p) {
-  uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | p[i];
-  return value;
-}
+// Integers (I) are stored little-endian, two's complement.
+int32_t Int32Of(const uint8_t* p) { return static_cast<int32_t>(LittleEndian32(p)); }
 
 // dBASE 7 keeps integers big-endian with the sign bit flipped, so that the
 // bytes sort in the order of the values.
 int32_t OrderedInt32(const uint8_t* p) {
-  const uint32_t raw = (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-  return static_cast<int32_t>(raw ^ 0x80000000u);
+  return static_cast<int32_t>(BigEndian32(p) ^ 0x80000000u);
 }
 
 double DoubleOf(const uint8_t* p) {
@@ -48,8 +41,7 @@ bool IsOrderedBlank(std::string_view bytes) {
 // values and every bit flipped for negative ones, so the bytes sort as the
 // numbers do.
 double OrderedDoubleOf(const uint8_t* p) {
-  uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits = (bits << 8) | p[i];
+  uint64_t bits = BigEndian64(p);
   bits = (bits & 0x8000000000000000ULL) != 0 ? bits ^ 0x8000000000000000ULL : ~bits;
   double value;
   std::memcpy(&value, &bits, sizeof value);
@@ -206,7 +198,7 @@ std::string FieldReader::Text(std::span<const uint8_t> record, uint32_t number,
       const auto value = Logical(record, number);
       return value ? (*value ? "True" : "False") : "";
     }
-    case Storage::kInt32: return std::to_string(LittleEndian32(p));
+    case Storage::kInt32: return std::to_string(Int32Of(p));
     case Storage::kInt32Ordered: return IsOrderedBlank(bytes) ? std::string() : std::to_string(OrderedInt32(p));
     case Storage::kCurrency:
       return Currency::FromScaled(static_cast<int64_t>(LittleEndian64(p))).ToString();
@@ -229,7 +221,7 @@ Currency FieldReader::ToCurrency(std::span<const uint8_t> record, uint32_t numbe
       if (!value) Fail(number, "Invalid floating point operation", EscapedBytes(WithoutPadding(bytes)));
       return Currency::FromDouble(*value);
     }
-    case Storage::kInt32: return Currency::FromUnits(LittleEndian32(p));
+    case Storage::kInt32: return Currency::FromUnits(Int32Of(p));
     case Storage::kInt32Ordered: return IsOrderedBlank(bytes) ? Currency() : Currency::FromUnits(OrderedInt32(p));
     case Storage::kCurrency: return Currency::FromScaled(static_cast<int64_t>(LittleEndian64(p)));
     case Storage::kDouble: return Currency::FromDouble(DoubleOf(p));
