@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "core/bytes.h"
 
@@ -32,6 +31,13 @@ constexpr Translit kTranslit[] = {
 // base letter for the ranges U+0100..U+017F.
 constexpr const char* kLatinExtendedA =
     "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+
+// The byte's two upper-case hexadecimal digits.
+void AppendHexDigits(std::string& out, unsigned char byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out += kDigits[byte >> 4];
+  out += kDigits[byte & 0x0F];
+}
 
 }  // namespace
 
@@ -146,11 +152,16 @@ std::string EscapedBytes(std::string_view bytes) {
     if (byte >= 0x20 && byte < 0x7F) {
       out.push_back(c);
     } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
+      out += "\\x";
+      AppendHexDigits(out, byte);
     }
   }
+  return out;
+}
+
+std::string HexByte(unsigned char byte) {
+  std::string out = "0x";
+  AppendHexDigits(out, byte);
   return out;
 }
 

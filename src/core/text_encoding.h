@@ -42,6 +42,8 @@ std::string Utf16ToUtf8(std::string_view bytes, bool big_endian);
 // Bytes of unknown encoding shown in a message: printable ASCII as is, every
 // other byte as \xNN, so a message never carries bytes that are not UTF-8.
 std::string EscapedBytes(std::string_view bytes);
+// One byte shown in a message: "0x1A".
+std::string HexByte(unsigned char byte);
 
 // Latin-1 bytes for one code point (usually one byte, "EUR" for the euro sign).
 std::string TransliterateToLatin1(char32_t c);

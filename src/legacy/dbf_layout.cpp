@@ -1,12 +1,12 @@
 #include "legacy/dbf_layout.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <span>
 
 #include "core/bytes.h"
 #include "core/failure.h"
+#include "core/text_encoding.h"
 
 namespace sorvan::legacy {
 namespace {
@@ -24,12 +24,6 @@ constexpr uint32_t kVfpBacklinkSize = 263;
 constexpr uint32_t kDbase7PropertiesHeadSize = 16;
 constexpr uint32_t kDbase7PropertiesSizeAt = 14;
 constexpr uint8_t kVfpNullableFlag = 0x02;
-
-std::string Hex(uint8_t byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", byte);
-  return text;
-}
 
 std::optional<FormatFamily> FamilyOf(uint8_t version) {
   switch (version) {
@@ -106,7 +100,7 @@ class HeaderReader {
     layout.version = head[0];
     const auto family = FamilyOf(layout.version);
     if (!family) {
-      Fail("não é uma tabela dBASE que o programa saiba ler (byte de versão " + Hex(head[0]) + ")");
+      Fail("não é uma tabela dBASE que o programa saiba ler (byte de versão " + HexByte(head[0]) + ")");
     }
     layout.family = *family;
     layout.header_record_count = LittleEndian32(head + 4);
@@ -332,7 +326,7 @@ std::string FieldTypeName(const FieldLayout& field) {
   }
   const auto byte = static_cast<unsigned char>(field.type);
   if (byte > 0x20 && byte < 0x7F) return std::string("Unknown type '") + field.type + "'";
-  return "Unknown type " + Hex(byte);
+  return "Unknown type " + HexByte(byte);
 }
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {

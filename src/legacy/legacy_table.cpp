@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <map>
 #include <utility>
 
 #include "core/failure.h"
 #include "core/integer_text.h"
+#include "core/text_encoding.h"
 #include "legacy/case_fold.h"
 #include "legacy/code_page.h"
 #include "legacy/dbf_file.h"
@@ -171,10 +171,8 @@ void LegacyTable::OpenFrom(std::unique_ptr<ByteSource> source, std::optional<std
   } else if (const auto marked = CodePageOfMark(mark)) {
     state->code_page = {std::string(*marked), CodePageSource::kMark, {}};
   } else {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", mark);
     throw Failure("O arquivo " + state->file.Label() + " marca uma página de código que o programa não conhece " +
-                  "(byte " + hex + "). Indique a página em que o texto foi gravado com pagina_de_codigo na seção " +
+                  "(byte " + HexByte(mark) + "). Indique a página em que o texto foi gravado com pagina_de_codigo na seção " +
                   "[legado] do arquivo de configuração (ou --pagina-de-codigo no console): " +
                   std::string(AcceptedCodePages()) + ".");
   }
