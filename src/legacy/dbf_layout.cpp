@@ -7,6 +7,7 @@
 #include "core/bytes.h"
 #include "core/failure.h"
 #include "core/text_encoding.h"
+#include "core/trim.h"
 
 namespace sorvan::legacy {
 namespace {
@@ -228,9 +229,9 @@ class HeaderReader {
   }
 
   std::string DescriptorName(const uint8_t* d, uint32_t name_size, size_t number) const {
-    std::string name;
-    for (uint32_t i = 0; i < name_size && d[i] != 0; ++i) name.push_back(static_cast<char>(d[i]));
-    while (!name.empty() && name.back() == ' ') name.pop_back();
+    std::string stored;
+    for (uint32_t i = 0; i < name_size && d[i] != 0; ++i) stored.push_back(static_cast<char>(d[i]));
+    std::string name(TrimEnd(stored, [](char c) { return c == ' '; }));
     if (name.empty()) Fail("tem um campo sem nome (descritor " + std::to_string(number) + ")");
     for (char c : name) {
       const auto byte = static_cast<unsigned char>(c);

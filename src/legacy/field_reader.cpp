@@ -7,6 +7,7 @@
 #include "core/bytes.h"
 #include "core/failure.h"
 #include "core/text_encoding.h"
+#include "core/trim.h"
 
 namespace sorvan::legacy {
 namespace {
@@ -65,14 +66,11 @@ std::string_view WithoutTrailingPadding(std::string_view text) {
     if (word != kBlanks && word != 0) break;
     text.remove_suffix(sizeof word);
   }
-  while (!text.empty() && IsPadding(text.back())) text.remove_suffix(1);
-  return text;
+  return TrimEnd(text, IsPadding);
 }
 
 std::string_view WithoutPadding(std::string_view text) {
-  text = WithoutTrailingPadding(text);
-  while (!text.empty() && IsPadding(text.front())) text.remove_prefix(1);
-  return text;
+  return TrimStart(WithoutTrailingPadding(text), IsPadding);
 }
 
 std::optional<double> ParseDecimalText(std::string_view text) {

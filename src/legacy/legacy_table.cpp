@@ -8,6 +8,7 @@
 #include "core/failure.h"
 #include "core/integer_text.h"
 #include "core/text_encoding.h"
+#include "core/trim.h"
 #include "legacy/case_fold.h"
 #include "legacy/code_page.h"
 #include "legacy/dbf_file.h"
@@ -35,10 +36,8 @@ bool Accepts(FieldKind kind, const FieldLayout& field) {
   return false;
 }
 
-std::string_view WithoutTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
+// A lookup key is taken without its trailing blanks.
+bool IsBlank(char c) { return c == ' '; }
 
 // Calls `visit(index, text)` for every live record with the field's value as
 // text, through a cursor of its own so that the walk's buffer stays put.
@@ -290,7 +289,7 @@ bool LegacyTable::Locate(std::string_view field, std::string_view key, unsigned 
   OpenState& state = State();
   const int bound = FieldByName(field).bound_index_;
   const bool fold = (options & loCaseInsensitive) != 0;
-  std::string wanted(WithoutTrailingBlanks(key));
+  std::string wanted(TrimEnd(key, IsBlank));
   if (fold) wanted = FoldCase(wanted);
 
   std::optional<uint32_t> found;

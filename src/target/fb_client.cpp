@@ -8,6 +8,7 @@
 #include "core/dynamic_library.h"
 #include "core/platform.h"
 #include "core/text_encoding.h"
+#include "core/trim.h"
 
 namespace sorvan::target {
 
@@ -63,8 +64,7 @@ std::string StatusText(const IStatus* status) {
   for (size_t at = text.find("\n-"); at != std::string::npos; at = text.find("\n-", at + 1)) {
     text.erase(at + 1, 1);
   }
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return EnsureUtf8(text);
+  return EnsureUtf8(TrimEnd(text, [](char c) { return c == '\n' || c == ' '; }));
 }
 
 namespace {
