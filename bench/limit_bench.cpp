@@ -54,7 +54,7 @@ Prepared Prepare(Connection& c, const DatasetDefinition& definition, int32_t cou
   IAttachment* att = c.Attachment();
   ITransaction* tra = c.DefaultTransaction().Handle();
   p.statement.reset(Checked([&](ThrowStatusWrapper* st) {
-    return att->prepare(st, tra, 0, sql.sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+    return att->prepare(st, tra, 0, sql.sql.c_str(), kSqlDialect, IStatement::PREPARE_PREFETCH_METADATA);
   }));
   Released<IMessageMetadata> in(Checked([&](ThrowStatusWrapper* st) { return p.statement->getInputMetadata(st); }));
   p.rows.reserve(static_cast<size_t>(count));

@@ -12,7 +12,7 @@ std::vector<TextRow> ReadRows(Connection& connection, const std::string& sql,
   IAttachment* att = connection.Attachment();
   ITransaction* tra = connection.DefaultTransaction().Handle();
   StatementHandle statement(Checked([&](ThrowStatusWrapper* st) {
-    return att->prepare(st, tra, 0, sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+    return att->prepare(st, tra, 0, sql.c_str(), kSqlDialect, IStatement::PREPARE_PREFETCH_METADATA);
   }));
   Released<IMessageMetadata> in(Checked([&](ThrowStatusWrapper* st) { return statement->getInputMetadata(st); }));
   Released<IMessageMetadata> out(Checked([&](ThrowStatusWrapper* st) { return statement->getOutputMetadata(st); }));

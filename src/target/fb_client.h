@@ -18,6 +18,9 @@ namespace sorvan::target {
 Firebird::IMaster* Master();
 Firebird::IUtil* Util();
 
+// The SQL dialect every statement is prepared in.
+constexpr unsigned kSqlDialect = 3;
+
 // The client's error text for a failed status, lines joined with '\n'
 // (the first line as the client words it, the following ones without the
 // leading '-'), always valid UTF-8.

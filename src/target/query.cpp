@@ -19,7 +19,7 @@ void Query::Prepare() {
   IAttachment* att = connection_.Attachment();
   ITransaction* tra = connection_.DefaultTransaction().Handle();
   statement_.reset(Checked([&](ThrowStatusWrapper* st) {
-    return att->prepare(st, tra, 0, sql_.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+    return att->prepare(st, tra, 0, sql_.c_str(), kSqlDialect, IStatement::PREPARE_PREFETCH_METADATA);
   }));
 }
 
