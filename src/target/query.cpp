@@ -55,16 +55,13 @@ void Query::Close() {
 
 int32_t Query::FieldAsInteger(std::string_view name) const {
   if (!row_ || eof_) throw Failure("A consulta não está aberta ou não tem linha atual");
-  for (size_t i = 0; i < row_->Count(); ++i) {
-    if (row_->Item(i).name != name) continue;
-    if (row_->IsNull(i)) return 0;
-    const int64_t value = row_->AsInt64(i);
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-      throw Failure(NotAnIntegerMessage(std::to_string(value)));
-    }
-    return static_cast<int32_t>(value);
+  const size_t i = IndexOfItem(&*row_, name);
+  if (row_->IsNull(i)) return 0;
+  const int64_t value = row_->AsInt64(i);
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+    throw Failure(NotAnIntegerMessage(std::to_string(value)));
   }
-  throw Failure("FieldName: " + std::string(name) + " not found");
+  return static_cast<int32_t>(value);
 }
 
 }  // namespace sorvan::target
