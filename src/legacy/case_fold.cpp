@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/ascii.h"
 #include "core/text_encoding.h"
 
 namespace sorvan::legacy {
@@ -31,7 +32,7 @@ std::string FoldCase(std::string_view utf8) {
   while (i < utf8.size()) {
     const auto byte = static_cast<uint8_t>(utf8[i]);
     if (byte < 0x80) {
-      out.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : utf8[i]);
+      out.push_back(AsciiLower(utf8[i]));
       ++i;
       continue;
     }

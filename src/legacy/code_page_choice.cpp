@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/ascii.h"
 #include "core/failure.h"
 #include "core/text_encoding.h"
 #include "core/trim.h"
@@ -28,7 +29,7 @@ std::string Normalized(std::string_view text) {
   std::string out;
   for (char c : text) {
     if (c == ' ' || c == '-' || c == '_' || c == '.') continue;
-    out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    out += AsciiLower(c);
   }
   for (std::string_view prefix : {"windows", "cp", "ibm", "dos", "ansi", "oem"}) {
     if (out.rfind(prefix, 0) == 0 && out.size() > prefix.size() && out[prefix.size()] >= '0' &&

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 
+#include "core/ascii.h"
 #include "core/bytes.h"
 #include "core/failure.h"
 #include "core/text_encoding.h"
@@ -331,9 +332,8 @@ std::string FieldTypeName(const FieldLayout& field) {
 }
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 }  // namespace sorvan::legacy
