@@ -32,8 +32,7 @@ std::string Normalized(std::string_view text) {
     out += AsciiLower(c);
   }
   for (std::string_view prefix : {"windows", "cp", "ibm", "dos", "ansi", "oem"}) {
-    if (out.rfind(prefix, 0) == 0 && out.size() > prefix.size() && out[prefix.size()] >= '0' &&
-        out[prefix.size()] <= '9') {
+    if (out.rfind(prefix, 0) == 0 && out.size() > prefix.size() && IsAsciiDigit(out[prefix.size()])) {
       return out.substr(prefix.size());
     }
   }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/ascii.h"
 #include "core/bytes.h"
 #include "core/failure.h"
 #include "core/text_encoding.h"
@@ -13,8 +14,6 @@ namespace sorvan::legacy {
 namespace {
 
 bool IsPadding(char c) { return c == ' ' || c == '\0'; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Integers (I) are stored little-endian, two's complement.
 int32_t Int32Of(const uint8_t* p) { return static_cast<int32_t>(LittleEndian32(p)); }
@@ -97,7 +96,7 @@ std::optional<double> ParseDecimalText(std::string_view text) {
   size_t at = 0;
   for (; at < text.size(); ++at) {
     const char c = text[at];
-    if (IsDigit(c)) {
+    if (IsAsciiDigit(c)) {
       ++digits;
       if (point) ++decimals;
       if (digits <= 15) mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
@@ -116,7 +115,7 @@ std::optional<double> ParseDecimalText(std::string_view text) {
     if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
     if (e == text.size()) return std::nullopt;
     for (size_t i = e; i < text.size(); ++i) {
-      if (!IsDigit(text[i])) return std::nullopt;
+      if (!IsAsciiDigit(text[i])) return std::nullopt;
     }
     double value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value,
