@@ -16,11 +16,7 @@ void Query::SetSQL(std::string text) {
 
 void Query::Prepare() {
   if (statement_) return;
-  IAttachment* att = connection_.Attachment();
-  ITransaction* tra = connection_.DefaultTransaction().Handle();
-  statement_.reset(Checked([&](ThrowStatusWrapper* st) {
-    return att->prepare(st, tra, 0, sql_.c_str(), kSqlDialect, IStatement::PREPARE_PREFETCH_METADATA);
-  }));
+  statement_ = PrepareStatement(connection_, sql_);
 }
 
 void Query::ExecSQL() {
