@@ -54,11 +54,7 @@ Prepared Prepare(Connection& c, const DatasetDefinition& definition, int32_t cou
   Prepared p;
   const PositionalSql sql = ToPositional(JoinLines(GenerateStatements(definition).insert));
   p.names = sql.names;
-  IAttachment* att = c.Attachment();
-  ITransaction* tra = c.DefaultTransaction().Handle();
-  p.statement.reset(Checked([&](ThrowStatusWrapper* st) {
-    return att->prepare(st, tra, 0, sql.sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-  }));
+  p.statement = PrepareStatement(c, sql.sql);
   Released<IMessageMetadata> in(Checked([&](ThrowStatusWrapper* st) { return p.statement->getInputMetadata(st); }));
   p.rows.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {

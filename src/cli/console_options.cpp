@@ -1,10 +1,16 @@
 #include "cli/console_options.h"
 
+#include <string>
+
 #include "legacy/code_page_choice.h"
 
 namespace sorvan::cli {
 
-const char* const kUsage =
+namespace {
+
+// The help before and after the code pages, which come from the list the
+// option itself accepts, so that the help names every one of them.
+constexpr const char* kUsageHead =
     "Uso: importacao-sorvan [opções] PASTA\n"
     "Importa os cadastros do PX-DATA (tabelas .DBF da PASTA) para o banco TORVALE.FDB do Sorvan,\n"
     "substituindo clientes, produtos, seções, subseções, fornecedores e convênios.\n"
@@ -22,7 +28,9 @@ const char* const kUsage =
     "                       sem apagar nem gravar nada no banco\n"
     "  --relatorio ARQUIVO  grava também o relatório em JSON nesse arquivo (mesmo se falhar)\n"
     "  --pagina-de-codigo N página de código do texto das tabelas .DBF, acima da marca dos arquivos:\n"
-    "                       437, 850, 852, 860, 863, 865, 1250, 1252 ou ISO-8859-1\n"
+    "                       ";
+constexpr const char* kUsageTail =
+    "\n"
     "  --help               mostra esta ajuda\n"
     "  --version            mostra a versão\n"
     "\n"
@@ -30,6 +38,12 @@ const char* const kUsage =
     "nunca da linha de comando.\n"
     "Saída: 0 sucesso (com --verificar: a importação passaria), 1 falha na importação (ou falharia),\n"
     "2 falha ao conectar, 64 uso incorreto, 130 interrompida pelo operador (Ctrl-C).\n";
+
+const std::string kUsageText = kUsageHead + std::string(legacy::AcceptedCodePages()) + kUsageTail;
+
+}  // namespace
+
+const char* const kUsage = kUsageText.c_str();
 
 ConsoleOptions ParseOptions(const std::vector<std::string>& args) {
   ConsoleOptions o;

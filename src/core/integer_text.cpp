@@ -2,13 +2,14 @@
 
 #include <limits>
 
+#include "core/ascii.h"
 #include "core/failure.h"
 
 namespace sorvan {
 namespace {
 
 int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
+  if (IsAsciiDigit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <utility>
+
+#include "core/bytes.h"
 
 namespace sorvan {
 namespace {
@@ -32,6 +32,15 @@ constexpr Translit kTranslit[] = {
 constexpr const char* kLatinExtendedA =
     "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
 
+// The byte's two upper-case hexadecimal digits.
+void AppendHexDigits(std::string& out, unsigned char byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out += kDigits[byte >> 4];
+  out += kDigits[byte & 0x0F];
+}
+
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -50,9 +59,7 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// Decodes one code point at `i`; returns {code point, bytes used}, or
-// {U+FFFD, 1} for an invalid sequence.
-std::pair<char32_t, size_t> DecodeOne(std::string_view s, size_t i) {
+Utf8Sequence DecodeUtf8At(std::string_view s, size_t i) {
   const auto b = static_cast<unsigned char>(s[i]);
   if (b < 0x80) return {b, 1};
   size_t len = 0;
@@ -72,11 +79,9 @@ std::pair<char32_t, size_t> DecodeOne(std::string_view s, size_t i) {
   return {c, len};
 }
 
-}  // namespace
-
 bool IsValidUtf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
-    auto [c, used] = DecodeOne(s, i);
+    auto [c, used] = DecodeUtf8At(s, i);
     if (c == 0xFFFD && !(used == 3 && s.substr(i, 3) == "\xEF\xBF\xBD")) return false;
     i += used;
   }
@@ -93,7 +98,7 @@ std::u32string DecodeUtf8(std::string_view utf8) {
   std::u32string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
-    auto [c, used] = DecodeOne(utf8, i);
+    auto [c, used] = DecodeUtf8At(utf8, i);
     out += c;
     i += used;
   }
@@ -120,9 +125,8 @@ std::string Latin1ToUtf8(std::string_view latin1) {
 
 std::string Utf16ToUtf8(std::string_view bytes, bool big_endian) {
   auto unit = [&](size_t i) -> char32_t {
-    const auto first = static_cast<unsigned char>(bytes[i]);
-    const auto second = static_cast<unsigned char>(bytes[i + 1]);
-    return big_endian ? (first << 8) | second : (second << 8) | first;
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + i;
+    return big_endian ? BigEndian16(p) : LittleEndian16(p);
   };
   std::string out;
   out.reserve(bytes.size());
@@ -148,11 +152,16 @@ std::string EscapedBytes(std::string_view bytes) {
     if (byte >= 0x20 && byte < 0x7F) {
       out.push_back(c);
     } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
+      out += "\\x";
+      AppendHexDigits(out, byte);
     }
   }
+  return out;
+}
+
+std::string HexByte(unsigned char byte) {
+  std::string out = "0x";
+  AppendHexDigits(out, byte);
   return out;
 }
 
@@ -176,7 +185,7 @@ std::string Utf8ToLatin1(std::string_view utf8, size_t max_chars) {
       ++i;
       continue;
     }
-    auto [c, used] = DecodeOne(utf8, i);
+    auto [c, used] = DecodeUtf8At(utf8, i);
     if (c < 0x100) out += static_cast<char>(c);
     else out += TransliterateToLatin1(c);
     i += used;

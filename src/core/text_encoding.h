@@ -14,6 +14,17 @@ namespace sorvan {
 std::u32string DecodeUtf8(std::string_view utf8);
 std::string EncodeUtf8(std::u32string_view text);
 
+// One character of UTF-8 text: its code point and how many bytes it takes.
+struct Utf8Sequence {
+  char32_t code_point;
+  size_t length;
+};
+// The character that starts at `utf8[at]`; U+FFFD with length 1 when the
+// bytes there are not valid UTF-8 (a U+FFFD really written takes 3 bytes).
+Utf8Sequence DecodeUtf8At(std::string_view utf8, size_t at);
+// Appends the UTF-8 bytes of `c`.
+void AppendUtf8(std::string& out, char32_t c);
+
 // Whether `s` is valid UTF-8.
 bool IsValidUtf8(std::string_view s);
 // Characters in UTF-8 text (bytes that do not continue a sequence).
@@ -31,6 +42,8 @@ std::string Utf16ToUtf8(std::string_view bytes, bool big_endian);
 // Bytes of unknown encoding shown in a message: printable ASCII as is, every
 // other byte as \xNN, so a message never carries bytes that are not UTF-8.
 std::string EscapedBytes(std::string_view bytes);
+// One byte shown in a message: "0x1A".
+std::string HexByte(unsigned char byte);
 
 // Latin-1 bytes for one code point (usually one byte, "EUR" for the euro sign).
 std::string TransliterateToLatin1(char32_t c);

@@ -1,7 +1,5 @@
 #include "legacy/catalogue.h"
 
-#include <array>
-
 namespace sorvan::legacy {
 namespace {
 
@@ -227,11 +225,5 @@ const TableDecl kTBEstoque{"TBEstoque", "ESTLO80I.DBF", kTBEstoqueFields};
 const TableDecl kOrigSubSecao{"OrigSubSecao", "GRUPO21I.DBF", kOrigSubSecaoFields};
 const TableDecl kOrigFornecedores{"OrigFornecedores", "FORNE02I.DBF", kOrigFornecedoresFields};
 const TableDecl kOrigConvenios{"OrigConvenios", "CONVE23I.DBF", kOrigConveniosFields};
-
-std::span<const TableDecl* const> AllTables() {
-  static constexpr std::array<const TableDecl*, 6> kAll = {
-      &kOrigClientes, &kOrigProdutos, &kOrigSubSecao, &kOrigFornecedores, &kOrigConvenios, &kTBEstoque};
-  return kAll;
-}
 
 }  // namespace sorvan::legacy

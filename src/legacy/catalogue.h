@@ -4,8 +4,6 @@
 // program, so a LegacyTable may keep a reference to any of them.
 #pragma once
 
-#include <span>
-
 #include "legacy/field_decl.h"
 
 namespace sorvan::legacy {
@@ -16,8 +14,5 @@ extern const TableDecl kTBEstoque;         // ESTLO80I.DBF, stock lots
 extern const TableDecl kOrigSubSecao;      // GRUPO21I.DBF, product groups
 extern const TableDecl kOrigFornecedores;  // FORNE02I.DBF, suppliers
 extern const TableDecl kOrigConvenios;     // CONVE23I.DBF, agreements
-
-// All six, in the order the run points them at the legacy folder.
-std::span<const TableDecl* const> AllTables();
 
 }  // namespace sorvan::legacy

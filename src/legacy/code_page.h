@@ -26,7 +26,6 @@ class TextDecoder {
   TextDecoder(const TextDecoder&) = delete;
   TextDecoder& operator=(const TextDecoder&) = delete;
 
-  const std::string& CodePage() const { return code_page_; }
   std::string ToUtf8(std::string_view bytes);
 
  private:

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/ascii.h"
 #include "core/failure.h"
 #include "core/text_encoding.h"
+#include "core/trim.h"
 #include "legacy/code_page.h"
 
 namespace sorvan::legacy {
@@ -27,11 +29,10 @@ std::string Normalized(std::string_view text) {
   std::string out;
   for (char c : text) {
     if (c == ' ' || c == '-' || c == '_' || c == '.') continue;
-    out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    out += AsciiLower(c);
   }
   for (std::string_view prefix : {"windows", "cp", "ibm", "dos", "ansi", "oem"}) {
-    if (out.rfind(prefix, 0) == 0 && out.size() > prefix.size() && out[prefix.size()] >= '0' &&
-        out[prefix.size()] <= '9') {
+    if (out.rfind(prefix, 0) == 0 && out.size() > prefix.size() && IsAsciiDigit(out[prefix.size()])) {
       return out.substr(prefix.size());
     }
   }
@@ -80,8 +81,7 @@ std::string_view AcceptedCodePages() { return "437, 850, 852, 860, 863, 865, 125
 std::optional<CodePageChoice> CodePageFromCpg(std::string_view content, const std::string& table_label) {
   if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.remove_prefix(3);
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; };
-  while (!content.empty() && blank(content.front())) content.remove_prefix(1);
-  while (!content.empty() && blank(content.back())) content.remove_suffix(1);
+  content = Trim(content, blank);
   if (content.empty()) return std::nullopt;
 
   const std::string shown = "\"" + EscapedBytes(content) + "\"";

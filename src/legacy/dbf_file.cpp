@@ -1,9 +1,9 @@
 #include "legacy/dbf_file.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/failure.h"
+#include "core/text_encoding.h"
 
 namespace sorvan::legacy {
 
@@ -50,10 +50,8 @@ void DbfFile::ScanDeletionFlags() {
       layout_.record_count = index;
       break;
     } else if (flag != kDeletedFlag) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%02X", flag);
       throw Failure("O arquivo " + Label() + " tem o registro " + std::to_string(index + 1) +
-                    " com o marcador de apagado " + hex + " (nem branco nem '*'): o arquivo está danificado.");
+                    " com o marcador de apagado " + HexByte(flag) + " (nem branco nem '*'): o arquivo está danificado.");
     }
   }
   live_count_ = live;

@@ -1,11 +1,14 @@
 #include "legacy/dbf_layout.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <span>
 
+#include "core/ascii.h"
+#include "core/bytes.h"
 #include "core/failure.h"
+#include "core/text_encoding.h"
+#include "core/trim.h"
 
 namespace sorvan::legacy {
 namespace {
@@ -23,17 +26,6 @@ constexpr uint32_t kVfpBacklinkSize = 263;
 constexpr uint32_t kDbase7PropertiesHeadSize = 16;
 constexpr uint32_t kDbase7PropertiesSizeAt = 14;
 constexpr uint8_t kVfpNullableFlag = 0x02;
-
-uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-std::string Hex(uint8_t byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", byte);
-  return text;
-}
 
 std::optional<FormatFamily> FamilyOf(uint8_t version) {
   switch (version) {
@@ -110,12 +102,12 @@ class HeaderReader {
     layout.version = head[0];
     const auto family = FamilyOf(layout.version);
     if (!family) {
-      Fail("não é uma tabela dBASE que o programa saiba ler (byte de versão " + Hex(head[0]) + ")");
+      Fail("não é uma tabela dBASE que o programa saiba ler (byte de versão " + HexByte(head[0]) + ")");
     }
     layout.family = *family;
-    layout.header_record_count = Le32(head + 4);
-    layout.header_length = Le16(head + 8);
-    layout.record_length = Le16(head + 10);
+    layout.header_record_count = LittleEndian32(head + 4);
+    layout.header_length = LittleEndian16(head + 8);
+    layout.record_length = LittleEndian16(head + 10);
     layout.code_page_mark = head[29];
 
     const bool dbase7 = layout.family == FormatFamily::kDbase7;
@@ -232,15 +224,15 @@ class HeaderReader {
     }
     if (tail.size() == kVfpBacklinkSize) return true;
     if (family == FormatFamily::kDbase7 && tail.size() >= kDbase7PropertiesHeadSize) {
-      return Le16(tail.data() + kDbase7PropertiesSizeAt) <= tail.size();
+      return LittleEndian16(tail.data() + kDbase7PropertiesSizeAt) <= tail.size();
     }
     return false;
   }
 
   std::string DescriptorName(const uint8_t* d, uint32_t name_size, size_t number) const {
-    std::string name;
-    for (uint32_t i = 0; i < name_size && d[i] != 0; ++i) name.push_back(static_cast<char>(d[i]));
-    while (!name.empty() && name.back() == ' ') name.pop_back();
+    std::string stored;
+    for (uint32_t i = 0; i < name_size && d[i] != 0; ++i) stored.push_back(static_cast<char>(d[i]));
+    std::string name(TrimEnd(stored, [](char c) { return c == ' '; }));
     if (name.empty()) Fail("tem um campo sem nome (descritor " + std::to_string(number) + ")");
     for (char c : name) {
       const auto byte = static_cast<unsigned char>(c);
@@ -336,13 +328,12 @@ std::string FieldTypeName(const FieldLayout& field) {
   }
   const auto byte = static_cast<unsigned char>(field.type);
   if (byte > 0x20 && byte < 0x7F) return std::string("Unknown type '") + field.type + "'";
-  return "Unknown type " + Hex(byte);
+  return "Unknown type " + HexByte(byte);
 }
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 }  // namespace sorvan::legacy

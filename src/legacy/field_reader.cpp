@@ -4,31 +4,24 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/ascii.h"
+#include "core/bytes.h"
 #include "core/failure.h"
 #include "core/text_encoding.h"
+#include "core/trim.h"
 
 namespace sorvan::legacy {
 namespace {
 
 bool IsPadding(char c) { return c == ' ' || c == '\0'; }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int32_t LittleEndian32(const uint8_t* p) {
-  return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-
-uint64_t LittleEndian64(const uint8_t* p) {
-  uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | p[i];
-  return value;
-}
+// Integers (I) are stored little-endian, two's complement.
+int32_t Int32Of(const uint8_t* p) { return static_cast<int32_t>(LittleEndian32(p)); }
 
 // dBASE 7 keeps integers big-endian with the sign bit flipped, so that the
 // bytes sort in the order of the values.
 int32_t OrderedInt32(const uint8_t* p) {
-  const uint32_t raw = (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-  return static_cast<int32_t>(raw ^ 0x80000000u);
+  return static_cast<int32_t>(BigEndian32(p) ^ 0x80000000u);
 }
 
 double DoubleOf(const uint8_t* p) {
@@ -48,8 +41,7 @@ bool IsOrderedBlank(std::string_view bytes) {
 // values and every bit flipped for negative ones, so the bytes sort as the
 // numbers do.
 double OrderedDoubleOf(const uint8_t* p) {
-  uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits = (bits << 8) | p[i];
+  uint64_t bits = BigEndian64(p);
   bits = (bits & 0x8000000000000000ULL) != 0 ? bits ^ 0x8000000000000000ULL : ~bits;
   double value;
   std::memcpy(&value, &bits, sizeof value);
@@ -73,14 +65,11 @@ std::string_view WithoutTrailingPadding(std::string_view text) {
     if (word != kBlanks && word != 0) break;
     text.remove_suffix(sizeof word);
   }
-  while (!text.empty() && IsPadding(text.back())) text.remove_suffix(1);
-  return text;
+  return TrimEnd(text, IsPadding);
 }
 
 std::string_view WithoutPadding(std::string_view text) {
-  text = WithoutTrailingPadding(text);
-  while (!text.empty() && IsPadding(text.front())) text.remove_prefix(1);
-  return text;
+  return TrimStart(WithoutTrailingPadding(text), IsPadding);
 }
 
 std::optional<double> ParseDecimalText(std::string_view text) {
@@ -107,7 +96,7 @@ std::optional<double> ParseDecimalText(std::string_view text) {
   size_t at = 0;
   for (; at < text.size(); ++at) {
     const char c = text[at];
-    if (IsDigit(c)) {
+    if (IsAsciiDigit(c)) {
       ++digits;
       if (point) ++decimals;
       if (digits <= 15) mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
@@ -126,7 +115,7 @@ std::optional<double> ParseDecimalText(std::string_view text) {
     if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
     if (e == text.size()) return std::nullopt;
     for (size_t i = e; i < text.size(); ++i) {
-      if (!IsDigit(text[i])) return std::nullopt;
+      if (!IsAsciiDigit(text[i])) return std::nullopt;
     }
     double value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value,
@@ -206,7 +195,7 @@ std::string FieldReader::Text(std::span<const uint8_t> record, uint32_t number,
       const auto value = Logical(record, number);
       return value ? (*value ? "True" : "False") : "";
     }
-    case Storage::kInt32: return std::to_string(LittleEndian32(p));
+    case Storage::kInt32: return std::to_string(Int32Of(p));
     case Storage::kInt32Ordered: return IsOrderedBlank(bytes) ? std::string() : std::to_string(OrderedInt32(p));
     case Storage::kCurrency:
       return Currency::FromScaled(static_cast<int64_t>(LittleEndian64(p))).ToString();
@@ -229,7 +218,7 @@ Currency FieldReader::ToCurrency(std::span<const uint8_t> record, uint32_t numbe
       if (!value) Fail(number, "Invalid floating point operation", EscapedBytes(WithoutPadding(bytes)));
       return Currency::FromDouble(*value);
     }
-    case Storage::kInt32: return Currency::FromUnits(LittleEndian32(p));
+    case Storage::kInt32: return Currency::FromUnits(Int32Of(p));
     case Storage::kInt32Ordered: return IsOrderedBlank(bytes) ? Currency() : Currency::FromUnits(OrderedInt32(p));
     case Storage::kCurrency: return Currency::FromScaled(static_cast<int64_t>(LittleEndian64(p)));
     case Storage::kDouble: return Currency::FromDouble(DoubleOf(p));

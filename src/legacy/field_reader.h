@@ -26,8 +26,6 @@ class FieldReader {
  public:
   FieldReader(const TableLayout& table, const FieldLayout& field, const std::string& file_label);
 
-  const FieldLayout& Layout() const { return *field_; }
-
   // Each read takes the whole record (deletion flag at byte 0) and its
   // 1-based number in the file, which messages name.
   std::string Text(std::span<const uint8_t> record, uint32_t number, TextDecoder& decoder) const;

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <map>
 #include <utility>
 
 #include "core/failure.h"
 #include "core/integer_text.h"
+#include "core/text_encoding.h"
+#include "core/trim.h"
 #include "legacy/case_fold.h"
 #include "legacy/code_page.h"
 #include "legacy/dbf_file.h"
@@ -35,10 +36,8 @@ bool Accepts(FieldKind kind, const FieldLayout& field) {
   return false;
 }
 
-std::string_view WithoutTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
+// A lookup key is taken without its trailing blanks.
+bool IsBlank(char c) { return c == ' '; }
 
 // Calls `visit(index, text)` for every live record with the field's value as
 // text, through a cursor of its own so that the walk's buffer stays put.
@@ -135,13 +134,6 @@ std::optional<bool> LegacyField::AsBoolean() const {
   return state.readers[static_cast<size_t>(bound_index_)].Logical(state.cursor.Record(index), index + 1);
 }
 
-int LegacyField::Size() const {
-  if (decl_->kind != FieldKind::kText) return 0;
-  if (!table_->Active()) return decl_->size;
-  const auto width = static_cast<int>(table_->State().readers[static_cast<size_t>(bound_index_)].Layout().length);
-  return std::min(decl_->size, width);
-}
-
 // ---- LegacyTable ----
 
 LegacyTable::LegacyTable(const TableDecl& decl) : decl_(&decl), table_name_(decl.file_name) {
@@ -178,10 +170,8 @@ void LegacyTable::OpenFrom(std::unique_ptr<ByteSource> source, std::optional<std
   } else if (const auto marked = CodePageOfMark(mark)) {
     state->code_page = {std::string(*marked), CodePageSource::kMark, {}};
   } else {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", mark);
     throw Failure("O arquivo " + state->file.Label() + " marca uma página de código que o programa não conhece " +
-                  "(byte " + hex + "). Indique a página em que o texto foi gravado com pagina_de_codigo na seção " +
+                  "(byte " + HexByte(mark) + "). Indique a página em que o texto foi gravado com pagina_de_codigo na seção " +
                   "[legado] do arquivo de configuração (ou --pagina-de-codigo no console): " +
                   std::string(AcceptedCodePages()) + ".");
   }
@@ -299,7 +289,7 @@ bool LegacyTable::Locate(std::string_view field, std::string_view key, unsigned 
   OpenState& state = State();
   const int bound = FieldByName(field).bound_index_;
   const bool fold = (options & loCaseInsensitive) != 0;
-  std::string wanted(WithoutTrailingBlanks(key));
+  std::string wanted(TrimEnd(key, IsBlank));
   if (fold) wanted = FoldCase(wanted);
 
   std::optional<uint32_t> found;

@@ -46,9 +46,6 @@ class LegacyField {
 
   std::string_view Name() const { return decl_->name; }
   const FieldDecl& Decl() const { return *decl_; }
-  // The width of the value as declared, lowered to the file field's width
-  // while the table is open.
-  int Size() const;
 
  private:
   friend class LegacyTable;
@@ -66,9 +63,6 @@ class LegacyTable {
   LegacyTable(const LegacyTable&) = delete;
   LegacyTable& operator=(const LegacyTable&) = delete;
 
-  const TableDecl& Decl() const { return *decl_; }
-  const std::string& TableName() const { return table_name_; }
-  const std::string& DatabaseName() const { return database_name_; }
   // Allowed only while the table is closed.
   void SetDatabaseName(const std::string& folder);
   // The code page to read the text in whatever the file marks (a converter
@@ -76,8 +70,8 @@ class LegacyTable {
   // effect at the next Open.
   void SetCodePage(std::optional<std::string> code_page) { code_page_setting_ = std::move(code_page); }
 
-  // Opens TableName() in DatabaseName(); nothing happens when the table is
-  // open. Fails with the reader's message for a missing or damaged file,
+  // Opens the declared file in the folder SetDatabaseName gave; nothing
+  // happens when the table is open. Fails with the reader's message for a missing or damaged file,
   // "Field '%s' not found" or "Type mismatch for field '%s', expecting: %s
   // actual: %s". On success the first live record is current.
   void Open();

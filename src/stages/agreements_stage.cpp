@@ -40,10 +40,8 @@ void ImportaConvenios(ImportComponents& c, StageProgress& p) {
     d.Post();
     if (desconto.AsCurrency() < kMoneyThreshold) return;
     if (!q.Prepared()) q.Prepare();
-    q.Params().BeginUpdate();
     q.ParamByName("CONVENIO").AsInteger(codigo.AsInteger());
     q.ParamByName("DESCONTO").AsCurrency(desconto.AsCurrency());
-    q.Params().EndUpdate();
     q.ExecSQL();
   });
 }

@@ -1,5 +1,7 @@
 #include "stages/digits.h"
 
+#include "core/ascii.h"
+
 namespace sorvan::stages {
 namespace {
 
@@ -20,7 +22,7 @@ std::string Join(std::initializer_list<std::string_view> parts) {
 std::string ExtraiNumero(std::string_view texto) {
   std::string digits;
   for (char c : texto) {
-    if (c >= '0' && c <= '9') digits += c;  // UTF-8 continuation bytes are never ASCII digits
+    if (IsAsciiDigit(c)) digits += c;  // UTF-8 continuation bytes are never ASCII digits
   }
   return digits;
 }

@@ -9,17 +9,14 @@ using namespace Firebird;
 
 std::vector<TextRow> ReadRows(Connection& connection, const std::string& sql,
                               const std::vector<std::string>& params) {
-  IAttachment* att = connection.Attachment();
-  ITransaction* tra = connection.DefaultTransaction().Handle();
-  StatementHandle statement(Checked([&](ThrowStatusWrapper* st) {
-    return att->prepare(st, tra, 0, sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-  }));
+  StatementHandle statement = PrepareStatement(connection, sql);
   Released<IMessageMetadata> in(Checked([&](ThrowStatusWrapper* st) { return statement->getInputMetadata(st); }));
   Released<IMessageMetadata> out(Checked([&](ThrowStatusWrapper* st) { return statement->getOutputMetadata(st); }));
   Message input(in.get());
   if (input.Count() != params.size()) throw Failure("Número errado de parâmetros para " + sql);
   for (size_t i = 0; i < params.size(); ++i) Field(input, i).AsString(params[i]);
   Message row(out.get());
+  ITransaction* tra = connection.DefaultTransaction().Handle();
   ResultSetHandle cursor(Checked([&](ThrowStatusWrapper* st) {
     return statement->openCursor(st, tra, input.Metadata(), input.Buffer(), out.get(), 0);
   }));

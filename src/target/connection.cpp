@@ -98,4 +98,12 @@ IAttachment* Connection::Attachment() const {
   return attachment_;
 }
 
+StatementHandle PrepareStatement(Connection& connection, const std::string& sql) {
+  IAttachment* att = connection.Attachment();
+  ITransaction* tra = connection.DefaultTransaction().Handle();
+  return StatementHandle(Checked([&](ThrowStatusWrapper* st) {
+    return att->prepare(st, tra, 0, sql.c_str(), kSqlDialect, IStatement::PREPARE_PREFETCH_METADATA);
+  }));
+}
+
 }  // namespace sorvan::target

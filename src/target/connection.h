@@ -11,6 +11,7 @@
 #include <atomic>
 #include <string>
 
+#include "target/fb_client.h"
 #include "target/transaction.h"
 
 namespace sorvan::target {
@@ -65,5 +66,9 @@ class Connection {
   std::atomic<Firebird::IAttachment*> cancel_target_{nullptr};  // attachment_, for other threads
   Transaction transaction_;
 };
+
+// Prepares `sql` in the connection's default transaction, its parameters and
+// columns described; a statement the server refuses throws DatabaseError.
+StatementHandle PrepareStatement(Connection& connection, const std::string& sql);
 
 }  // namespace sorvan::target

@@ -54,10 +54,8 @@ void Dataset::Append() { BeginRow(); }
 void Dataset::Insert() { BeginRow(); }
 
 Field& Dataset::FieldByName(std::string_view name) {
-  for (Field& f : fields_) {
-    if (f.Name() == name) return f;
-  }
-  throw Failure("FieldName: " + std::string(name) + " not found");
+  // One field per item of the row, in its order.
+  return fields_[IndexOfItem(row_ ? &*row_ : nullptr, name)];
 }
 
 void Dataset::PrepareInsert() {

@@ -4,7 +4,7 @@
 // columns; Post checks the NOT NULL columns, binds every INSERT parameter by
 // name to its column and executes it through the dataset's RowWriter, which
 // decides what an execution does (write and commit, or only check). Posted
-// rows are not kept. UPDATE and DELETE texts are carried, never run.
+// rows are not kept.
 // The RowWriter and the definition must outlive the Dataset.
 #pragma once
 
@@ -23,7 +23,7 @@
 
 namespace sorvan::target {
 
-enum DatasetState { dssInactive, dssPrepared, dssSearch, dssBrowse, dssEdit, dssInsert, dssDelete };
+enum DatasetState { dssInactive, dssPrepared, dssBrowse, dssEdit, dssInsert };
 
 class Dataset {
  public:

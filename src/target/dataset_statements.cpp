@@ -12,7 +12,6 @@ DatasetStatements GenerateStatements(const DatasetDefinition& d) {
     const std::string pk = i == 0 ? " /*PK*/" : "";
     s.select.push_back(i == 0 ? "SELECT " + col : "     , " + col);
     s.insert.push_back("   " + col + (last ? ")" : "," + pk));
-    s.update.push_back("   " + table + "." + col + " = :" + col + (last ? "" : "," + pk));
   }
   s.select.push_back("FROM " + table);
   s.insert.insert(s.insert.begin(), "INSERT INTO " + table + "(");
@@ -20,10 +19,6 @@ DatasetStatements GenerateStatements(const DatasetDefinition& d) {
   for (size_t i = 0; i < cols.size(); ++i) {
     s.insert.push_back("   :" + std::string(cols[i]) + (i + 1 == cols.size() ? ")" : ","));
   }
-  s.update.insert(s.update.begin(), "UPDATE " + table + " " + table + " SET");
-  s.update.push_back("WHERE");
-  s.update.push_back("   CODIGO = :OLD_CODIGO");
-  s.remove = {"DELETE FROM " + table + " " + table, "WHERE", "   CODIGO = :OLD_CODIGO"};
   return s;
 }
 

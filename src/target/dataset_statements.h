@@ -1,6 +1,5 @@
-// The four statements of a target dataset, generated line by line from its
-// table and column list: SELECT (the row), INSERT (what Post runs), and the
-// UPDATE and DELETE a dataset carries for changed and removed rows.
+// The statements of a target dataset, generated line by line from its table
+// and column list: SELECT (the row) and INSERT (what Post runs).
 #pragma once
 
 #include <string>
@@ -11,7 +10,7 @@
 namespace sorvan::target {
 
 struct DatasetStatements {
-  std::vector<std::string> select, insert, update, remove;
+  std::vector<std::string> select, insert;
 };
 
 DatasetStatements GenerateStatements(const DatasetDefinition& definition);

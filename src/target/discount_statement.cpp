@@ -30,10 +30,8 @@ void DiscountStatement::Prepare() {
 }
 
 Field& DiscountStatement::ParamByName(std::string_view name) {
-  for (Field& f : fields_) {
-    if (f.Name() == name) return f;
-  }
-  throw Failure("FieldName: " + std::string(name) + " not found");
+  // One field per parameter, in their order.
+  return fields_[IndexOfItem(statement_ ? &statement_->Params() : nullptr, name)];
 }
 
 void DiscountStatement::ExecSQL() {

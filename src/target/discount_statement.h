@@ -20,19 +20,6 @@
 
 namespace sorvan::target {
 
-class ParamRow {
- public:
-  // Holds change notifications back until EndUpdate; nothing else listens here.
-  void BeginUpdate() { ++update_depth_; }
-  void EndUpdate() {
-    if (update_depth_ > 0) --update_depth_;
-  }
-  bool Updating() const { return update_depth_ > 0; }
-
- private:
-  int update_depth_ = 0;
-};
-
 class DiscountStatement {
  public:
   explicit DiscountStatement(RowWriter& writer) : writer_(&writer) {}
@@ -44,7 +31,6 @@ class DiscountStatement {
 
   bool Prepared() const { return static_cast<bool>(statement_); }
   void Prepare();
-  ParamRow& Params() { return params_row_; }
   // Throws "FieldName: %s not found".
   Field& ParamByName(std::string_view name);
   void ExecSQL();
@@ -53,7 +39,6 @@ class DiscountStatement {
   RowWriter* writer_;
   std::unique_ptr<RowStatement> statement_;
   std::deque<Field> fields_;
-  ParamRow params_row_;
 };
 
 }  // namespace sorvan::target

@@ -8,6 +8,7 @@
 #include "core/dynamic_library.h"
 #include "core/platform.h"
 #include "core/text_encoding.h"
+#include "core/trim.h"
 
 namespace sorvan::target {
 
@@ -63,8 +64,7 @@ std::string StatusText(const IStatus* status) {
   for (size_t at = text.find("\n-"); at != std::string::npos; at = text.find("\n-", at + 1)) {
     text.erase(at + 1, 1);
   }
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return EnsureUtf8(text);
+  return EnsureUtf8(TrimEnd(text, [](char c) { return c == '\n' || c == ' '; }));
 }
 
 namespace {
@@ -115,40 +115,26 @@ void ThrowStatus(const IStatus* status) {
   throw DatabaseError(text, std::move(codes), std::move(names));
 }
 
-StatementHandle& StatementHandle::operator=(StatementHandle&& o) noexcept {
-  if (this != &o) {
-    reset();
-    s_ = std::exchange(o.s_, nullptr);
-  }
-  return *this;
+namespace {
+
+// Ends `handle` with `end(status)`; when that fails the handle is released
+// instead, as there is no one to tell.
+template <typename T, typename End>
+void EndOrRelease(T* handle, End end) {
+  CheckStatusWrapper status(Master()->getStatus());
+  end(&status);
+  if (status.getState() & IStatus::STATE_ERRORS) handle->release();
+  status.dispose();
 }
 
-void StatementHandle::reset(IStatement* s) {
-  if (s_) {
-    CheckStatusWrapper status(Master()->getStatus());
-    s_->free(&status);
-    if (status.getState() & IStatus::STATE_ERRORS) s_->release();
-    status.dispose();
-  }
-  s_ = s;
+}  // namespace
+
+void FreeStatement(IStatement* statement) {
+  EndOrRelease(statement, [&](CheckStatusWrapper* status) { statement->free(status); });
 }
 
-ResultSetHandle& ResultSetHandle::operator=(ResultSetHandle&& o) noexcept {
-  if (this != &o) {
-    reset();
-    r_ = std::exchange(o.r_, nullptr);
-  }
-  return *this;
-}
-
-void ResultSetHandle::reset(IResultSet* r) {
-  if (r_) {
-    CheckStatusWrapper status(Master()->getStatus());
-    r_->close(&status);
-    if (status.getState() & IStatus::STATE_ERRORS) r_->release();
-    status.dispose();
-  }
-  r_ = r;
+void CloseCursor(IResultSet* cursor) {
+  EndOrRelease(cursor, [&](CheckStatusWrapper* status) { cursor->close(status); });
 }
 
 }  // namespace sorvan::target

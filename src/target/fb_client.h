@@ -18,6 +18,9 @@ namespace sorvan::target {
 Firebird::IMaster* Master();
 Firebird::IUtil* Util();
 
+// The SQL dialect every statement is prepared in.
+constexpr unsigned kSqlDialect = 3;
+
 // The client's error text for a failed status, lines joined with '\n'
 // (the first line as the client words it, the following ones without the
 // leading '-'), always valid UTF-8.
@@ -61,15 +64,16 @@ auto Checked(F&& call) -> decltype(call(std::declval<Firebird::ThrowStatusWrappe
   }
 }
 
-// Owns one reference-counted interface (metadata): release() on destruction.
-template <typename T>
-class Released {
+// Owns one handle the client hands out and gives it back with `Drop` on
+// destruction and on reset. Moves, never copies.
+template <typename T, void (*Drop)(T*)>
+class Owned {
  public:
-  Released() = default;
-  explicit Released(T* p) : p_(p) {}
-  ~Released() { reset(); }
-  Released(Released&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-  Released& operator=(Released&& o) noexcept {
+  Owned() = default;
+  explicit Owned(T* p) : p_(p) {}
+  ~Owned() { reset(); }
+  Owned(Owned&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  Owned& operator=(Owned&& o) noexcept {
     if (this != &o) {
       reset();
       p_ = std::exchange(o.p_, nullptr);
@@ -77,7 +81,7 @@ class Released {
     return *this;
   }
   void reset(T* p = nullptr) {
-    if (p_) p_->release();
+    if (p_) Drop(p_);
     p_ = p;
   }
   T* get() const { return p_; }
@@ -88,38 +92,22 @@ class Released {
   T* p_ = nullptr;
 };
 
-// Owns a prepared statement: free() on destruction, errors ignored there.
-class StatementHandle {
- public:
-  StatementHandle() = default;
-  explicit StatementHandle(Firebird::IStatement* s) : s_(s) {}
-  ~StatementHandle() { reset(); }
-  StatementHandle(StatementHandle&& o) noexcept : s_(std::exchange(o.s_, nullptr)) {}
-  StatementHandle& operator=(StatementHandle&& o) noexcept;
-  void reset(Firebird::IStatement* s = nullptr);
-  Firebird::IStatement* get() const { return s_; }
-  Firebird::IStatement* operator->() const { return s_; }
-  explicit operator bool() const { return s_ != nullptr; }
+// How each kind of handle is given back: release() for a reference-counted
+// interface; free() for a prepared statement and close() for an open cursor,
+// errors ignored there (a handle that fails to end is only released).
+template <typename T>
+void ReleaseInterface(T* p) {
+  p->release();
+}
+void FreeStatement(Firebird::IStatement* statement);
+void CloseCursor(Firebird::IResultSet* cursor);
 
- private:
-  Firebird::IStatement* s_ = nullptr;
-};
-
-// Owns an open cursor: close() on destruction, errors ignored there.
-class ResultSetHandle {
- public:
-  ResultSetHandle() = default;
-  explicit ResultSetHandle(Firebird::IResultSet* r) : r_(r) {}
-  ~ResultSetHandle() { reset(); }
-  ResultSetHandle(ResultSetHandle&& o) noexcept : r_(std::exchange(o.r_, nullptr)) {}
-  ResultSetHandle& operator=(ResultSetHandle&& o) noexcept;
-  void reset(Firebird::IResultSet* r = nullptr);
-  Firebird::IResultSet* get() const { return r_; }
-  Firebird::IResultSet* operator->() const { return r_; }
-  explicit operator bool() const { return r_ != nullptr; }
-
- private:
-  Firebird::IResultSet* r_ = nullptr;
-};
+// Owns one reference-counted interface (metadata): release() on destruction.
+template <typename T>
+using Released = Owned<T, &ReleaseInterface<T>>;
+// Owns a prepared statement: free() on destruction.
+using StatementHandle = Owned<Firebird::IStatement, &FreeStatement>;
+// Owns an open cursor: close() on destruction.
+using ResultSetHandle = Owned<Firebird::IResultSet, &CloseCursor>;
 
 }  // namespace sorvan::target

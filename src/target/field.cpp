@@ -9,6 +9,7 @@
 #include "core/failure.h"
 #include "core/integer_text.h"
 #include "core/text_encoding.h"
+#include "core/trim.h"
 
 namespace sorvan::target {
 namespace {
@@ -17,15 +18,8 @@ bool IsText(unsigned type) { return type == SQL_TEXT || type == SQL_VARYING; }
 bool IsInteger(unsigned type) { return type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64; }
 bool IsFloat(unsigned type) { return type == SQL_FLOAT || type == SQL_DOUBLE || type == SQL_D_FLOAT; }
 
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 0x20) s.remove_suffix(1);
-  return s;
-}
-std::string_view Trim(std::string_view s) {
-  s = TrimRight(s);
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 0x20) s.remove_prefix(1);
-  return s;
-}
+// What values are trimmed of: blanks and every control character.
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 int64_t Pow10(int n) {
   int64_t p = 1;
@@ -79,7 +73,7 @@ void Field::AsString(std::string_view utf8) {
   const MessageItem& item = Item();
   if (IsText(item.type)) return SetText(utf8);
   if (IsFixedPoint(item)) {
-    const std::string_view t = Trim(utf8);
+    const std::string_view t = Trim(utf8, IsBlankOrControl);
     if (t.empty()) return Clear();
     // A decimal text at the column's scale: parse through Currency's precision.
     char* end = nullptr;
@@ -92,18 +86,18 @@ void Field::AsString(std::string_view utf8) {
   if (IsInteger(item.type)) {
     if (item.type == SQL_SHORT) {
       // Only a text that is empty before trimming counts as empty here.
-      if (utf8.empty()) return item.nullable ? Clear() : SetInteger(0, true);
-      const std::string_view t = Trim(utf8);
+      if (utf8.empty()) return item.nullable ? Clear() : SetInteger(0);
+      const std::string_view t = Trim(utf8, IsBlankOrControl);
       const int64_t v = TextToInt64(t);
       if (v < INT16_MIN || v > INT16_MAX) throw ValueFailure("Value out of range");
-      return SetInteger(v, true);
+      return SetInteger(v);
     }
-    const std::string_view t = Trim(utf8);
-    if (t.empty()) return item.nullable ? Clear() : SetInteger(0, true);
-    return SetInteger(item.type == SQL_INT64 ? TextToInt64(t) : TextToInt32(t), true);
+    const std::string_view t = Trim(utf8, IsBlankOrControl);
+    if (t.empty()) return item.nullable ? Clear() : SetInteger(0);
+    return SetInteger(item.type == SQL_INT64 ? TextToInt64(t) : TextToInt32(t));
   }
   if (IsFloat(item.type)) {
-    const std::string copy(Trim(utf8));
+    const std::string copy(Trim(utf8, IsBlankOrControl));
     if (copy.empty()) return Clear();
     char* end = nullptr;
     const double v = std::strtod(copy.c_str(), &end);
@@ -116,7 +110,7 @@ void Field::AsString(std::string_view utf8) {
 void Field::AsInteger(int32_t value) {
   const MessageItem& item = Item();
   if (IsFixedPoint(item)) return AsCurrency(Currency::FromUnits(value));
-  if (IsInteger(item.type)) return SetInteger(value, false);
+  if (IsInteger(item.type)) return SetInteger(value);
   if (IsFloat(item.type)) return SetDouble(value);
   AsString(std::to_string(value));
 }
@@ -133,7 +127,7 @@ void Field::AsCurrency(Currency value) {
       if (value.Scaled() > INT64_MAX / factor || value.Scaled() < INT64_MIN / factor) throw ValueFailure("Int64 overflow");
       scaled = value.Scaled() * factor;
     }
-    return SetScaled(scaled);
+    return SetInteger(scaled);
   }
   if (IsFloat(item.type)) return SetDouble(static_cast<double>(static_cast<long double>(value.Scaled()) / 10000.0L));
   AsString(value.ToString());
@@ -141,7 +135,7 @@ void Field::AsCurrency(Currency value) {
 
 void Field::SetText(std::string_view utf8) {
   const MessageItem& item = Item();
-  const std::string_view trimmed = TrimRight(utf8);
+  const std::string_view trimmed = TrimEnd(utf8, IsBlankOrControl);
   // Cut to the declared length in characters while converting; a
   // transliteration that widens a character ("EUR") is cut again to the bytes.
   std::string latin1 = Utf8ToLatin1(trimmed, item.length);
@@ -165,13 +159,8 @@ void Field::SetText(std::string_view utf8) {
   message_->SetNull(index_, false);
 }
 
-void Field::SetInteger(int64_t value, bool /*from_text*/) {
+void Field::SetInteger(int64_t value) {
   StoreInteger(message_->Data(index_), Item().type, value);
-  message_->SetNull(index_, false);
-}
-
-void Field::SetScaled(int64_t scaled) {
-  StoreInteger(message_->Data(index_), Item().type, scaled);
   message_->SetNull(index_, false);
 }
 

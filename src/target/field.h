@@ -46,8 +46,9 @@ class Field {
 
  private:
   void SetText(std::string_view utf8);
-  void SetInteger(int64_t value, bool from_text);
-  void SetScaled(int64_t scaled_at_column_scale);
+  // Stores an integer column's value; a fixed-point column takes it at the
+  // column's scale (12.34 at two decimals is 1234).
+  void SetInteger(int64_t value);
   void SetDouble(double value);
 
   Message* message_;

@@ -87,4 +87,11 @@ std::string Message::AsLatin1(size_t i) const {
   throw Failure("A coluna " + item.name + " não é de texto");
 }
 
+size_t IndexOfItem(const Message* row, std::string_view name) {
+  for (size_t i = 0; row && i < row->Count(); ++i) {
+    if (row->Item(i).name == name) return i;
+  }
+  throw Failure("FieldName: " + std::string(name) + " not found");
+}
+
 }  // namespace sorvan::target

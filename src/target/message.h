@@ -2,12 +2,15 @@
 // parameters or the output columns of a prepared statement). Each item keeps
 // its SQL type, scale, length and NULL flag at the offsets the metadata gives;
 // the buffer is handed to the client as it is, so nothing is copied per call.
+// Datasets, statements and queries find their columns and parameters in it
+// by name (IndexOfItem).
 #pragma once
 
 #include <firebird/Interface.h>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "target/fb_client.h"
@@ -62,5 +65,10 @@ class Message {
   std::vector<MessageItem> items_;
   std::vector<unsigned char> buffer_;
 };
+
+// The index of the first item of `row` called `name`. Throws "FieldName: %s
+// not found" when there is none, or no row at all (nullptr: a dataset not
+// yet open, a statement not yet prepared).
+size_t IndexOfItem(const Message* row, std::string_view name);
 
 }  // namespace sorvan::target

@@ -16,11 +16,7 @@ void Query::SetSQL(std::string text) {
 
 void Query::Prepare() {
   if (statement_) return;
-  IAttachment* att = connection_.Attachment();
-  ITransaction* tra = connection_.DefaultTransaction().Handle();
-  statement_.reset(Checked([&](ThrowStatusWrapper* st) {
-    return att->prepare(st, tra, 0, sql_.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-  }));
+  statement_ = PrepareStatement(connection_, sql_);
 }
 
 void Query::ExecSQL() {
@@ -55,16 +51,13 @@ void Query::Close() {
 
 int32_t Query::FieldAsInteger(std::string_view name) const {
   if (!row_ || eof_) throw Failure("A consulta não está aberta ou não tem linha atual");
-  for (size_t i = 0; i < row_->Count(); ++i) {
-    if (row_->Item(i).name != name) continue;
-    if (row_->IsNull(i)) return 0;
-    const int64_t value = row_->AsInt64(i);
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-      throw Failure(NotAnIntegerMessage(std::to_string(value)));
-    }
-    return static_cast<int32_t>(value);
+  const size_t i = IndexOfItem(&*row_, name);
+  if (row_->IsNull(i)) return 0;
+  const int64_t value = row_->AsInt64(i);
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+    throw Failure(NotAnIntegerMessage(std::to_string(value)));
   }
-  throw Failure("FieldName: " + std::string(name) + " not found");
+  return static_cast<int32_t>(value);
 }
 
 }  // namespace sorvan::target

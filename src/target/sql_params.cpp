@@ -1,11 +1,12 @@
 #include "target/sql_params.h"
 
+#include "core/ascii.h"
 #include "core/failure.h"
 
 namespace sorvan::target {
 namespace {
 bool IsNameChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+  return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '$';
 }
 }  // namespace
 
@@ -44,7 +45,7 @@ PositionalSql ToPositional(std::string_view s) {
 }
 
 std::string_view PlainIdentifier(std::string_view name) {
-  bool ok = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+  bool ok = !name.empty() && !IsAsciiDigit(name[0]);
   for (char c : name) ok = ok && IsNameChar(c);
   if (!ok) throw Failure("Nome SQL inválido: " + std::string(name));
   return name;

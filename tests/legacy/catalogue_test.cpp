@@ -100,13 +100,6 @@ TEST(Catalogue, KeepsTheDeclarationOrderAndKindsTheStagesRead) {
   EXPECT_EQ(Find(kOrigConvenios, "CODCON23").size, 2);
 }
 
-TEST(Catalogue, ListsTheTablesInTheOrderTheRunPointsThem) {
-  const auto all = AllTables();
-  ASSERT_EQ(all.size(), 6u);
-  EXPECT_EQ(all[0], &kOrigClientes);
-  EXPECT_EQ(all[5], &kTBEstoque);
-}
-
 TEST(Catalogue, FileWithoutAnUnreadDeclaredFieldDoesNotOpen) {
   testing::TempDir dir;
   std::vector<testing::DbfField> fields = testing::FieldsFor(kOrigClientes);

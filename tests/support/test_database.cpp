@@ -60,7 +60,7 @@ void RunAll(IAttachment* att, const std::vector<std::string>& statements) {
   Checked([&](ThrowStatusWrapper* st) {
     ITransaction* tra = att->startTransaction(st, 0, nullptr);
     for (const auto& sql : statements) {
-      att->execute(st, tra, 0, sql.c_str(), 3, nullptr, nullptr, nullptr, nullptr);
+      att->execute(st, tra, 0, sql.c_str(), target::kSqlDialect, nullptr, nullptr, nullptr, nullptr);
       tra->commitRetaining(st);  // DDL must be committed before later statements use it
     }
     tra->commit(st);
@@ -116,7 +116,7 @@ std::vector<Row> TestDatabase::Rows(const std::string& select) const {
   std::vector<Row> rows;
   Checked([&](ThrowStatusWrapper* st) {
     ITransaction* tra = att->startTransaction(st, 0, nullptr);
-    IStatement* stmt = att->prepare(st, tra, 0, select.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+    IStatement* stmt = att->prepare(st, tra, 0, select.c_str(), target::kSqlDialect, IStatement::PREPARE_PREFETCH_METADATA);
     IMessageMetadata* described = stmt->getOutputMetadata(st);
     IMetadataBuilder* builder = described->getBuilder(st);
     const unsigned count = described->getCount(st);

@@ -189,17 +189,8 @@ TEST(DatasetStatementsTest, SubSecaoStatementsAreGeneratedLineByLine) {
       "   SENHALIBERACAO,", "   COMISSAO,", "   NAOATUALIZA,", "   ALTERAPRECOENTRADA)", "VALUES (",
       "   :CODIGO,", "   :NOME,", "   :SECAO,", "   :DESCONTOMAXIMO,", "   :SENHALIBERACAO,", "   :COMISSAO,",
       "   :NAOATUALIZA,", "   :ALTERAPRECOENTRADA)"};
-  const std::vector<std::string> update = {
-      "UPDATE SUBSECAO SUBSECAO SET", "   SUBSECAO.CODIGO = :CODIGO, /*PK*/", "   SUBSECAO.NOME = :NOME,",
-      "   SUBSECAO.SECAO = :SECAO,", "   SUBSECAO.DESCONTOMAXIMO = :DESCONTOMAXIMO,",
-      "   SUBSECAO.SENHALIBERACAO = :SENHALIBERACAO,", "   SUBSECAO.COMISSAO = :COMISSAO,",
-      "   SUBSECAO.NAOATUALIZA = :NAOATUALIZA,", "   SUBSECAO.ALTERAPRECOENTRADA = :ALTERAPRECOENTRADA", "WHERE",
-      "   CODIGO = :OLD_CODIGO"};
-  const std::vector<std::string> remove = {"DELETE FROM SUBSECAO SUBSECAO", "WHERE", "   CODIGO = :OLD_CODIGO"};
   EXPECT_EQ(s.select, select);
   EXPECT_EQ(s.insert, insert);
-  EXPECT_EQ(s.update, update);
-  EXPECT_EQ(s.remove, remove);
 }
 
 TEST(DiscountStatementTest, InsertsOneRowPerSubSectionAndNoneWithoutSubSections) {
@@ -215,10 +206,8 @@ TEST(DiscountStatementTest, InsertsOneRowPerSubSectionAndNoneWithoutSubSections)
   EXPECT_FALSE(q.Prepared());
   auto run = [&](int convenio, Currency desconto) {
     if (!q.Prepared()) q.Prepare();
-    q.Params().BeginUpdate();
     q.ParamByName("CONVENIO").AsInteger(convenio);
     q.ParamByName("DESCONTO").AsCurrency(desconto);
-    q.Params().EndUpdate();
     q.ExecSQL();
   };
   db.Execute({"INSERT INTO CONVENIOS (CODIGO) VALUES (1)", "INSERT INTO CONVENIOS (CODIGO) VALUES (2)"});
