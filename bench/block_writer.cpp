@@ -176,11 +176,7 @@ class BatchWriter::Batched final : public RowStatement {
 
   // PrepareWithParams names every parameter; a block's have no names here.
   static PreparedWrite PrepareWithParams(Connection& connection, const PositionalSql& sql) {
-    IAttachment* att = connection.Attachment();
-    ITransaction* tra = connection.DefaultTransaction().Handle();
-    StatementHandle statement(Checked([&](ThrowStatusWrapper* st) {
-      return att->prepare(st, tra, 0, sql.sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-    }));
+    StatementHandle statement = PrepareStatement(connection, sql.sql);
     Released<IMessageMetadata> in(Checked([&](ThrowStatusWrapper* st) { return statement->getInputMetadata(st); }));
     return PreparedWrite{std::move(statement), target::Message(in.get())};
   }

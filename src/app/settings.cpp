@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/failure.h"
+#include "core/trim.h"
 #include "core/paths.h"
 #include "core/platform.h"
 #include "core/text_encoding.h"
@@ -19,9 +20,7 @@ namespace sorvan {
 namespace {
 
 std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+  return std::string(sorvan::Trim(s, [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }));
 }
 
 // The file's text as UTF-8, whichever way Notepad saved it: UTF-16 after its

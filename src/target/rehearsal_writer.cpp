@@ -1,6 +1,7 @@
 #include "target/rehearsal_writer.h"
 
 #include "core/failure.h"
+#include "core/trim.h"
 #include "target/field.h"
 #include "target/server_writer.h"
 
@@ -18,10 +19,8 @@ int IndexOf(const Message& params, std::string_view name) {
 }
 
 std::string KeyText(Message& params, int index) {
-  std::string text = Field(params, static_cast<size_t>(index)).StoredText();
   // The target compares texts without their trailing blanks.
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+  return std::string(TrimEnd(Field(params, static_cast<size_t>(index)).StoredText(), [](char c) { return c == ' '; }));
 }
 
 }  // namespace

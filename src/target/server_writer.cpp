@@ -31,21 +31,13 @@ class ServerStatement final : public RowStatement {
 }  // namespace
 
 Message DescribeSelect(Connection& connection, const std::string& select_sql) {
-  IAttachment* att = connection.Attachment();
-  ITransaction* tra = connection.DefaultTransaction().Handle();
-  StatementHandle select(Checked([&](ThrowStatusWrapper* st) {
-    return att->prepare(st, tra, 0, select_sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-  }));
+  StatementHandle select = PrepareStatement(connection, select_sql);
   Released<IMessageMetadata> out(Checked([&](ThrowStatusWrapper* st) { return select->getOutputMetadata(st); }));
   return Message(out.get());
 }
 
 PreparedWrite PrepareWithParams(Connection& connection, const PositionalSql& sql) {
-  IAttachment* att = connection.Attachment();
-  ITransaction* tra = connection.DefaultTransaction().Handle();
-  StatementHandle statement(Checked([&](ThrowStatusWrapper* st) {
-    return att->prepare(st, tra, 0, sql.sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-  }));
+  StatementHandle statement = PrepareStatement(connection, sql.sql);
   Released<IMessageMetadata> in(Checked([&](ThrowStatusWrapper* st) { return statement->getInputMetadata(st); }));
   Message params(in.get());
   for (size_t p = 0; p < params.Count(); ++p) params.Item(p).name = sql.names.at(p);

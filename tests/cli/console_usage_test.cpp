@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/run_console.h"
+#include "legacy/code_page_choice.h"
 #include "support/temp_dir.h"
 
 namespace sorvan::cli {
@@ -21,6 +22,16 @@ TEST(ConsoleUsageTest, UsageErrorsExitWith64) {
   }
   EXPECT_EQ(RunConsole({"--help"}, dir.path()).code, 0);
   EXPECT_NE(RunConsole({"--version"}, dir.path()).out.find("importacao-sorvan "), std::string::npos);
+}
+
+// The help lists the code pages the option takes, every one of them accepted.
+TEST(ConsoleUsageTest, HelpListsEveryAcceptedCodePage) {
+  TempDir dir;
+  const std::string help = RunConsole({"--help"}, dir.path()).out;
+  for (const char* page : {"437", "850", "852", "860", "863", "865", "1250", "1252", "ISO-8859-1", "UTF-8"}) {
+    EXPECT_NE(help.find(page), std::string::npos) << page;
+    EXPECT_TRUE(legacy::CodePageFromSetting(page)) << page;
+  }
 }
 
 TEST(ConsoleUsageTest, BadSettingsFileExitsWith1NamingTheLine) {

@@ -10,6 +10,15 @@
 
 namespace sorvan::testing {
 
+// The lines of `log` that start with `prefix`, in order.
+inline std::vector<std::string> LinesStartingWith(const std::vector<std::string>& log, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const auto& l : log) {
+    if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  }
+  return out;
+}
+
 class RecordingProgress : public stages::StageProgress {
  public:
   void RecordsToWalk(int32_t count) override { log.push_back("walk " + std::to_string(count)); }
@@ -21,13 +30,7 @@ class RecordingProgress : public stages::StageProgress {
   }
 
   // Lines that start with `prefix`.
-  std::vector<std::string> Lines(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const auto& l : log) {
-      if (l.rfind(prefix, 0) == 0) out.push_back(l);
-    }
-    return out;
-  }
+  std::vector<std::string> Lines(const std::string& prefix) const { return LinesStartingWith(log, prefix); }
 
   std::vector<std::string> log;
 };

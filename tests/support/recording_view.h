@@ -14,6 +14,7 @@
 #include "app/gauge_model.h"
 #include "app/import_run.h"
 #include "gui/window_protocol.h"
+#include "support/recording_progress.h"
 
 namespace sorvan::testing {
 
@@ -48,13 +49,7 @@ class RecordingView : public RunObserver, private gui::RunWindow {
   void set_folder(std::string folder) { folder_ = std::move(folder); }
   bool button() const { return button_; }
   // Calls whose line starts with `prefix`.
-  std::vector<std::string> Lines(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const auto& l : log) {
-      if (l.rfind(prefix, 0) == 0) out.push_back(l);
-    }
-    return out;
-  }
+  std::vector<std::string> Lines(const std::string& prefix) const { return LinesStartingWith(log, prefix); }
 
   std::vector<std::string> log;
   GaugeModel gauge;
