@@ -109,8 +109,9 @@ TEST(CodePageChoice, UnmarkedFilesOfOneFolderShareThePageTheirBytesShowTogether)
   marked.grupos = {{{"CODGRU21", "1"}, {"DESGRU21", "BEBIDAS"}}};
   marked.mark = 0x03;
   marked.WriteTo(dir.path() / "marcado");
-  std::filesystem::copy_file(dir.path() / "marcado" / "GRUPO21I.DBF", dir.path() / "GRUPO21I.DBF",
-                             std::filesystem::copy_options::overwrite_existing);
+  // Removed first: Wine's copy does not overwrite.
+  std::filesystem::remove(dir.path() / "GRUPO21I.DBF");
+  std::filesystem::copy_file(dir.path() / "marcado" / "GRUPO21I.DBF", dir.path() / "GRUPO21I.DBF");
   LegacyTable clients{kOrigClientes}, products{kOrigProdutos}, groups{kOrigSubSecao};
   LegacyTable* folder[] = {&clients, &products, &groups};
   for (LegacyTable* t : folder) {
