@@ -109,8 +109,10 @@ TEST(CodePageChoice, UnmarkedFilesOfOneFolderShareThePageTheirBytesShowTogether)
   marked.grupos = {{{"CODGRU21", "1"}, {"DESGRU21", "BEBIDAS"}}};
   marked.mark = 0x03;
   marked.WriteTo(dir.path() / "marcado");
-  std::filesystem::copy_file(dir.path() / "marcado" / "GRUPO21I.DBF", dir.path() / "GRUPO21I.DBF",
-                             std::filesystem::copy_options::overwrite_existing);
+  // Removed first: MinGW's copy_file fails with "File exists" when asked to
+  // overwrite (seen under Wine).
+  std::filesystem::remove(dir.path() / "GRUPO21I.DBF");
+  std::filesystem::copy_file(dir.path() / "marcado" / "GRUPO21I.DBF", dir.path() / "GRUPO21I.DBF");
   LegacyTable clients{kOrigClientes}, products{kOrigProdutos}, groups{kOrigSubSecao};
   LegacyTable* folder[] = {&clients, &products, &groups};
   for (LegacyTable* t : folder) {
