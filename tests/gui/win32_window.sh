@@ -9,6 +9,8 @@
 #      starting nothing, a click on Button1 showing the connect failure box
 #      (its text read from Wine's msgbox trace), the button enabled again
 #      (a second click shows the box again), Alt+F4 ending it with status 0;
+#      then started again with Wine's screen at 144 dpi: 741 x 134, the
+#      layout scaled by 1.5;
 #   2. the window's test program, win32_window_tests.exe (scripted runs),
 #      answering its requests for screenshots.
 # Every screenshot is kept in OUT_DIR (NAME.png the screen, NAME-recorte.png
@@ -74,8 +76,13 @@ press_ok() {  # $1 = box: its one button sits in the middle of its bottom row
 }
 boxes_shown() { grep -ac 'trace:msgbox:MSGBOX_OnInit' "$WORK/app.log"; }
 
+screen_dpi() {  # $1 = dots per inch of Wine's screen
+  "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+}
+
 xvfb_start "$WORK"
 read -r SCREEN_W SCREEN_H < <(xdotool getdisplaygeometry)
+screen_dpi 96   # whatever an interrupted run left
 
 echo "== the window program under Wine"
 APPDIR=$WORK/Importação   # a folder with an accent, like the default one
@@ -154,6 +161,30 @@ if app_wait_exit 20; then
 else
   fail "the program did not end after Alt+F4"
 fi
+
+echo "== the window program at 144 dpi"
+screen_dpi 144
+(cd "$APPDIR" && exec "$WINE" ImportacaoSorvan.exe) >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+WIN=$(wait_window "^$CAPTION\$" 60)
+if [ -n "$WIN" ]; then
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$WIN" | sed 's/^/W_/')"
+  if [ "$W_WIDTH" = 741 ] && [ "$W_HEIGHT" = 134 ]; then ok "client area ${W_WIDTH}x${W_HEIGHT} at 144 dpi"; else
+    fail "client area ${W_WIDTH}x${W_HEIGHT} at 144 dpi, want 741x134"; fi
+  import -window root "$WORK/screen.png"
+  "$CONVERT" "$WORK/screen.png" -crop "${W_WIDTH}x${W_HEIGHT}+${W_X}+${W_Y}" +repage "$OUT/janela-144dpi-recorte.png"
+  SHOT=$OUT/janela-144dpi-recorte.png
+  # Gauge1 at 12,36 722x38 (8,24 481x25 times 1.5).
+  for p in "12 36" "733 36" "12 73" "733 73"; do
+    set -- $p; [ "$(pixel "$SHOT" "$1" "$2")" = 0,0,0 ] || fail "144 dpi: no gauge frame at $1,$2"
+  done
+  xdotool mousemove --window "$WIN" 100 10 key --clearmodifiers alt+F4
+  app_wait_exit 20 || fail "the program did not end after Alt+F4"
+else
+  fail "the window did not appear at 144 dpi"
+fi
+screen_dpi 96
 
 echo "== win32_window_tests.exe under Wine"
 # Its windows are not left to a window manager (there is none): Wine draws
