@@ -22,12 +22,15 @@ constexpr DWORD kExStyle = 0;
 enum ControlId { kLabel1 = 101, kGauge1, kLabel2, kEdit1, kButton1 };
 
 // The 96-dpi layout, the same as the Qt window's.
+struct Place {
+  int left, top, width, height;
+};
 constexpr SIZE kClientSize{494, 89};
-constexpr RECT kLabel1Place{8, 0, 481, 24};  // left, top, width, height
-constexpr RECT kGauge1Place{8, 24, 481, 25};
-constexpr RECT kLabel2Place{8, 60, 95, 13};
-constexpr RECT kEdit1Place{107, 57, 265, 21};
-constexpr RECT kButton1Place{376, 56, 113, 25};
+constexpr Place kLabel1Place{8, 0, 481, 24};
+constexpr Place kGauge1Place{8, 24, 481, 25};
+constexpr Place kLabel2Place{8, 60, 95, 13};
+constexpr Place kEdit1Place{107, 57, 265, 21};
+constexpr Place kButton1Place{376, 56, 113, 25};
 // Character heights in pixels at 96 dpi: 8 and 14 points.
 constexpr int kSmallFontPixels = 11;
 constexpr int kCaptionFontPixels = 19;
@@ -104,9 +107,9 @@ void Win32Window::DeleteFonts() {
 void Win32Window::ApplyLayout(UINT dpi) {
   if (!hwnd_) return;
   dpi_ = dpi;
-  const auto place = [dpi](HWND control, const RECT& at) {
-    SetWindowPos(control, nullptr, Scaled(at.left, dpi), Scaled(at.top, dpi), Scaled(at.right, dpi),
-                 Scaled(at.bottom, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+  const auto place = [dpi](HWND control, const Place& at) {
+    SetWindowPos(control, nullptr, Scaled(at.left, dpi), Scaled(at.top, dpi), Scaled(at.width, dpi),
+                 Scaled(at.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
   };
   place(label1_, kLabel1Place);
   place(gauge1_->Handle(), kGauge1Place);
