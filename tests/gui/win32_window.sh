@@ -80,6 +80,10 @@ screen_dpi() {  # $1 = dots per inch of Wine's screen
   "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
 }
 
+# Programs of this prefix started without a display (the console's tests)
+# keep Wine's desktop process without one until they have all ended; a
+# window opened meanwhile would never reach the X display.
+/usr/lib/wine/wineserver -w
 xvfb_start "$WORK"
 read -r SCREEN_W SCREEN_H < <(xdotool getdisplaygeometry)
 screen_dpi 96   # whatever an interrupted run left
