@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
-# The console importer and the import core for 64-bit Windows, cross-built
-# with mingw-w64 and tested under Wine (no display needed):
-#   1. installs the cross compiler, Wine and zip when missing;
-#   2. builds the console and the test programs that need no database server
-#      in build-windows/ (static C++ runtime: no DLLs beside the .exe);
+# The console importer, the window and the import core for 64-bit Windows,
+# cross-built with mingw-w64 and tested under Wine:
+#   1. installs the cross compiler, Wine, zip, and Xvfb, xdotool, xclip and
+#      ImageMagick for the window's tests, when missing;
+#   2. builds the console, the window and the test programs that need no
+#      database server in build-windows/ (BUILD_WINDOWS overrides it; static
+#      C++ runtime: no DLLs beside the .exe);
 #   3. runs those tests under Wine in a throw-away prefix, then checks the
 #      console itself: --help, --version, exit 64 for bad usage, exit 2 with
 #      the client-library message when no fbclient.dll is present;
-#   4. packs dist/importacao-sorvan-windows-x64.zip with the console and LEIA-ME.txt.
+#   4. tests the window on a private Xvfb display (tests/gui/win32_window.sh):
+#      the real program measured and clicked, then its test program's
+#      scripted runs; the screenshots land in build-windows/shots/;
+#   5. packs dist/importacao-sorvan-windows-x64.zip with the console, the
+#      window and LEIA-ME.txt.
 # Exit status: 0 when everything passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=$(realpath -m "${BUILD_WINDOWS:-$ROOT/build-windows}")
 
-scripts/packages.sh g++-mingw-w64-x86-64-posix wine64 zip cmake ninja-build libgtest-dev libgmock-dev firebird-dev
+scripts/packages.sh g++-mingw-w64-x86-64-posix wine64 zip cmake ninja-build libgtest-dev libgmock-dev firebird-dev \
+  xvfb xauth xdotool xclip imagemagick
 
 # The Firebird headers only (never -I/usr/include, which would bring glibc's).
 mkdir -p "$BUILD/fbinclude"
@@ -60,13 +67,16 @@ check 64 "opção desconhecida: --nao-existe" --nao-existe "$LEGACY"
 check 2 "A biblioteca do cliente Firebird (fbclient.dll) não foi encontrada" --servidor localhost --banco 'C:\Sorvan\TORVALE.FDB' "$LEGACY"
 rm -rf "$LEGACY"
 
+echo "== the window under Wine on Xvfb"
+if ! bash "$ROOT/tests/gui/win32_window.sh" "$BUILD" "$BUILD/shots"; then status=1; fi
+
 mkdir -p "$ROOT/dist"
 ZIP="$ROOT/dist/importacao-sorvan-windows-x64.zip"
 rm -f "$ZIP"
 PACK=$(mktemp -d)
-cp "$EXE" "$PACK/"
+cp "$EXE" "$BUILD/ImportacaoSorvan.exe" "$PACK/"
 sed 's/$/\r/' "$ROOT/scripts/LEIA-ME.txt" > "$PACK/LEIA-ME.txt"
-(cd "$PACK" && zip -q -9 "$ZIP" importacao-sorvan.exe LEIA-ME.txt)
+(cd "$PACK" && zip -q -9 "$ZIP" importacao-sorvan.exe ImportacaoSorvan.exe LEIA-ME.txt)
 rm -rf "$PACK"
 echo "packed $ZIP ($(du -h "$ZIP" | cut -f1))"
 exit $status

@@ -22,16 +22,21 @@ namespace {
 volatile std::sig_atomic_t stop_signalled = 0;
 }  // namespace
 
-std::filesystem::path ProgramFolder() {
+std::filesystem::path ProgramFile() {
 #ifdef _WIN32
   wchar_t buffer[MAX_PATH * 4];
   const DWORD n = GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(std::size(buffer)));
-  return std::filesystem::path(std::wstring(buffer, n)).parent_path();
+  return std::filesystem::path(std::wstring(buffer, n));
 #else
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::current_path() : exe.parent_path();
+  return ec ? std::filesystem::path() : exe;
 #endif
+}
+
+std::filesystem::path ProgramFolder() {
+  const std::filesystem::path file = ProgramFile();
+  return file.empty() ? std::filesystem::current_path() : file.parent_path();
 }
 
 #ifdef _WIN32

@@ -8,7 +8,9 @@
 
 namespace sorvan {
 
-// The folder of the running executable (symbolic links resolved).
+// The running executable's file and its folder (symbolic links resolved);
+// when the system cannot tell, no file and the current folder.
+std::filesystem::path ProgramFile();
 std::filesystem::path ProgramFolder();
 
 // Whether only the file's owner may read it (a settings file holding a

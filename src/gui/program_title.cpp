@@ -1,15 +1,14 @@
 #include "gui/program_title.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+
+#include "core/paths.h"
+#include "core/program_title.h"
 
 namespace sorvan::gui {
 
 QString ProgramTitleFor(const QString& executable_path) {
-  const QString name = QFileInfo(executable_path).fileName();
-  const QString stem = name.left(name.indexOf(u'.'));  // whole name when there is no '.'
-  if (stem.isEmpty()) return stem;
-  return stem.left(1) + stem.mid(1).toLower();
+  return QString::fromStdString(sorvan::ProgramTitleFor(PathFromUtf8(executable_path.toStdString())));
 }
 
 QString ProgramTitle() {

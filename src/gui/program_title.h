@@ -1,7 +1,6 @@
-// ProgramTitle: the title the program shows on every message box, derived
-// from its executable's file name: the part before the first '.', every
-// character after the first in lower case ("ImportacaoSorvan" gives
-// "Importacaosorvan"). Pure functions; nothing to keep alive.
+// ProgramTitle for the Qt window: the shared rule of core/program_title.h
+// ("ImportacaoSorvan" gives "Importacaosorvan") on QStrings. Pure functions;
+// nothing to keep alive.
 #pragma once
 
 #include <QString>

@@ -109,7 +109,8 @@ TEST(CodePageChoice, UnmarkedFilesOfOneFolderShareThePageTheirBytesShowTogether)
   marked.grupos = {{{"CODGRU21", "1"}, {"DESGRU21", "BEBIDAS"}}};
   marked.mark = 0x03;
   marked.WriteTo(dir.path() / "marcado");
-  // Removed first: Wine's copy does not overwrite.
+  // Removed first: MinGW's copy_file fails with "File exists" when asked to
+  // overwrite (seen under Wine).
   std::filesystem::remove(dir.path() / "GRUPO21I.DBF");
   std::filesystem::copy_file(dir.path() / "marcado" / "GRUPO21I.DBF", dir.path() / "GRUPO21I.DBF");
   LegacyTable clients{kOrigClientes}, products{kOrigProdutos}, groups{kOrigSubSecao};
