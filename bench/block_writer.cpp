@@ -31,7 +31,8 @@ std::string NameMarkers(const std::string& sql, const std::function<std::string(
       quote = c;
       out += c;
     } else if (c == '?') {
-      out += ":" + name(marker++);
+      out += ':';
+      out += name(marker++);
     } else {
       out += c;
     }
@@ -39,7 +40,13 @@ std::string NameMarkers(const std::string& sql, const std::function<std::string(
   return out;
 }
 
-std::string ParamName(size_t row, size_t column) { return "P" + std::to_string(row) + "_" + std::to_string(column); }
+std::string ParamName(size_t row, size_t column) {
+  std::string name = "P";
+  name += std::to_string(row);
+  name += '_';
+  name += std::to_string(column);
+  return name;
+}
 
 // One EXECUTE BLOCK of `rows` copies of the INSERT, each with parameters of
 // its own typed as the columns they go to.
@@ -213,14 +220,7 @@ class BatchWriter::Batched final : public RowStatement {
     }
   }
 
-  void Run(PreparedWrite& statement) {
-    Transaction& tr = connection().DefaultTransaction();
-    Message& params = statement.params;
-    Checked([&](ThrowStatusWrapper* st) {
-      statement.statement->execute(st, tr.Handle(), params.Metadata(), params.Buffer(), nullptr, nullptr);
-    });
-    tr.Changed();
-  }
+  void Run(PreparedWrite& statement) { ExecuteWrite(connection(), statement); }
 
   Connection& connection() { return writer_.connection_; }
 
@@ -244,12 +244,7 @@ class BatchWriter::Direct final : public RowStatement {
   Message& Params() override { return prepared_.params; }
   void Execute() override {
     writer_.Flush();
-    Transaction& tr = writer_.connection_.DefaultTransaction();
-    Message& params = prepared_.params;
-    Checked([&](ThrowStatusWrapper* st) {
-      prepared_.statement->execute(st, tr.Handle(), params.Metadata(), params.Buffer(), nullptr, nullptr);
-    });
-    tr.Changed();
+    ExecuteWrite(writer_.connection_, prepared_);
     ++rows_;
   }
 

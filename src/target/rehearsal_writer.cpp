@@ -19,8 +19,10 @@ int IndexOf(const Message& params, std::string_view name) {
 }
 
 std::string KeyText(Message& params, int index) {
+  std::string text = Field(params, static_cast<size_t>(index)).StoredText();
   // The target compares texts without their trailing blanks.
-  return std::string(TrimEnd(Field(params, static_cast<size_t>(index)).StoredText(), [](char c) { return c == ' '; }));
+  text.resize(TrimEnd(text, [](char c) { return c == ' '; }).size());
+  return text;
 }
 
 }  // namespace

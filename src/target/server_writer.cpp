@@ -13,12 +13,7 @@ class ServerStatement final : public RowStatement {
 
   Message& Params() override { return prepared_.params; }
   void Execute() override {
-    Transaction& tr = connection_.DefaultTransaction();
-    Message& params = prepared_.params;
-    Checked([&](ThrowStatusWrapper* st) {
-      prepared_.statement->execute(st, tr.Handle(), params.Metadata(), params.Buffer(), nullptr, nullptr);
-    });
-    tr.Changed();
+    ExecuteWrite(connection_, prepared_);
     ++rows_;
   }
 
@@ -29,6 +24,15 @@ class ServerStatement final : public RowStatement {
 };
 
 }  // namespace
+
+void ExecuteWrite(Connection& connection, PreparedWrite& write) {
+  Transaction& tr = connection.DefaultTransaction();
+  Message& params = write.params;
+  Checked([&](ThrowStatusWrapper* st) {
+    write.statement->execute(st, tr.Handle(), params.Metadata(), params.Buffer(), nullptr, nullptr);
+  });
+  tr.Changed();
+}
 
 Message DescribeSelect(Connection& connection, const std::string& select_sql) {
   StatementHandle select = PrepareStatement(connection, select_sql);

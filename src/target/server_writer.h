@@ -28,5 +28,8 @@ struct PreparedWrite {
   Message params;
 };
 PreparedWrite PrepareWithParams(Connection& connection, const PositionalSql& sql);
+// One execution of `write` in the connection's transaction, which then
+// commits it or keeps it pending by its own rule.
+void ExecuteWrite(Connection& connection, PreparedWrite& write);
 
 }  // namespace sorvan::target

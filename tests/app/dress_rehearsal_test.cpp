@@ -11,6 +11,7 @@
 
 #include "app/import_run.h"
 #include "support/legacy_folder.h"
+#include "support/old_store.h"
 #include "support/recording_view.h"
 #include "support/run_settings.h"
 #include "support/temp_dir.h"
@@ -25,15 +26,11 @@ using sorvan::testing::SettingsFor;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
 
+// The small store, two of its clients with a CPF.
 LegacyFolder Store() {
-  LegacyFolder f;
-  f.clientes = {{{"NOMCLIE1", "ANA"}, {"CGCCLIE1", "12345678901"}},
-                {{"NOMCLIE1", "BRUNO"}, {"CGCCLIE1", "98765432100"}},
-                {{"NOMCLIE1", "CAIO"}}};
-  for (const char* code : {"P1", "P2", "P3", "P4", "P5"}) f.produtos.push_back({{"CODMAT03", code}, {"GRUMAT03", "1"}});
-  f.grupos = {{{"CODGRU21", "1"}}, {{"CODGRU21", "2"}}};
-  for (const char* code : {"1", "2", "3", "4"}) f.fornecedores.push_back({{"CODFORN2", code}});
-  f.convenios = {{{"CODCON23", "7"}, {"DESCON23", "5"}}, {{"CODCON23", "8"}}};
+  LegacyFolder f = sorvan::testing::SmallStore();
+  f.clientes[0].push_back({"CGCCLIE1", "12345678901"});
+  f.clientes[1].push_back({"CGCCLIE1", "98765432100"});
   return f;
 }
 

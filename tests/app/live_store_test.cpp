@@ -9,6 +9,7 @@
 
 #include "app/import_run.h"
 #include "support/legacy_folder.h"
+#include "support/old_store.h"
 #include "support/recording_view.h"
 #include "support/run_settings.h"
 #include "support/temp_dir.h"
@@ -17,6 +18,7 @@
 namespace sorvan {
 namespace {
 
+using sorvan::testing::FillWithOldRows;
 using sorvan::testing::LegacyFolder;
 using sorvan::testing::RecordingView;
 using sorvan::testing::SettingsFor;
@@ -31,14 +33,6 @@ LegacyFolder Store() {
   f.fornecedores = {{{"CODFORN2", "1"}}};
   f.convenios = {{{"CODCON23", "7"}, {"DESCON23", "5"}}, {{"CODCON23", "8"}, {"DESCON23", "3"}}};
   return f;
-}
-
-void FillWithOldRows(const TestDatabase& db) {
-  db.Execute({"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')",
-              "INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('OLD', 'ANTIGO')",
-              "INSERT INTO SUBSECAO (CODIGO) VALUES (9)", "INSERT INTO CONVENIOS (CODIGO) VALUES (9)",
-              "INSERT INTO DESCONTOCONVENIOSUBSECAO (CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO) "
-              "VALUES (9, 9, 0, 5)"});
 }
 
 struct Result {

@@ -13,6 +13,7 @@
 
 #include "app/import_run.h"
 #include "support/legacy_folder.h"
+#include "support/old_store.h"
 #include "support/recording_view.h"
 #include "support/run_settings.h"
 #include "support/temp_dir.h"
@@ -23,32 +24,13 @@
 namespace sorvan {
 namespace {
 
+using sorvan::testing::FillWithOldRows;
 using sorvan::testing::LegacyFolder;
+using sorvan::testing::SmallStore;
 using sorvan::testing::RecordingView;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
-
-LegacyFolder SmallStore() {
-  LegacyFolder f;
-  f.clientes = {{{"NOMCLIE1", "ANA"}}, {{"NOMCLIE1", "BRUNO"}}, {{"NOMCLIE1", "CAIO"}}};
-  for (const char* code : {"P1", "P2", "P3", "P4", "P5"}) f.produtos.push_back({{"CODMAT03", code}, {"GRUMAT03", "1"}});
-  f.grupos = {{{"CODGRU21", "1"}}, {{"CODGRU21", "2"}}};
-  for (const char* code : {"1", "2", "3", "4"}) f.fornecedores.push_back({{"CODFORN2", code}});
-  f.convenios = {{{"CODCON23", "7"}, {"DESCON23", "5"}}, {{"CODCON23", "8"}}};
-  return f;
-}
-
-// The store's data before the run: a row in every table and moved generators.
-void FillWithOldRows(const TestDatabase& db) {
-  db.Execute({"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')",
-              "INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('OLD', 'ANTIGO')",
-              "INSERT INTO SECAO (CODIGO) VALUES (9)", "INSERT INTO SUBSECAO (CODIGO) VALUES (9)",
-              "INSERT INTO CONVENIOS (CODIGO) VALUES (9)", "INSERT INTO FORNECEDORES (CODIGO) VALUES (9)",
-              "INSERT INTO DESCONTOCONVENIOSUBSECAO (CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO) "
-              "VALUES (9, 9, 0, 5)",
-              "SET GENERATOR GEN_CLIENTES_ID TO 900", "SET GENERATOR GEN_FORNECEDORES_ID TO 77"});
-}
 
 // Another program's uncommitted change, held while the run goes.
 std::shared_ptr<void> HoldUncommittedUpdate(const TestDatabase& db, const std::string& update) {
