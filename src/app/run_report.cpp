@@ -76,6 +76,37 @@ std::string Number(double value) {
   return text;
 }
 
+// Per table with any: `title` and the table's name and count, then the
+// examples kept, then how many more there were.
+void ExampleLists(std::string& out, const RunReport& r, const char* title, int64_t TableReport::* count,
+                  std::vector<DroppedProduct> TableReport::* examples) {
+  for (const TableReport& t : r.tables) {
+    const int64_t n = t.*count;
+    if (n == 0) continue;
+    out += title + t.table + " (" + std::to_string(n) + "):\n";
+    for (const DroppedProduct& d : t.*examples) out += "  " + d.code + ": " + d.reason + "\n";
+    const auto kept = static_cast<int64_t>((t.*examples).size());
+    if (n > kept) out += "  (e mais " + std::to_string(n - kept) + ")\n";
+  }
+}
+
+// `title`, then a line per column tallied across the tables: how many, and
+// the first one with where it came from, before -> after ("vazio" for a
+// value left empty).
+void TallySection(std::string& out, const RunReport& r, const char* title, std::vector<TextCut> TableReport::* tallies,
+                  const char* one, const char* many) {
+  bool titled = false;
+  for (const TableReport& t : r.tables) {
+    for (const TextCut& c : t.*tallies) {
+      if (!titled) out += std::string(title) + "\n";
+      titled = true;
+      out += "  " + c.column + ": " + std::to_string(c.count) + (c.count == 1 ? one : many) + "; o primeiro em " +
+             c.file + ", registro " + std::to_string(c.record) + ": \"" + c.before + "\" -> " +
+             (c.after.empty() ? std::string("vazio") : "\"" + c.after + "\"") + "\n";
+    }
+  }
+}
+
 }  // namespace
 
 std::string ReportText(const RunReport& r) {
@@ -104,43 +135,12 @@ std::string ReportText(const RunReport& r) {
            Padded(std::to_string(t.skipped), 11, true) + Padded(std::to_string(cut), 10, true) +
            Padded(Fixed(t.seconds), 10, true) + "\n";
   }
-  for (const TableReport& t : r.tables) {
-    if (t.dropped == 0) continue;
-    out += "Registros descartados em " + t.table + " (" + std::to_string(t.dropped) + "):\n";
-    for (const DroppedProduct& d : t.dropped_examples) out += "  " + d.code + ": " + d.reason + "\n";
-    if (t.dropped > static_cast<int64_t>(t.dropped_examples.size())) {
-      out += "  (e mais " + std::to_string(t.dropped - static_cast<int64_t>(t.dropped_examples.size())) + ")\n";
-    }
-  }
-  for (const TableReport& t : r.tables) {
-    if (t.stock_zeroed == 0) continue;
-    out += "Produtos com estoque gravado como 0 em " + t.table + " (" + std::to_string(t.stock_zeroed) + "):\n";
-    for (const DroppedProduct& d : t.stock_zeroed_examples) out += "  " + d.code + ": " + d.reason + "\n";
-    if (t.stock_zeroed > static_cast<int64_t>(t.stock_zeroed_examples.size())) {
-      out += "  (e mais " + std::to_string(t.stock_zeroed - static_cast<int64_t>(t.stock_zeroed_examples.size())) +
-             ")\n";
-    }
-  }
-  bool cuts_title = false;
-  for (const TableReport& t : r.tables) {
-    for (const TextCut& c : t.cuts) {
-      if (!cuts_title) out += "Textos cortados no tamanho da coluna:\n";
-      cuts_title = true;
-      out += "  " + c.column + ": " + std::to_string(c.count) + (c.count == 1 ? " texto" : " textos") +
-             "; o primeiro em " + c.file + ", registro " + std::to_string(c.record) + ": \"" + c.before +
-             "\" -> \"" + c.after + "\"\n";
-    }
-  }
-  bool left_out_title = false;
-  for (const TableReport& t : r.tables) {
-    for (const TextCut& c : t.left_out) {
-      if (!left_out_title) out += "Valores fora das formas de CEP, CPF/CNPJ e telefone (gravados vazios ou ajustados):\n";
-      left_out_title = true;
-      out += "  " + c.column + ": " + std::to_string(c.count) + (c.count == 1 ? " valor" : " valores") +
-             "; o primeiro em " + c.file + ", registro " + std::to_string(c.record) + ": \"" + c.before +
-             "\" -> " + (c.after.empty() ? std::string("vazio") : "\"" + c.after + "\"") + "\n";
-    }
-  }
+  ExampleLists(out, r, "Registros descartados em ", &TableReport::dropped, &TableReport::dropped_examples);
+  ExampleLists(out, r, "Produtos com estoque gravado como 0 em ", &TableReport::stock_zeroed,
+               &TableReport::stock_zeroed_examples);
+  TallySection(out, r, "Textos cortados no tamanho da coluna:", &TableReport::cuts, " texto", " textos");
+  TallySection(out, r, "Valores fora das formas de CEP, CPF/CNPJ e telefone (gravados vazios ou ajustados):",
+               &TableReport::left_out, " valor", " valores");
   if (!r.phases.empty()) {
     out += "Etapas:";
     for (const PhaseReport& p : r.phases) out += " " + PhaseName(p.phase) + " " + Fixed(p.seconds) + " s;";
