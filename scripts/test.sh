@@ -29,9 +29,14 @@ if [ "${FUZZ_SECONDS:-45}" != 0 ] && command -v clang++ >/dev/null && [ -x scrip
   scripts/fuzz.sh "${FUZZ_SECONDS:-45}"
 fi
 
-stop_server() { "$ROOT/scripts/firebird-server.sh" stop >/dev/null || true; }
-trap stop_server EXIT
-scripts/firebird-server.sh start
+# Stops the server only when this run started it: a server that was already
+# accepting logins (a developer's, another checkout's) is left running.
+started=$(scripts/firebird-server.sh start)
+echo "$started"
+if [ "${started#firebird already}" = "$started" ]; then
+  stop_server() { "$ROOT/scripts/firebird-server.sh" stop >/dev/null || true; }
+  trap stop_server EXIT
+fi
 install -d -m 1777 "$SORVAN_TEST_DB_DIR"
 
 cd "$BUILD"
