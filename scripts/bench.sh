@@ -28,9 +28,12 @@ for p in time bc; do dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVAN_BUILD_GUI=OFF >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target importacao-sorvan sorvan-bench-store sorvan-bench-limit sorvan-bench-read >/dev/null
 
-stop_server() { "$ROOT/scripts/firebird-server.sh" stop >/dev/null || true; }
-trap stop_server EXIT
-scripts/firebird-server.sh start >/dev/null
+# Stops the server only when this run started it.
+started=$(scripts/firebird-server.sh start)
+if [ "${started#firebird already}" = "$started" ]; then
+  stop_server() { "$ROOT/scripts/firebird-server.sh" stop >/dev/null || true; }
+  trap stop_server EXIT
+fi
 
 LEGADO=$WORK/legado-$SIZE
 if [ ! -f "$LEGADO/.complete" ]; then
