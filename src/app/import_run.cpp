@@ -14,6 +14,7 @@
 #include "legacy/folder_code_page.h"
 #include "stages/import_components.h"
 #include "stages/stage_table.h"
+#include "target/fb_client.h"
 #include "target/maintenance.h"
 #include "target/outside_references.h"
 #include "target/rehearsal_writer.h"
@@ -30,6 +31,16 @@ constexpr std::string_view kKeyColumn = "CODIGO";
 std::string OneLine(std::string text) {
   for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, " / ");
   return text;
+}
+
+// The client library's line for a connect failure; none when the library
+// itself could not be loaded (the failure's text says why).
+std::string ClientLibraryLine() {
+  try {
+    return "\r\nCliente Firebird: " + target::ClientLibrary().Text();
+  } catch (const Failure&) {
+    return {};
+  }
 }
 
 }  // namespace
@@ -152,6 +163,7 @@ ImportRun::Impl::Impl(RunObserver& observer) : observer_(observer) {
 bool ImportRun::Impl::ConfigureAndConnect() {
   const Settings& settings = inputs_.settings;
   target::Connection& c = components_.IB_Torvale;
+  bool connecting = false;
   try {
     c.Disconnect();
     c.SetUsername(settings.user);
@@ -163,11 +175,14 @@ bool ImportRun::Impl::ConfigureAndConnect() {
     if (settings.password.empty() && !settings.password_problem.empty()) {
       throw ConnectFailure(settings.password_problem);
     }
+    connecting = true;
     c.Connect();
+    report_.client_library = target::ClientLibrary().Text();
     return true;
   } catch (const std::exception& e) {
     outcome_ = RunOutcome::kConnectFailed;
-    observer_.RunEnded({outcome_, std::string(kConnectFailureText) + "\r\n" + e.what(), true, &report_});
+    const std::string library = connecting ? ClientLibraryLine() : "";
+    observer_.RunEnded({outcome_, std::string(kConnectFailureText) + "\r\n" + e.what() + library, true, &report_});
     return false;
   }
 }

@@ -152,6 +152,7 @@ std::string ReportText(const RunReport& r) {
            (f.evidence.empty() ? "" : ": " + f.evidence) + ")\n";
     for (const std::string& s : f.samples) out += "    " + s + "\n";
   }
+  if (!r.client_library.empty()) out += "Cliente Firebird: " + r.client_library + "\n";
   if (r.dry_run) out += std::string(kDryRunLimits) + "\n";
   if (!r.failure.empty()) out += (r.dry_run ? "A importação falharia: " : "A importação falhou: ") + r.failure + "\n";
   return out;
@@ -200,6 +201,7 @@ std::string ReportJson(const RunReport& r) {
   out += "  \"resultado\": " + Json(r.finished ? "sucesso" : "falha") + ",\n";
   out += "  \"falha\": " + (r.failure.empty() ? std::string("null") : Json(r.failure)) + ",\n";
   out += "  \"numeros_de\": " + Json(r.figures_from) + ",\n";
+  out += "  \"cliente_firebird\": " + (r.client_library.empty() ? std::string("null") : Json(r.client_library)) + ",\n";
   out += "  \"linhas_gravadas\": " + std::string(r.rows_committed ? "true" : "false") + ",\n";
   out += "  \"etapas\": [";
   for (size_t i = 0; i < r.phases.size(); ++i) {

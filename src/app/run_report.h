@@ -74,6 +74,9 @@ struct RunReport {
   // committed (per row as they go; all-or-nothing at its end), never a
   // check's or a rehearsal's, nor those of an import rolled back.
   bool rows_committed = false;
+  // The Firebird client library used: "file (version)", and the files found
+  // before it that could not be used; empty before a connection.
+  std::string client_library;
   std::vector<PhaseReport> phases;
   std::vector<TableReport> tables;
   std::vector<LegacyFileReport> files;

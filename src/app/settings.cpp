@@ -111,8 +111,8 @@ void ReadFile(const std::filesystem::path& file, Settings& settings) {
         settings.password = value;
       } else {
         settings.password_problem = "A senha do arquivo " + shown +
-                                    " não foi usada: o arquivo pode ser lido por outros usuários "
-                                    "(use chmod 600).";
+                                    " não foi usada: o arquivo pode ser lido por outros usuários (" +
+                                    HowToMakePrivate(file) + ").";
       }
     } else if (key == "transacao") {
       const std::string mode = legacy::FoldCase(value);

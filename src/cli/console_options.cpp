@@ -31,7 +31,7 @@ constexpr const char* kUsageHead =
     "                       ";
 constexpr const char* kUsageTail =
     "\n"
-    "  --help               mostra esta ajuda\n"
+    "  --help, -?, /?       mostra esta ajuda\n"
     "  --version            mostra a versão\n"
     "\n"
     "A senha vem de ISC_PASSWORD ou do arquivo importacao-sorvan.ini (seção [conexao], senha=),\n"
@@ -54,7 +54,8 @@ ConsoleOptions ParseOptions(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) throw UsageError{"a opção " + a + " precisa de um valor"};
       target = args[++i];
     };
-    if (a == "--help" || a == "-h") o.help = true;
+    // "/?" and "-?" are how Windows programs are asked for their help.
+    if (a == "--help" || a == "-h" || a == "-?" || a == "/?") o.help = true;
     else if (a == "--version") o.version = true;
     else if (a == "--servidor") value(o.servidor);
     else if (a == "--banco") value(o.banco);

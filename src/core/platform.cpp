@@ -17,6 +17,8 @@
 #include <csignal>
 #include <string>
 
+#include "core/paths.h"
+
 namespace sorvan {
 namespace {
 volatile std::sig_atomic_t stop_signalled = 0;
@@ -86,6 +88,16 @@ bool IsPrivateToOwner(const std::filesystem::path& file) {
   struct stat st {};
   if (stat(file.c_str(), &st) != 0) return false;
   return (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+#endif
+}
+
+std::string HowToMakePrivate(const std::filesystem::path& file) {
+  const std::string name = PathToUtf8(file);
+#ifdef _WIN32
+  return "no Prompt de Comando: icacls \"" + name + "\" /inheritance:r /grant:r \"%USERNAME%:F\" (ou nas "
+         "Propriedades do arquivo, aba Segurança, deixe só o seu usuário)";
+#else
+  return "use chmod 600 '" + name + "'";
 #endif
 }
 

@@ -18,6 +18,9 @@ std::filesystem::path ProgramFolder();
 // access list that lets no one but the owner, SYSTEM and the Administrators
 // read it.
 bool IsPrivateToOwner(const std::filesystem::path& file);
+// How the operator makes `file` private to its owner on this system, in
+// Portuguese: chmod on POSIX; icacls, or the file's Properties, on Windows.
+std::string HowToMakePrivate(const std::filesystem::path& file);
 
 // The folder of the Firebird installation the Windows registry names
 // (HKLM\SOFTWARE\Firebird Project\Firebird Server\Instances); empty

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/dynamic_library.h"
+#include "core/paths.h"
 #include "core/platform.h"
 #include "core/text_encoding.h"
 #include "core/trim.h"
@@ -16,38 +17,126 @@ using namespace Firebird;
 
 namespace {
 
-// The client library is loaded when first needed, not linked: a machine
-// without it gets a message saying what was looked for and where.
-IMaster* LoadMaster() {
+#ifdef _WIN32
+constexpr const char* kLibrary = "fbclient.dll";
+#else
+constexpr const char* kLibrary = "libfbclient.so.2";
+#endif
+
+// Where the client library is looked for, in order: a copy the technician
+// put beside the program, the installed client, the system's search (the
+// PATH included), and last the copy that ships with the program in its
+// "firebird" subfolder, so that a store whose installed client is 32-bit,
+// older than Firebird 3 or missing still imports.
+std::vector<std::filesystem::path> Candidates() {
   std::vector<std::filesystem::path> candidates;
 #ifdef _WIN32
-  const char* library = "fbclient.dll";
-  candidates.push_back(ProgramFolder() / library);
+  candidates.push_back(ProgramFolder() / kLibrary);
   if (const auto installed = FirebirdInstallFolder(); !installed.empty()) {
-    candidates.push_back(installed / library);
-    candidates.push_back(installed / "bin" / library);
+    candidates.push_back(installed / kLibrary);
+    candidates.push_back(installed / "bin" / kLibrary);
   }
-  candidates.push_back(library);  // the system's search, the PATH included
+  candidates.push_back(kLibrary);
+  candidates.push_back(ProgramFolder() / "firebird" / kLibrary);
 #else
-  const char* library = "libfbclient.so.2";
-  candidates.push_back(library);  // the system's search: ld.so.conf, LD_LIBRARY_PATH
+  candidates.push_back(kLibrary);  // the system's search: ld.so.conf, LD_LIBRARY_PATH
 #endif
-  std::string tried;
-  using GetMaster = IMaster* (*)();
-  void* entry = LoadEntryPoint(candidates, "fb_get_master_interface", tried);
-  if (!entry) {
-    throw ConnectFailure("A biblioteca do cliente Firebird (" + std::string(library) +
-                         ") não foi encontrada. Procurada em: " + tried +
-                         ". Instale o cliente Firebird ou copie " + library + " para a pasta do programa.");
+  return candidates;
+}
+
+std::string ProblemText(const PassedOver& passed) {
+  switch (passed.problem) {
+    case LibraryProblem::kThirtyTwoBits:
+      return "é de 32 bits; este programa é de 64 bits e precisa de um cliente Firebird de 64 bits";
+    case LibraryProblem::kNotALibrary:
+      return "não é uma biblioteca de 64 bits deste sistema";
+    case LibraryProblem::kNoEntryPoint:
+      return "é de um cliente Firebird anterior à versão 3 (não tem fb_get_master_interface); este programa "
+             "precisa do cliente do Firebird 3 ou mais novo";
+    case LibraryProblem::kLoadFailed:
+      return "não pôde ser carregada: " + passed.detail;
+    case LibraryProblem::kMissing:
+      break;
   }
-  return reinterpret_cast<GetMaster>(entry)();
+  return "não existe";
+}
+
+// The candidates that were there but could not be used, each once, as
+// "file: why" lines.
+std::vector<std::string> Unusable(const std::vector<PassedOver>& passed_over) {
+  std::vector<std::string> lines;
+  for (const PassedOver& passed : passed_over) {
+    if (passed.problem == LibraryProblem::kMissing) continue;
+    const std::string line = PathToUtf8(passed.candidate) + ": " + ProblemText(passed);
+    if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string JoinedPaths(const std::vector<PassedOver>& passed_over) {
+  std::string joined;
+  for (const PassedOver& passed : passed_over) joined += (joined.empty() ? "" : "; ") + PathToUtf8(passed.candidate);
+  return joined;
+}
+
+struct LoadedClient {
+  IMaster* master = nullptr;
+  ClientLibraryInfo info;
+};
+
+// The client library is loaded when first needed, not linked: a machine
+// without a usable one gets a message saying what was looked for, where,
+// and why each file found was passed over.
+LoadedClient LoadClient() {
+  const LoadedEntryPoint loaded = LoadEntryPoint(Candidates(), "fb_get_master_interface");
+  const std::vector<std::string> unusable = Unusable(loaded.passed_over);
+  if (!loaded.entry) {
+    const std::string library(kLibrary);
+    if (unusable.empty()) {
+      throw ConnectFailure("A biblioteca do cliente Firebird (" + library + ") não foi encontrada. Procurada em: " +
+                           JoinedPaths(loaded.passed_over) + ". Instale o cliente Firebird ou copie " + library +
+                           " para a pasta do programa.");
+    }
+    std::string text = "A biblioteca do cliente Firebird (" + library + ") foi encontrada, mas não pôde ser usada:";
+    for (const std::string& line : unusable) text += "\n  " + line;
+    throw ConnectFailure(text + "\nProcurada em: " + JoinedPaths(loaded.passed_over) + ". Instale o cliente do " +
+                         "Firebird 3 de 64 bits ou copie o " + library + " dele para a pasta do programa.");
+  }
+  LoadedClient client;
+  client.master = reinterpret_cast<IMaster* (*)()>(loaded.entry)();
+  client.info.file = PathToUtf8(loaded.file);
+  client.info.passed_over = unusable;
+  using GetVersion = void (*)(char*);
+  if (auto get_version = reinterpret_cast<GetVersion>(SymbolOf(loaded.library, "isc_get_client_version"))) {
+    char buffer[256] = {};
+    get_version(buffer);
+    // "WI-V3.0.11.33703 Firebird 3.0" (or "LI-V6.3.11..." on Linux, a
+    // number kept for old programs): the product's version first.
+    const std::string text = EnsureUtf8(buffer);
+    const size_t product = text.find(" Firebird ");
+    client.info.version = product == std::string::npos ? text : text.substr(product + 1) + ", " + text.substr(0, product);
+  } else {
+    const unsigned v = client.master->getUtilInterface()->getClientVersion();
+    client.info.version = std::to_string(v >> 8) + "." + std::to_string(v & 0xFF);
+  }
+  return client;
+}
+
+const LoadedClient& Client() {
+  static const LoadedClient client = LoadClient();
+  return client;
 }
 
 }  // namespace
 
-IMaster* Master() {
-  static IMaster* master = LoadMaster();
-  return master;
+IMaster* Master() { return Client().master; }
+
+const ClientLibraryInfo& ClientLibrary() { return Client().info; }
+
+std::string ClientLibraryInfo::Text() const {
+  std::string text = file + " (" + version + ")";
+  for (const std::string& line : passed_over) text += "; não usada: " + line;
+  return text;
 }
 
 IUtil* Util() {

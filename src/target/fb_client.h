@@ -15,7 +15,22 @@
 
 namespace sorvan::target {
 
+// The client library's master interface; the library is loaded on the first
+// call. Throws ConnectFailure, saying what was looked for and why each file
+// found was passed over, when no usable library is there.
 Firebird::IMaster* Master();
+
+// Which client library the program uses: its file, the version it reports,
+// and the files found before it that could not be used ("file: why").
+struct ClientLibraryInfo {
+  std::string file;
+  std::string version;
+  std::vector<std::string> passed_over;
+  // "file (version)", then "; não usada: file: why" for each passed over.
+  std::string Text() const;
+};
+// Loads the library like Master().
+const ClientLibraryInfo& ClientLibrary();
 Firebird::IUtil* Util();
 
 // The SQL dialect every statement is prepared in.

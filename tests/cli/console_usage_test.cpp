@@ -20,7 +20,13 @@ TEST(ConsoleUsageTest, UsageErrorsExitWith64) {
     EXPECT_EQ(r.code, 64);
     EXPECT_NE(r.err.find("Uso: importacao-sorvan"), std::string::npos);
   }
-  EXPECT_EQ(RunConsole({"--help"}, dir.path()).code, 0);
+  // The help however it is asked for, Windows' spellings included: "/?" is
+  // never taken for the folder.
+  for (const char* help : {"--help", "-h", "-?", "/?"}) {
+    const ConsoleResult r = RunConsole({help}, dir.path());
+    EXPECT_EQ(r.code, 0) << help;
+    EXPECT_NE(r.out.find("Uso: importacao-sorvan"), std::string::npos) << help;
+  }
   EXPECT_NE(RunConsole({"--version"}, dir.path()).out.find("importacao-sorvan "), std::string::npos);
 }
 

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# A whole import by the Windows window, ImportacaoSorvan.exe, under Wine on a
+# private Xvfb display against the Firebird server on 127.0.0.1: the program
+# in a folder as the zip unpacks it (firebird\fbclient.dll, the settings file
+# with server, database and password), the legacy tables in the window's
+# default folder (C:\Quadrelo\Importações\Importação PXDATA Sorvan\DADOS, so
+# nothing is typed), Button1 clicked; the caption and the gauge watched while
+# the run goes, the success box read from Wine's message box trace and
+# answered, the window closed by it and the program ended with status 0; the
+# target compared row for row with the Linux console's import of the same
+# folder. Screenshots in OUT_DIR (janela-wine-importando-N.png, caixa-wine-sucesso.png).
+#
+#   tests/gui/win32_import.sh BUILD_WINDOWS CLIENT_DIR LINUX_BUILD OUT_DIR
+set -uo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/xvfb_driver.sh"
+. "$HERE/../support/wine_import.sh"
+wi_init "${1:?usage: win32_import.sh BUILD_WINDOWS CLIENT_DIR LINUX_BUILD OUT_DIR}" "${2:?}" "${3:?}"
+OUT=$(realpath -m "${4:?}")
+mkdir -p "$OUT"
+TITLE=Importacaosorvan
+CAPTION='Importação do Sistema PX-DATA com estoque'
+CONVERT=$(command -v convert-im6.q16 || echo /usr/bin/convert)
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+ok() { echo "ok: $*"; }
+
+DADOS="$WINEPREFIX/drive_c/Quadrelo/Importações/Importação PXDATA Sorvan/DADOS"
+rm -rf "$DADOS"
+# Large enough for the gauge to be seen moving (about 3,000 records).
+"$WI_LINUX/sorvan-bench-store" 0.01 "$DADOS" >/dev/null
+APP=$WI_WORK/Importação
+wi_app_dir "$APP" ImportacaoSorvan.exe
+W=$(wi_mkdb JANELA_W); L=$(wi_mkdb JANELA_L)
+wi_settings "$APP" "$W"
+
+/usr/lib/wine/wineserver -w
+xvfb_start "$WI_WORK"
+(cd "$APP" && WINEDEBUG=-all,+msgbox exec "$WI_WINE" ImportacaoSorvan.exe) >"$WI_WORK/app.log" 2>&1 &
+APP_PID=$!
+WIN=$(wait_window "^$CAPTION\$" 60)
+[ -n "$WIN" ] || driver_fail "the window did not appear: $(cat "$WI_WORK/app.log")"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$WIN" | sed 's/^/W_/')"
+started=$(date +%s.%N)
+xdotool mousemove --window "$WIN" 432 68 click 1   # the middle of Button1
+
+# While the run goes: Label1 (8,0 481x24) and the gauge's inside (9,25 479x23)
+# sampled; the gauge's filled part is navy.
+labels=() fills=()
+for i in $(seq 400); do
+  grep -qa 'trace:msgbox:MSGBOX_OnInit' "$WI_WORK/app.log" && break
+  import -window root "$WI_WORK/s.png" 2>/dev/null || continue
+  label=$("$CONVERT" "$WI_WORK/s.png" -crop "481x24+$((W_X + 8))+$W_Y" +repage -format '%#' info:)
+  fill=$("$CONVERT" "$WI_WORK/s.png" -crop "479x23+$((W_X + 9))+$((W_Y + 25))" +repage \
+         -fill white +opaque '#000080' -fill black -opaque '#000080' -format '%[fx:int(w*h*(1-mean))]' info:)
+  [ "${labels[-1]:-}" = "$label" ] || { labels+=("$label"); cp "$WI_WORK/s.png" "$OUT/janela-wine-importando-${#labels[@]}.png"; }
+  fills+=("$fill")
+  sleep 0.2
+done
+distinct_fills=$(printf '%s\n' "${fills[@]}" | sort -un | wc -l)
+if [ "${#labels[@]}" -ge 3 ]; then ok "the caption changed ${#labels[@]} times during the run"; else
+  fail "the caption changed ${#labels[@]} times (want 3 or more)"; fi
+if [ "$distinct_fills" -ge 3 ]; then ok "the gauge showed $distinct_fills different fills (navy pixels: $(printf '%s ' "${fills[@]}" | cut -c1-120)...)"; else
+  fail "the gauge showed $distinct_fills different fills"; fi
+
+if BOX=$(timeout 600 bash -c 'until xdotool search --onlyvisible --name "^'"$TITLE"'\$" >/dev/null 2>&1 && grep -qa MSGBOX_OnInit "'"$WI_WORK/app.log"'"; do sleep 0.2; done; echo yes'); then
+  sleep 0.5
+  took=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+  import -window root "$OUT/caixa-wine-sucesso.png"
+  text=$(grep -a 'trace:msgbox:MSGBOX_OnInit' "$WI_WORK/app.log" | tail -1)
+  if [[ "$text" == *'L"Importa\00e7\00e3o realizada com sucesso!!!'* ]]; then ok "success box after $took s: ${text#*MSGBOX_OnInit }"; else
+    fail "box text: $text"; fi
+  for w in $(xdotool search --onlyvisible --name "^$TITLE\$" 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w" | sed 's/^/B_/')"
+    [ "$B_WIDTH" -gt 1 ] && xdotool mousemove --window "$w" $(( B_WIDTH / 2 )) $(( B_HEIGHT - 20 )) click 1
+  done
+  if app_wait_exit 30; then
+    [ "$APP_STATUS" = 0 ] && ok "OK on the box closed the window and ended the program (status 0)" \
+      || fail "the program ended with status $APP_STATUS"
+  else
+    fail "the program was still running 30 s after OK"
+  fi
+else
+  fail "no box within 10 minutes: $(tail -5 "$WI_WORK/app.log")"
+fi
+
+ISC_PASSWORD=$WI_PW "$WI_LINUX/importacao-sorvan" --servidor 127.0.0.1 --banco "$L" "$DADOS" >"$WI_WORK/linux.out" 2>&1 \
+  || fail "the Linux import failed: $(cat "$WI_WORK/linux.out")"
+wi_dump "$W" > "$WI_WORK/wine.dump"; wi_dump "$L" > "$WI_WORK/linux.dump"
+if cmp -s "$WI_WORK/wine.dump" "$WI_WORK/linux.dump"; then
+  ok "the window's target equals the Linux console's ($(grep -c ' ' "$WI_WORK/wine.dump") values compared)"
+else
+  fail "the targets differ:"; diff "$WI_WORK/wine.dump" "$WI_WORK/linux.dump" | head -20
+fi
+rm -rf "$DADOS"
+[ "$status" = 0 ] && rm -rf "$WI_WORK" || echo "work kept in $WI_WORK"
+exit $status
