@@ -101,7 +101,7 @@ elif [ -x "$FBSRC/build.sh" ]; then
     started=$SECONDS
     if JOBS=$(nproc) FBW_WORK="$BUILD/fbclient-work" bash "$FBSRC/build.sh" \
         "$FBSRC/firebird-3.0.11-client-src.tar.gz" "$CLIENT_DIR" > "$BUILD/fbclient-build.log" 2>&1; then
-      tar -xzf "$FBSRC/firebird-3.0.11-src.tar.gz" -C "$CLIENT_DIR" --strip-components=3 \
+      tar -xzf "$FBSRC/firebird-3.0.11-src.tar.gz" -C "$CLIENT_DIR" --strip-components=4 \
         firebird-3.0.11/builds/install/misc/IPLicense.txt firebird-3.0.11/builds/install/misc/IDPLicense.txt
       tar -xzOf "$FBSRC/firebird-3.0.11-src.tar.gz" firebird-3.0.11/extern/libtommath/LICENSE \
         > "$CLIENT_DIR/libtommath-LICENSE.txt"
@@ -123,7 +123,7 @@ if [ -n "$CLIENT_DIR" ]; then
   LINUX_BUILD=$(realpath -m "${BUILD_LINUX:-$ROOT/build}")
   scripts/packages.sh
   cmake -S . -B "$LINUX_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$LINUX_BUILD" -j"$(nproc)" --target importacao-sorvan sorvan-demo-legacy >/dev/null
+  cmake --build "$LINUX_BUILD" -j"$(nproc)" --target importacao-sorvan sorvan-demo-legacy sorvan-bench-store >/dev/null
   export FB_TEST_PASSWORD=${FB_TEST_PASSWORD:-sorvan-test}
   server=$(scripts/firebird-server.sh start)
   if [ "${server#firebird already}" = "$server" ]; then
