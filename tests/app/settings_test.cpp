@@ -72,7 +72,12 @@ TEST(SettingsTest, PasswordInAFileOthersCanReadIsRefusedWithAReason) {
   ASSERT_TRUE(MakeReadableByEveryone(file));
   Settings s = LoadSettings(dir.path(), Env({}));
   EXPECT_EQ(s.password, "");
-  EXPECT_NE(s.password_problem.find("chmod 600"), std::string::npos);
+  // How to make the file private, the way this system does it.
+#ifdef _WIN32
+  EXPECT_NE(s.password_problem.find("icacls"), std::string::npos) << s.password_problem;
+#else
+  EXPECT_NE(s.password_problem.find("chmod 600"), std::string::npos) << s.password_problem;
+#endif
   EXPECT_EQ(s.password_problem.find("segredo"), std::string::npos);
   // The environment's password makes the file's irrelevant.
   s = LoadSettings(dir.path(), Env({{"ISC_PASSWORD", "env"}}));

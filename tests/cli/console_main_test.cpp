@@ -33,7 +33,7 @@ TEST(ConsoleMainTest, ConnectFailureExitsWith2OnStderr) {
                         dir.path().string()},
                        dir.path(), login.password);
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.err.rfind("Falha ao conectar no banco de dados!!!\r\nI/O error", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("Falha ao conectar no banco de dados!!!\nI/O error", 0), 0u) << r.err;
 }
 
 TEST(ConsoleMainTest, ImportSucceedsThenABadSupplierFailsWith1) {

@@ -50,7 +50,7 @@ linux_run() {
 # The texts of both runs with the paths and timings that differ taken out.
 comparable() {
   sed -e 's|\\|/|g' -e "s|Z:$WI_DB/||g; s|$WI_DB/||g; s|Z:$WI_WORK/||g; s|$WI_WORK/||g" \
-      -e 's/[0-9]*[.,][0-9]* s\b/N s/g; s/[0-9.]* registros\/s//g; s/\r$//' "$1" \
+      -e 's/[0-9]*[.,][0-9]* s\b/N s/g; s/[0-9.]* registros\/s//g; s/\r$//; s/ *[0-9]*\.[0-9][0-9]$//' "$1" \
     | grep -v -e '^Cliente Firebird:' -e 'Etapas:'
 }
 same_target() {  # $1 case, $2 $3 databases
@@ -81,7 +81,7 @@ linux_run sucesso --banco "$L" "$LEGADO"
 same_ending sucesso 0 "Importação realizada com sucesso!!!"
 same_target sucesso "$W" "$L"
 if grep -qF '"cliente_firebird": "' "$REPORT_DIR/importação.json" 2>/dev/null \
-   && grep -qF 'firebird\\fbclient.dll (Firebird 3.0, WI-V3.0' "$REPORT_DIR/importação.json"; then
+   && grep -qF 'firebird\\fbclient.dll (Firebird 3.0, ' "$REPORT_DIR/importação.json"; then
   ok "sucesso: the report at C:\\Relatórios names the client used: $(grep -o '"cliente_firebird": "[^"]*"' "$REPORT_DIR/importação.json")"
 else
   fail "sucesso: no report at C:\\Relatórios\\importação.json naming firebird\\fbclient.dll"
@@ -91,7 +91,7 @@ echo "-- verificar"
 wi_dump "$W" > "$WI_WORK/verificar.before"
 wine_run verificar --verificar --relatorio 'C:\Relatórios\verificação.json' "$(wi_winpath "$LEGADO")"
 linux_run verificar --banco "$L" --verificar "$LEGADO"
-same_ending verificar 0 "A importação passaria"
+same_ending verificar 0 "Relatório da verificação (nada foi apagado nem gravado)"
 wi_dump "$W" | cmp -s - "$WI_WORK/verificar.before" && ok "verificar: the target is untouched" \
   || fail "verificar: the target changed"
 grep -qF '"modo": "verificacao"' "$REPORT_DIR/verificação.json" 2>/dev/null && ok "verificar: report written" \

@@ -128,13 +128,24 @@ done
 [ "$status" = "$before" ] && ok "gauge frame, folder box and navy labels where the layout puts them"
 
 FOLDER='C:\Lojas\São João\Importação DADOS'
-xdotool mousemove --window "$WIN" 239 67 click 1   # the middle of Edit1
-# Wine's edit box ignores Ctrl+A: select with End, Shift+Home.
-xdotool key --clearmodifiers End shift+Home Delete
-xdotool type --delay 10 -- "$FOLDER"
-xdotool key --clearmodifiers End shift+Home ctrl+c
-sleep 0.3
-typed=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
+# On a busy machine xdotool's keys can outrun Wine's keyboard mapping of
+# accented letters: type one character at a time with a pause, read the box
+# back through the clipboard, and type again (at most three times) when what
+# landed differs.
+for attempt in 1 2 3; do
+  xdotool mousemove --window "$WIN" 239 67 click 1   # the middle of Edit1
+  # Wine's edit box ignores Ctrl+A: select with End, Shift+Home.
+  xdotool key --clearmodifiers End shift+Home Delete
+  for (( i = 0; i < ${#FOLDER}; i++ )); do
+    xdotool type --delay 0 -- "${FOLDER:i:1}"
+    sleep 0.02
+  done
+  xdotool key --clearmodifiers End shift+Home ctrl+c
+  sleep 0.3
+  typed=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
+  [ "$typed" = "$FOLDER" ] && break
+  echo "   attempt $attempt: Edit1 held [$typed]; typing again"
+done
 if [ "$typed" = "$FOLDER" ]; then ok "Edit1 holds the folder typed: $typed"; else fail "Edit1 holds [$typed], typed [$FOLDER]"; fi
 xdotool key --clearmodifiers End Return
 sleep 1
