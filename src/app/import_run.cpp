@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 
+#include "app/connect_failure.h"
 #include "app/report_keeper.h"
 #include "core/failure.h"
 #include "core/text_encoding.h"
@@ -31,16 +32,6 @@ constexpr std::string_view kKeyColumn = "CODIGO";
 std::string OneLine(std::string text) {
   for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, " / ");
   return text;
-}
-
-// The client library's line for a connect failure; none when the library
-// itself could not be loaded (the failure's text says why).
-std::string ClientLibraryLine() {
-  try {
-    return "\r\nCliente Firebird: " + target::ClientLibrary().Text();
-  } catch (const Failure&) {
-    return {};
-  }
 }
 
 }  // namespace
@@ -70,6 +61,8 @@ class ImportRun::Impl final : private stages::StageProgress {
   // The run itself: throws every failure but the connect's.
   void Button1Click();
   bool ConfigureAndConnect();
+  // Ends the run as a failed connect with `text` after the first line; false.
+  bool ConnectFailed(const std::string& text);
   void PointAndCheckLegacyTables();
   // A walked legacy table without a live record must not empty a target
   // table that holds rows, unless the settings allow it.
@@ -179,12 +172,18 @@ bool ImportRun::Impl::ConfigureAndConnect() {
     c.Connect();
     report_.client_library = target::ClientLibrary().Text();
     return true;
+  } catch (const ConnectFailure& e) {
+    const std::string tried = connecting ? ConnectAttemptLines(e, settings) : "";
+    return ConnectFailed(e.what() + tried);
   } catch (const std::exception& e) {
-    outcome_ = RunOutcome::kConnectFailed;
-    const std::string library = connecting ? ClientLibraryLine() : "";
-    observer_.RunEnded({outcome_, std::string(kConnectFailureText) + "\r\n" + e.what() + library, true, &report_});
-    return false;
+    return ConnectFailed(e.what());
   }
+}
+
+bool ImportRun::Impl::ConnectFailed(const std::string& text) {
+  outcome_ = RunOutcome::kConnectFailed;
+  observer_.RunEnded({outcome_, std::string(kConnectFailureText) + "\r\n" + text, true, &report_});
+  return false;
 }
 
 void ImportRun::Impl::PointAndCheckLegacyTables() {

@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "core/failure.h"
 #include "core/trim.h"
@@ -103,12 +104,14 @@ void ReadFile(const std::filesystem::path& file, Settings& settings) {
       refuse("a chave " + key + " da seção [" + section + "] já foi dada na linha " + std::to_string(first->second) +
              "; deixe só uma das duas");
     }
-    if (key == "usuario") settings.user = value;
-    else if (key == "servidor") settings.server = value;
-    else if (key == "banco") settings.database = value;
+    const std::string origin = "arquivo " + shown;
+    if (key == "usuario") settings.user = value, settings.origins.user = origin;
+    else if (key == "servidor") settings.server = value, settings.origins.server = origin;
+    else if (key == "banco") settings.database = value, settings.origins.database = origin;
     else if (key == "senha") {
       if (IsPrivateToOwner(file)) {
         settings.password = value;
+        settings.origins.password = origin;
       } else {
         settings.password_problem = "A senha do arquivo " + shown +
                                     " não foi usada: o arquivo pode ser lido por outros usuários (" +
@@ -142,19 +145,32 @@ std::optional<std::string> ProcessEnvironment(const char* name) {
   return std::string(v);
 }
 
-Settings LoadSettings(const std::filesystem::path& program_folder, const EnvironmentLookup& environment) {
+Settings LoadSettings(const std::filesystem::path& program_folder, const EnvironmentLookup& environment,
+                      const std::filesystem::path& current_folder) {
   Settings settings;
   settings.database = PathToUtf8(program_folder / "TORVALE.FDB");
-  const auto file = program_folder / kSettingsFileName;
+  std::vector<std::filesystem::path> places = {program_folder / kSettingsFileName};
   std::error_code error;
-  if (std::filesystem::is_directory(file, error)) {
-    throw Failure("O arquivo de configuração " + PathToUtf8(file) + " é uma pasta, não um arquivo.");
+  if (!current_folder.empty() && !std::filesystem::equivalent(program_folder, current_folder, error)) {
+    places.push_back(current_folder / kSettingsFileName);
   }
-  if (std::filesystem::exists(file, error)) ReadFile(file, settings);
-  if (auto user = environment("ISC_USER"); user && !user->empty()) settings.user = *user;
+  for (const std::filesystem::path& file : places) {
+    if (std::filesystem::is_directory(file, error)) {
+      throw Failure("O arquivo de configuração " + PathToUtf8(file) + " é uma pasta, não um arquivo.");
+    }
+    if (!std::filesystem::exists(file, error)) continue;
+    settings.file = PathToUtf8(file);
+    ReadFile(file, settings);
+    break;
+  }
+  if (auto user = environment("ISC_USER"); user && !user->empty()) {
+    settings.user = *user;
+    settings.origins.user = "variável ISC_USER";
+  }
   if (auto password = environment("ISC_PASSWORD"); password && !password->empty()) {
     settings.password = *password;
     settings.password_problem.clear();
+    settings.origins.password = "variável ISC_PASSWORD";
   }
   return settings;
 }

@@ -1,7 +1,7 @@
 // The program's settings: the target connection (user, password, server,
 // database path) and the import mode. Sources, each overriding the one before:
-// defaults; the file importacao-sorvan.ini in the program's folder
-// ([conexao] usuario, servidor, banco, senha; [importacao] transacao=unica,
+// defaults; the file importacao-sorvan.ini in the program's folder, or when
+// there is none there, in the current folder ([conexao] usuario, servidor, banco, senha; [importacao] transacao=unica,
 // aceitar_tabelas_vazias=sim; [legado] pagina_de_codigo);
 // the environment variables ISC_USER and ISC_PASSWORD; then the console's
 // options. An empty server means the embedded engine. A password in the file
@@ -22,6 +22,16 @@
 
 namespace sorvan {
 
+// Where each connection setting came from, in the operator's words
+// ("padrão", "arquivo C:\...\importacao-sorvan.ini", "variável ISC_USER",
+// "linha de comando"), for a failed connect's message.
+struct SettingOrigins {
+  std::string user = "padrão";
+  std::string password = "nenhuma";
+  std::string server = "padrão";
+  std::string database = "padrão: pasta do programa";
+};
+
 struct Settings {
   std::string user = "SYSDBA";
   std::string password;
@@ -36,6 +46,9 @@ struct Settings {
   std::string legacy_code_page;
   // Why the settings file's password was not used; the connect reports it.
   std::string password_problem;
+  // The settings file read (UTF-8 path), empty when none was found.
+  std::string file;
+  SettingOrigins origins;
 };
 
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
@@ -44,7 +57,10 @@ std::optional<std::string> ProcessEnvironment(const char* name);
 inline constexpr const char* kSettingsFileName = "importacao-sorvan.ini";
 
 // Throws Failure for a settings file that cannot be read or parsed.
+// `current_folder`, when given, is where the file is looked for after the
+// program's folder (a technician may keep it beside the legacy data).
 Settings LoadSettings(const std::filesystem::path& program_folder,
-                      const EnvironmentLookup& environment = ProcessEnvironment);
+                      const EnvironmentLookup& environment = ProcessEnvironment,
+                      const std::filesystem::path& current_folder = {});
 
 }  // namespace sorvan

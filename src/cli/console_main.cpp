@@ -27,13 +27,25 @@ std::string GaveUpText(bool single_transaction, bool dry_run) {
          "sistema da loja.\n";
 }
 
+namespace {
+
+// Where a settings file is looked for after the program's folder.
+std::filesystem::path CurrentFolder() {
+  std::error_code error;
+  return std::filesystem::current_path(error);
+}
+
+}  // namespace
+
 int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::path& program_folder,
                 std::ostream& out, std::ostream& err, bool terminal, const EnvironmentLookup& environment) {
   ConsoleOptions options;
   try {
     options = ParseOptions(args);
   } catch (const UsageError& e) {
-    err << "importacao-sorvan: " << e.message << "\n\n" << kUsage;
+    // The one line that says what is wrong, and where the rest is.
+    err << "importacao-sorvan: " << e.message << "\nUso: importacao-sorvan [opções] PASTA (importacao-sorvan --help "
+        << "mostra todas as opções)\n";
     return 64;
   }
   if (options.help) {
@@ -46,14 +58,16 @@ int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::pat
   }
   Settings settings;
   try {
-    settings = LoadSettings(program_folder, environment);
+    settings = LoadSettings(program_folder, environment, CurrentFolder());
   } catch (const Failure& f) {
+    // A settings file the program cannot use: the operator's file, not the import, is at fault.
     err << f.what() << "\n";
-    return 1;
+    return 64;
   }
-  if (options.servidor) settings.server = *options.servidor;
-  if (options.banco) settings.database = *options.banco;
-  if (options.usuario) settings.user = *options.usuario;
+  constexpr const char* kCommandLine = "linha de comando";
+  if (options.servidor) settings.server = *options.servidor, settings.origins.server = kCommandLine;
+  if (options.banco) settings.database = *options.banco, settings.origins.database = kCommandLine;
+  if (options.usuario) settings.user = *options.usuario, settings.origins.user = kCommandLine;
   if (options.transacao_unica) settings.single_transaction = true;
   if (options.aceitar_tabelas_vazias) settings.accept_empty_tables = true;
   if (options.pagina_de_codigo) settings.legacy_code_page = *options.pagina_de_codigo;

@@ -35,9 +35,11 @@ constexpr const char* kUsageTail =
     "  --version            mostra a versão\n"
     "\n"
     "A senha vem de ISC_PASSWORD ou do arquivo importacao-sorvan.ini (seção [conexao], senha=),\n"
-    "nunca da linha de comando.\n"
+    "nunca da linha de comando. O arquivo é procurado na pasta do programa e, se não estiver lá,\n"
+    "na pasta atual.\n"
     "Saída: 0 sucesso (com --verificar: a importação passaria), 1 falha na importação (ou falharia),\n"
-    "2 falha ao conectar, 64 uso incorreto, 130 interrompida pelo operador (Ctrl-C).\n";
+    "2 falha ao conectar, 64 uso incorreto (ou arquivo de configuração inválido), 130 interrompida pelo operador\n"
+    "(Ctrl-C).\n";
 
 const std::string kUsageText = kUsageHead + std::string(legacy::AcceptedCodePages()) + kUsageTail;
 

@@ -3,8 +3,11 @@
 // The subclasses tell the run's handlers what kind of failure it is.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sorvan {
 
@@ -14,9 +17,16 @@ class Failure : public std::runtime_error {
 };
 
 // The connect step's own failure, so the run can tell it from all others.
+// Carries the database client's error codes when the client or the server
+// refused the attach, so the message can say what to check.
 class ConnectFailure : public Failure {
  public:
-  using Failure::Failure;
+  explicit ConnectFailure(const std::string& message, std::vector<intptr_t> codes = {})
+      : Failure(message), codes_(std::move(codes)) {}
+  const std::vector<intptr_t>& Codes() const { return codes_; }
+
+ private:
+  std::vector<intptr_t> codes_;
 };
 
 // A failure that ends the run whatever record is at hand: no record is to

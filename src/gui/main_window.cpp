@@ -51,7 +51,10 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 
 }  // namespace
 
-Settings ProgramSettings() { return LoadSettings(ProgramFolder()); }
+Settings ProgramSettings() {
+  std::error_code error;
+  return LoadSettings(ProgramFolder(), ProcessEnvironment, std::filesystem::current_path(error));
+}
 
 TFrmImportacaoSorvan::TFrmImportacaoSorvan(SettingsSource settings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

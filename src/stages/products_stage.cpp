@@ -85,11 +85,13 @@ void ImportaProdutos(ImportComponents& c, StageProgress& p) {
     } catch (const std::exception& e) {
       if (d.State() == target::dssInsert || d.State() == target::dssEdit) d.Cancel();
       std::string reason = e.what();
-      // A value that could not be converted: say which field of which record
-      // (the file is the products' own).
+      // Which record (the file is the products' own), and for a value that
+      // could not be converted, which field.
       if (dynamic_cast<const ValueFailure*>(&e) != nullptr) {
         reason += " (campo " + std::string(c.OrigProdutos.LastFieldRead()) + ", registro " +
                   std::to_string(c.OrigProdutos.RecNo()) + ")";
+      } else if (dynamic_cast<const LocatedFailure*>(&e) == nullptr) {
+        reason += " (registro " + std::to_string(c.OrigProdutos.RecNo()) + ")";
       }
       p.ProductDropped(codigo, reason);
     }

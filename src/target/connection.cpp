@@ -59,6 +59,11 @@ void Connection::Connect() {
     });
   } catch (const ConnectFailure&) {
     throw;
+  } catch (const DatabaseError& e) {
+    throw ConnectFailure(e.what(), e.Codes());
+  } catch (const ConnectionLost& e) {
+    // The server could not be reached at all.
+    throw ConnectFailure(e.what(), {isc_network_error});
   } catch (const Failure& f) {
     throw ConnectFailure(f.what());
   }

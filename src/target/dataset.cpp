@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/failure.h"
+#include "target/server_refusal.h"
 #include "target/sql_params.h"
 
 namespace sorvan::target {
@@ -99,7 +100,11 @@ void Dataset::Post() {
     params.SetNull(p, null);
     if (!null) std::memcpy(params.Data(p), row_->Data(c), row_->DataSize(c));
   }
-  insert_->Execute();
+  try {
+    insert_->Execute();
+  } catch (const DatabaseError& e) {
+    throw Explained(e, definition_.table);
+  }
   state_ = dssBrowse;
 }
 

@@ -2,6 +2,7 @@
 
 #include "target/dataset_definitions.h"
 #include "target/dataset_statements.h"
+#include "target/server_refusal.h"
 #include "target/sql_params.h"
 
 namespace sorvan::target {
@@ -36,7 +37,11 @@ Field& DiscountStatement::ParamByName(std::string_view name) {
 
 void DiscountStatement::ExecSQL() {
   Prepare();
-  statement_->Execute();
+  try {
+    statement_->Execute();
+  } catch (const DatabaseError& e) {
+    throw Explained(e, kDiscounts.table);
+  }
 }
 
 }  // namespace sorvan::target

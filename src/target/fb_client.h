@@ -49,6 +49,7 @@ class DatabaseError : public Failure {
   DatabaseError(const std::string& text, std::vector<intptr_t> codes, std::vector<std::string> names)
       : Failure(text), codes_(std::move(codes)), names_(std::move(names)) {}
   bool Has(intptr_t code) const;
+  const std::vector<intptr_t>& Codes() const { return codes_; }
   const std::vector<std::string>& Names() const { return names_; }
 
  private:

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/failure.h"
+#include "core/paths.h"
 #include "core/text_encoding.h"
 #include "support/file_access.h"
 #include "support/temp_dir.h"
@@ -174,6 +175,28 @@ TEST(SettingsTest, WhatAFileCannotSayIsRefusedWithTheLineAndWhatIsAccepted) {
   } catch (const Failure& f) {
     EXPECT_NE(std::string(f.what()).find("é uma pasta"), std::string::npos) << f.what();
   }
+}
+
+// The settings file is looked for in the program's folder, then in the
+// current one; the one read is named, and the values say where they came from.
+TEST(SettingsTest, FileIsReadFromTheProgramFolderThenTheCurrentOne) {
+  TempDir program, current;
+  const auto here = current.Write(kSettingsFileName, "[conexao]\nservidor=atual\n");
+  Settings s = LoadSettings(program.path(), Env({}), current.path());
+  EXPECT_EQ(s.server, "atual");
+  EXPECT_EQ(s.file, PathToUtf8(here));
+  EXPECT_EQ(s.origins.server, "arquivo " + PathToUtf8(here));
+  EXPECT_EQ(s.origins.user, "padrão");
+
+  const auto beside = program.Write(kSettingsFileName, "[conexao]\nservidor=programa\n");
+  s = LoadSettings(program.path(), Env({{"ISC_USER", "OUTRO"}}), current.path());
+  EXPECT_EQ(s.server, "programa");
+  EXPECT_EQ(s.file, PathToUtf8(beside));
+  EXPECT_EQ(s.origins.user, "variável ISC_USER");
+
+  s = LoadSettings(TempDir().path(), Env({}), {});
+  EXPECT_EQ(s.file, "");
+  EXPECT_EQ(s.origins.server, "padrão");
 }
 
 }  // namespace

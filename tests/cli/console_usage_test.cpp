@@ -40,11 +40,13 @@ TEST(ConsoleUsageTest, HelpListsEveryAcceptedCodePage) {
   }
 }
 
-TEST(ConsoleUsageTest, BadSettingsFileExitsWith1NamingTheLine) {
+// A settings file the program cannot use is the operator's to mend, like a
+// bad option: 64, not the failed-import code.
+TEST(ConsoleUsageTest, BadSettingsFileExitsWith64NamingTheLine) {
   TempDir dir;
   dir.Write("importacao-sorvan.ini", "[conexao]\nbase=x\n");
   const ConsoleResult r = RunConsole({"pasta"}, dir.path());
-  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.code, 64);
   EXPECT_NE(r.err.find("Linha 2"), std::string::npos) << r.err;
 }
 

@@ -38,7 +38,7 @@ LEGADO="$WI_WORK/Legado São João"
 # Runs the Windows console in $APP; output in $WI_WORK/$1.wine, exit code in RC_WINE.
 wine_run() {
   local name=$1; shift
-  (cd "$APP" && "$WI_WINE" importacao-sorvan.exe "$@") >"$WI_WORK/$name.wine" 2>&1
+  (cd "$APP" && exec env -u ISC_PASSWORD -u ISC_USER "$WI_WINE" importacao-sorvan.exe "$@") >"$WI_WORK/$name.wine" 2>&1
   RC_WINE=$?
 }
 # The Linux console on the twin database; output in $WI_WORK/$1.linux, exit code in RC_LINUX.
@@ -134,7 +134,7 @@ BIG=$WI_WORK/legado-grande
 "$WI_LINUX/sorvan-bench-store" 0.01 "$BIG" >/dev/null
 W=$(wi_mkdb CTRLC_W)
 wi_settings "$APP" "$W"
-(cd "$APP" && exec "$WI_WINE" importacao-sorvan.exe "$(wi_winpath "$BIG")") >"$WI_WORK/ctrl-c.wine" 2>&1 &
+(cd "$APP" && exec env -u ISC_PASSWORD -u ISC_USER "$WI_WINE" importacao-sorvan.exe "$(wi_winpath "$BIG")") >"$WI_WORK/ctrl-c.wine" 2>&1 &
 pid=$!
 for _ in $(seq 600); do grep -q "Importando clientes" "$WI_WORK/ctrl-c.wine" && break; sleep 0.1; done
 sleep 1
@@ -177,7 +177,7 @@ x86_64-w64-mingw32-gcc-posix -shared -o "$LIBS/antigo.dll" "$LIBS/antigo.c"
 ALONE=$WI_WORK/Sem\ Cliente; mkdir -p "$ALONE"; cp "$WI_BUILD/importacao-sorvan.exe" "$ALONE/"
 while read -r lib want; do
   cp "$LIBS/$lib" "$ALONE/fbclient.dll"
-  out=$(cd "$ALONE" && "$WI_WINE" importacao-sorvan.exe --servidor 127.0.0.1 --banco "$W" --verificar \
+  out=$(cd "$ALONE" && env -u ISC_PASSWORD "$WI_WINE" importacao-sorvan.exe --servidor 127.0.0.1 --banco "$W" --verificar \
         "$(wi_winpath "$LEGADO")" 2>&1); rc=$?
   if [ "$rc" = 2 ] && grep -qF "fbclient.dll: $want" <<<"$out"; then ok "bibliotecas: $lib alone: exit 2, \"$want\"";
   else fail "bibliotecas: $lib alone: exit $rc: $out"; fi

@@ -37,7 +37,7 @@ wi_settings "$APP" "$W"
 
 /usr/lib/wine/wineserver -w
 xvfb_start "$WI_WORK"
-(cd "$APP" && WINEDEBUG=-all,+msgbox exec "$WI_WINE" ImportacaoSorvan.exe) >"$WI_WORK/app.log" 2>&1 &
+(cd "$APP" && WINEDEBUG=-all,+msgbox exec env -u ISC_PASSWORD -u ISC_USER "$WI_WINE" ImportacaoSorvan.exe) >"$WI_WORK/app.log" 2>&1 &
 APP_PID=$!
 WIN=$(wait_window "^$CAPTION\$" 60)
 [ -n "$WIN" ] || driver_fail "the window did not appear: $(cat "$WI_WORK/app.log")"
@@ -48,14 +48,18 @@ xdotool mousemove --window "$WIN" 432 68 click 1   # the middle of Button1
 
 # While the run goes: Label1 (8,0 481x24) and the gauge's inside (9,25 479x23)
 # sampled; the gauge's filled part is navy.
-labels=() fills=()
+labels=() fills=() last_label=
 for i in $(seq 400); do
   grep -qa 'trace:msgbox:MSGBOX_OnInit' "$WI_WORK/app.log" && break
   import -window root "$WI_WORK/s.png" 2>/dev/null || continue
   label=$("$CONVERT" "$WI_WORK/s.png" -crop "481x24+$((W_X + 8))+$W_Y" +repage -format '%#' info:)
   fill=$("$CONVERT" "$WI_WORK/s.png" -crop "479x23+$((W_X + 9))+$((W_Y + 25))" +repage \
          -fill white +opaque '#000080' -fill black -opaque '#000080' -format '%[fx:int(w*h*(1-mean))]' info:)
-  [ "${labels[-1]:-}" = "$label" ] || { labels+=("$label"); cp "$WI_WORK/s.png" "$OUT/janela-wine-importando-${#labels[@]}.png"; }
+  if [ "$last_label" != "$label" ]; then
+    last_label=$label
+    labels+=("$label")
+    cp "$WI_WORK/s.png" "$OUT/janela-wine-importando-${#labels[@]}.png"
+  fi
   fills+=("$fill")
   sleep 0.2
 done

@@ -129,17 +129,16 @@ done
 
 FOLDER='C:\Lojas\São João\Importação DADOS'
 # On a busy machine xdotool's keys can outrun Wine's keyboard mapping of
-# accented letters: type one character at a time with a pause, read the box
-# back through the clipboard, and type again (at most three times) when what
-# landed differs.
+# accented letters: read the box back through the clipboard and type again,
+# slower each time (at most three times), when what landed differs.
 for attempt in 1 2 3; do
   xdotool mousemove --window "$WIN" 239 67 click 1   # the middle of Edit1
   # Wine's edit box ignores Ctrl+A: select with End, Shift+Home.
   xdotool key --clearmodifiers End shift+Home Delete
-  for (( i = 0; i < ${#FOLDER}; i++ )); do
-    xdotool type --delay 0 -- "${FOLDER:i:1}"
-    sleep 0.02
-  done
+  # xdotool maps each accented letter to a spare key before it presses it: in
+  # one invocation, with a pause after every key (alone, an accented letter
+  # is pressed before Wine sees the new mapping and is lost).
+  xdotool type --delay $(( 30 * attempt )) -- "$FOLDER"
   xdotool key --clearmodifiers End shift+Home ctrl+c
   sleep 0.3
   typed=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)

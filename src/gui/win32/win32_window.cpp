@@ -47,7 +47,10 @@ HWND Control(HWND parent, const wchar_t* window_class, const wchar_t* text, DWOR
 
 }  // namespace
 
-Settings ProgramSettings() { return LoadSettings(ProgramFolder()); }
+Settings ProgramSettings() {
+  std::error_code error;
+  return LoadSettings(ProgramFolder(), ProcessEnvironment, std::filesystem::current_path(error));
+}
 
 RunLauncher ImportRunLauncher() {
   auto run = std::make_shared<std::unique_ptr<ImportRun>>();

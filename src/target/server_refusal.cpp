@@ -1,0 +1,81 @@
+#include "target/server_refusal.h"
+
+#include <firebird/Interface.h>
+
+#include <string>
+#include <vector>
+
+namespace sorvan::target {
+
+namespace {
+
+// The i-th name the error quotes, or `fallback`.
+std::string NameAt(const DatabaseError& e, size_t i, std::string fallback = "?") {
+  return i < e.Names().size() && !e.Names()[i].empty() ? e.Names()[i] : fallback;
+}
+
+// The server's text on one line, for the parentheses.
+std::string OneLine(std::string text) {
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, " / ");
+  return text;
+}
+
+// The key's value as the server quotes it ("CODIGO" = '7890'), from the
+// name that follows the constraint and the table.
+std::string KeyValue(const DatabaseError& e) {
+  return e.Has(isc_idx_key_value) && e.Names().size() >= 3 ? e.Names()[2] : "";
+}
+
+std::string Sentence(const DatabaseError& e, const std::string& table) {
+  if (e.Has(isc_unique_key_violation)) {
+    const std::string value = KeyValue(e);
+    return "valor repetido na chave " + NameAt(e, 0) + " de " + NameAt(e, 1, table) +
+           (value.empty() ? "" : ": " + value + " já existe na tabela");
+  }
+  if (e.Has(isc_foreign_key)) {
+    const std::string value = KeyValue(e);
+    return "a chave estrangeira " + NameAt(e, 0) + " de " + NameAt(e, 1, table) +
+           " não encontra a linha a que se refere" + (value.empty() ? "" : " (" + value + ")");
+  }
+  if (e.Has(isc_check_constraint)) {
+    return "a restrição CHECK " + NameAt(e, 0) + " de " + NameAt(e, 1, table) + " recusou os valores da linha";
+  }
+  if (e.Has(isc_not_valid)) {
+    // "validation error for column "T"."C", value "*** null ***"".
+    const std::string value = NameAt(e, 1, "");
+    const bool null = value == "*** null ***";
+    return "a coluna " + NameAt(e, 0) + (null ? " não aceita valor vazio (NULL)" : " não aceita o valor " + value);
+  }
+  if (e.Has(isc_string_truncation)) return "um texto é maior do que a coluna de " + table + " aceita";
+  if (e.Has(isc_numeric_out_of_range) || e.Has(isc_arith_except)) {
+    return "um número não cabe na coluna de " + table + " (estouro numérico)";
+  }
+  if (e.Has(isc_except) || e.Has(isc_except2)) {
+    // The exception's name, then the message the store's programmer wrote.
+    const std::string message = NameAt(e, 1, "");
+    return "um gatilho (trigger) de " + table + " recusou a linha" + (message.empty() ? "" : ": " + message) +
+           " (exceção " + NameAt(e, 0) + ")";
+  }
+  if (e.Has(isc_lock_conflict) || e.Has(isc_update_conflict) || e.Has(isc_deadlock)) {
+    return "outro programa está alterando " + table + " e ainda não confirmou (conflito de bloqueio)";
+  }
+  if (e.Has(isc_no_priv)) {
+    return "o usuário não tem permissão de " + NameAt(e, 0) + " em " + NameAt(e, 1, "") + " " + NameAt(e, 2, table);
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string RefusalText(const DatabaseError& e, std::string_view table_name) {
+  const std::string table(table_name);
+  const std::string sentence = Sentence(e, table);
+  if (sentence.empty()) return e.what();
+  return "O servidor recusou a linha de " + table + ": " + sentence + " (servidor: " + OneLine(e.what()) + ")";
+}
+
+DatabaseError Explained(const DatabaseError& e, std::string_view table) {
+  return DatabaseError(RefusalText(e, table), e.Codes(), e.Names());
+}
+
+}  // namespace sorvan::target

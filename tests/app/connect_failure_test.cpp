@@ -1,0 +1,85 @@
+// A failed connect says, after the client's own message, what was tried
+// (server, database, user and where each came from, the password's source,
+// the settings file read) and what to check for the common failures.
+#include "app/import_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/recording_view.h"
+#include "support/run_settings.h"
+#include "support/temp_dir.h"
+#include "support/test_database.h"
+
+namespace sorvan {
+namespace {
+
+using sorvan::testing::RecordingView;
+using sorvan::testing::SettingsFor;
+using sorvan::testing::TempDir;
+using sorvan::testing::TestDatabase;
+
+class PasswordFromEnvironmentHidden {
+ public:
+  PasswordFromEnvironmentHidden() {
+    if (const char* p = std::getenv("ISC_PASSWORD")) saved_ = p;
+    unsetenv("ISC_PASSWORD");
+  }
+  ~PasswordFromEnvironmentHidden() {
+    if (!saved_.empty()) setenv("ISC_PASSWORD", saved_.c_str(), 1);
+  }
+
+ private:
+  std::string saved_;
+};
+
+TEST(ConnectFailureTest, SaysWhatWasTriedAndWhatToCheck) {
+  TestDatabase db("connect_failure");
+  TempDir dir;
+  struct Case {
+    const char* name;
+    void (*change)(Settings&);
+    const char* hint;
+  };
+  const Case cases[] = {
+      {"no password anywhere", [](Settings& s) { s.password.clear(); s.origins.password = "nenhuma"; },
+       "O que fazer: nenhuma senha foi dada"},
+      {"wrong password", [](Settings& s) { s.password = "errada"; },
+       "O que fazer: o servidor 127.0.0.1 recusou o usuário e a senha"},
+      {"missing database file", [](Settings& s) { s.database = "/tmp/nao-existe/TORVALE.FDB"; },
+       "O que fazer: o servidor 127.0.0.1 não encontrou o arquivo /tmp/nao-existe/TORVALE.FDB"},
+      {"Windows path to a Linux server", [](Settings& s) { s.database = "C:\\Sorvan\\TORVALE.FDB"; },
+       "O que fazer: C:\\Sorvan\\TORVALE.FDB é um caminho do Windows"},
+      {"server not reachable", [](Settings& s) { s.server = "127.0.0.1/3999"; },
+       "O que fazer: o servidor 127.0.0.1/3999 não respondeu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The client library falls back on ISC_PASSWORD itself: away while the
+    // run has no password of its own.
+    PasswordFromEnvironmentHidden hidden;
+    RecordingView view((dir.path() / "legado").string());
+    Settings s = SettingsFor(db);
+    s.origins.server = "linha de comando";
+    s.origins.password = "variável ISC_PASSWORD";
+    c.change(s);
+    ImportRun run(view);
+    EXPECT_EQ(run.Execute(view.Press(s)), RunOutcome::kConnectFailed);
+    const std::string& box = view.log.at(2);
+    EXPECT_EQ(box.rfind("message Falha ao conectar no banco de dados!!!\r\n", 0), 0u) << box;
+    EXPECT_NE(box.find("\r\nTentativa: servidor " + s.server + " (linha de comando); banco " + s.database +
+                       " (padrão: pasta do programa); usuário " + s.user + " (padrão); senha: " + s.origins.password +
+                       "; arquivo de configuração: nenhum"),
+              std::string::npos)
+        << box;
+    EXPECT_NE(box.find(c.hint), std::string::npos) << box;
+    EXPECT_NE(box.find("\r\nCliente Firebird: "), std::string::npos) << box;
+    if (!s.password.empty()) {
+      EXPECT_EQ(box.find(s.password), std::string::npos) << "the password shown: " << box;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorvan
