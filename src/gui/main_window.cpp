@@ -108,6 +108,9 @@ void TFrmImportacaoSorvan::ApplyLayout(double scale) {
   Label2->setFont(LegacyFont(px(11), true));
   Button1->setFont(LegacyFont(px(11), true));
   Edit1->setFont(LegacyFont(px(11), false));  // some styles give edit boxes their own font
+  // The folder from its start: the drive letter and the first folders are
+  // what tells a technician which folder it is.
+  Edit1->setCursorPosition(0);
 
   place(Label1, 8, 0, 481, 24);
   place(Gauge1, 8, 24, 481, 25);
@@ -133,9 +136,11 @@ void TFrmImportacaoSorvan::showEvent(QShowEvent* event) {
 
 void TFrmImportacaoSorvan::closeEvent(QCloseEvent* event) {
   if (running_) {
-    // The run is on the stack below this event; close once it has returned.
+    // The run is on the stack below this event; close once it has returned,
+    // and say so meanwhile.
     close_requested_ = true;
     event->ignore();
+    protocol_.CloseDeferred();
     return;
   }
   QWidget::closeEvent(event);

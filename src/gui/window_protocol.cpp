@@ -2,6 +2,24 @@
 
 namespace sorvan::gui {
 
+void WindowProtocol::RunStarting() {
+  closing_ = false;
+  caption_.clear();
+  window_.SetButtonEnabled(false);
+}
+
+void WindowProtocol::CloseDeferred() {
+  if (closing_) return;
+  closing_ = true;
+  window_.SetCaption(caption_ + kClosingNote);
+  window_.ProcessEvents();
+}
+
+void WindowProtocol::StepStarted(const std::string& caption) {
+  caption_ = caption;
+  window_.SetCaption(closing_ ? caption + kClosingNote : caption);
+}
+
 void WindowProtocol::RecordsToWalk(int32_t count) {
   // The position is reset before the maximum is set.
   window_.GaugeSetProgress(0);

@@ -11,7 +11,9 @@
 //    the error box and keeps the button disabled, unless the run changed
 //    nothing in the target: then the window is made ready for another press.
 // The window disables the button itself when the press starts a run
-// (RunStarting). Both the Qt window and any other window use it; the window
+// (RunStarting). A close asked for during a run is the window's to defer
+// until the run returns; it tells the protocol (CloseDeferred), and from
+// then on every caption says that the program ends when the import does. Both the Qt window and any other window use it; the window
 // must outlive the protocol.
 #pragma once
 
@@ -46,9 +48,12 @@ class WindowProtocol final : public RunObserver {
   explicit WindowProtocol(RunWindow& window) : window_(window) {}
 
   // The press: the button is disabled for the whole run.
-  void RunStarting() { window_.SetButtonEnabled(false); }
+  void RunStarting();
+  // A close asked for during the run: said in the caption at once and at
+  // every later step; asking again changes nothing.
+  void CloseDeferred();
 
-  void StepStarted(const std::string& caption) override { window_.SetCaption(caption); }
+  void StepStarted(const std::string& caption) override;
   void RecordsToWalk(int32_t count) override;
   void RecordDone() override;
   void Busy() override { window_.ProcessEvents(); }
@@ -61,6 +66,11 @@ class WindowProtocol final : public RunObserver {
 
  private:
   RunWindow& window_;
+  std::string caption_;
+  bool closing_ = false;
 };
+
+// What the caption adds once a close waits for the run.
+inline constexpr const char* kClosingNote = " (fecha ao terminar a importação)";
 
 }  // namespace sorvan::gui

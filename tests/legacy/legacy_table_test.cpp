@@ -88,6 +88,32 @@ TEST(LegacyTable, MissingFileFailsNamingTheFullPath) {
   EXPECT_THAT(message, HasSubstr("não existe na pasta"));
 }
 
+// When the table's file is not where it is looked for, the message says
+// what the operator gave instead: an empty folder, a folder of other
+// tables, a table file instead of its folder.
+TEST(LegacyTable, MissingFileSaysWhatTheFolderHolds) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;  // written into the folder
+    std::string folder;              // relative to the temporary folder
+    std::string says;
+  };
+  const Case cases[] = {
+      {"empty folder", {}, ".", "que não tem nenhuma tabela .DBF (é a pasta das tabelas do PX-DATA?)"},
+      {"other tables", {"MATER03I.DBF", "clien01i.txt", "CONVE23I.dbf"}, ".",
+       "(as tabelas .DBF que ela tem: CONVE23I.dbf, MATER03I.DBF)"},
+      {"a table given instead of its folder", {"MATER03I.DBF"}, "MATER03I.DBF", "é um arquivo: informe a pasta"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const std::string& f : c.files) StockWriter().WriteTo(dir.path() / f);
+    LegacyTable table(kStock);
+    table.SetDatabaseName((dir.path() / c.folder).string());
+    EXPECT_THAT(OpenFailure(table), HasSubstr(c.says));
+  }
+}
+
 TEST(LegacyTable, FileNamedInAnotherLetterCaseIsFound) {
   TempDir dir;
   StockWriter().Add({"A1", "L", "1"}).WriteTo(dir.path() / "stock01.dbf");

@@ -288,8 +288,10 @@ LRESULT Win32Window::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_CLOSE:
       if (running_) {
-        // The run is on the stack below this message; close once it has returned.
+        // The run is on the stack below this message; close once it has
+        // returned, and say so meanwhile.
         close_requested_ = true;
+        protocol_.CloseDeferred();
         return 0;
       }
       taskbar_.Destroy();  // destroys this window first

@@ -257,12 +257,20 @@ TEST(Win32WindowRunTest, CloseRequestDuringARunWaitsForTheRunToReturn) {
   struct Case { bool close_during_run; bool open_after; };
   for (const Case c : {Case{false, true}, Case{true, false}}) {
     bool open_while_running = false;
+    std::string caption_after_close, next_caption;
     ShownWindow* shown_ptr = nullptr;
     ShownWindow shown(SomeSettings, [&](const RunInputs&, RunObserver& run) {
       Walk(run, kRehearsalCaption, 5, [&](int done) {
-        // As the title bar's close button would, between two records.
-        if (done == 2 && c.close_during_run) SendMessageW(shown_ptr->w.Handle(), WM_CLOSE, 0, 0);
+        // As the title bar's close button would, between two records; a
+        // second close changes nothing.
+        if (done == 2 && c.close_during_run) {
+          SendMessageW(shown_ptr->w.Handle(), WM_CLOSE, 0, 0);
+          SendMessageW(shown_ptr->w.Handle(), WM_CLOSE, 0, 0);
+        }
+        if (done == 3) caption_after_close = WindowText(shown_ptr->w.Label1());
       });
+      run.StepStarted("Apagando os dados antigos...");
+      next_caption = WindowText(shown_ptr->w.Label1());
       open_while_running = shown_ptr->w.Handle() != nullptr;
       run.RunEnded({RunOutcome::kFailed, "Falhou.", true, nullptr});
     });
@@ -275,6 +283,10 @@ TEST(Win32WindowRunTest, CloseRequestDuringARunWaitsForTheRunToReturn) {
     shown.Click();
     ASSERT_EQ(watcher.Seen().size(), 1u);
     EXPECT_TRUE(open_while_running) << "closed under the running import";
+    // The caption says the program ends with the import, now and at the next step.
+    const std::string note = c.close_during_run ? kClosingNote : "";
+    EXPECT_EQ(caption_after_close, kRehearsalCaption + note);
+    EXPECT_EQ(next_caption, "Apagando os dados antigos..." + note);
     EXPECT_TRUE(open_while_box_up) << "closed under the running import's box";
     EXPECT_EQ(shown.w.Handle() != nullptr, c.open_after) << "close during run: " << c.close_during_run;
     EXPECT_EQ(shown.closed, c.open_after ? 0 : 1);
