@@ -4,10 +4,12 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <optional>
 
 #include "app/report_keeper.h"
 #include "core/failure.h"
+#include "core/paths.h"
 #include "core/text_encoding.h"
 #include "legacy/code_page_choice.h"
 #include "legacy/field_reader.h"
@@ -60,8 +62,10 @@ class ImportRun::Impl final : private stages::StageProgress {
   void Button1Click();
   bool ConfigureAndConnect();
   void PointAndCheckLegacyTables();
-  // A walked legacy table without a live record must not empty a target
-  // table that holds rows, unless the settings allow it.
+  // A legacy folder without a single live record in any walked table must
+  // not empty a target that holds rows, unless the settings allow it. A
+  // single empty table imports nothing and is told at the end, with the
+  // rows its target table held (counted here, under the reservation).
   void CheckEmptyLegacyTables();
   // Every stage through a writer that only checks.
   void Rehearse();
@@ -105,6 +109,9 @@ class ImportRun::Impl final : private stages::StageProgress {
   const stages::Stage* current_stage_ = nullptr;
   // Tables left without rows after the purge (default mode), one text each.
   std::vector<std::string> emptied_tables_;
+  // The rows each target table whose legacy table has no record held
+  // before the run.
+  std::map<std::string, int64_t, std::less<>> rows_before_;
   // Set by AfterFailure: the failed run left the target as it was.
   bool changed_nothing_ = false;
   // The operator's stop request reached the run (read by another thread).
@@ -193,18 +200,33 @@ void ImportRun::Impl::PointAndCheckLegacyTables() {
 }
 
 void ImportRun::Impl::CheckEmptyLegacyTables() {
-  if (inputs_.settings.accept_empty_tables) return;
+  target::Connection& connection = components_.IB_Torvale;
+  rows_before_.clear();
+  bool every_table_empty = true;
+  std::string files;
   for (const stages::Stage& stage : stages::StageTable()) {
     if (stage.walks == nullptr) continue;
     const legacy::LegacyTable& table = components_.*stage.walks;
-    if (table.RecordCount() != 0 || !target::TableHasRows(components_.IB_Torvale, stage.Table())) continue;
-    throw Failure("O arquivo " + table.FileLabel() + " não tem nenhum registro, mas a tabela " +
-                  std::string(stage.Table()) + " do banco de dados tem linhas: a importação a deixaria vazia.\n"
-                  "Confira se a pasta do sistema antigo é a certa (uma pasta modelo vazia? uma tabela com todos "
-                  "os registros apagados?). Se a tabela deve mesmo ficar vazia, importe com a opção "
-                  "--aceitar-tabelas-vazias, ou com aceitar_tabelas_vazias=sim na seção [importacao] do arquivo "
-                  "de configuração");
+    files += (files.empty() ? "" : ", ") + FileNameOf(table.FileLabel());
+    if (table.RecordCount() != 0) {
+      every_table_empty = false;
+      continue;
+    }
+    // Told at the end: what the purge emptied that no row replaces.
+    rows_before_[std::string(stage.Table())] = target::RowCount(connection, stage.Table());
   }
+  if (!every_table_empty || inputs_.settings.accept_empty_tables) return;
+  std::string held;
+  for (std::string_view table : stages::PurgeOrder()) {
+    if (target::TableHasRows(connection, table)) held += (held.empty() ? "" : ", ") + std::string(table);
+  }
+  if (held.empty()) return;
+  throw Failure("Nenhum dos arquivos do sistema antigo em " + inputs_.legacy_folder + " (" + files + ") tem registros, mas o banco de dados tem "
+                "linhas em " + held + ": a importação deixaria essas tabelas vazias.\n"
+                "Confira se a pasta do sistema antigo é a certa (uma pasta modelo vazia? uma cópia feita antes "
+                "dos cadastros?). Se o banco deve mesmo ficar vazio, importe com a opção "
+                "--aceitar-tabelas-vazias, ou com aceitar_tabelas_vazias=sim na seção [importacao] do arquivo "
+                "de configuração");
 }
 
 void ImportRun::Impl::StopIfAsked() {
@@ -266,6 +288,9 @@ void ImportRun::Impl::RunStage(const stages::Stage& stage, stages::StageProgress
                                const target::RowWriter& writer) {
   const int64_t rows_before = writer.Rows(stage.Table());
   keeper_.StartTable(stage.Table(), WhereIn(stage));
+  if (const auto held = rows_before_.find(stage.Table()); held != rows_before_.end()) {
+    report_.tables.back().rows_before = held->second;
+  }
   current_stage_ = &stage;
   struct EndTable {
     Impl& run;
@@ -498,6 +523,8 @@ std::string ImportRun::Impl::SuccessText() const {
   std::string text = kSuccessText;
   const std::string listed = DroppedText(report_, "\r\n");
   if (!listed.empty()) text += "\r\n" + listed;
+  const std::string emptied = EmptySourcesText(report_, "\r\n");
+  if (!emptied.empty()) text += "\r\n" + emptied;
   // A page the program chose by itself is worth a look at the accents.
   for (const LegacyFileReport& file : report_.files) {
     if (file.source != legacy::SourceName(legacy::CodePageSource::kDetected)) continue;
@@ -516,6 +543,7 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
   report_.dry_run = inputs.dry_run;
   report_.single_transaction = inputs.settings.single_transaction;
   emptied_tables_.clear();
+  rows_before_.clear();
   changed_nothing_ = false;
   stop_seen_ = false;
   if (!ConfigureAndConnect()) return outcome_;
