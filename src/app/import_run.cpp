@@ -18,6 +18,7 @@
 #include "stages/stage_table.h"
 #include "target/maintenance.h"
 #include "target/outside_references.h"
+#include "target/privileges.h"
 #include "target/rehearsal_writer.h"
 #include "target/table_reservation.h"
 #include "target/target_checks.h"
@@ -402,7 +403,10 @@ void ImportRun::Impl::Button1Click() {
     target::CheckGeneratorsExist(connection, stages::GeneratorOrder());
     // From here until the generators are set no other transaction writes
     // the tables the run replaces.
-    target::ReserveTables(connection, stages::PurgeOrder());
+    const std::vector<std::string> referring = target::ReserveTables(connection, stages::PurgeOrder());
+    // Everything the run will do, the user may do: nothing fails for want
+    // of a privilege once the tables are emptied.
+    target::CheckPrivileges(connection, stages::PurgeOrder(), stages::GeneratorOrder(), referring);
     target::CheckReferencesFromOtherTables(connection, stages::PurgeOrder());
     CheckEmptyLegacyTables();
     Rehearse();

@@ -120,7 +120,7 @@ Names TablesHeldByOthers(Transaction& transaction, const Names& written, const N
 
 }  // namespace
 
-void ReserveTables(Connection& connection, std::span<const std::string_view> tables) {
+std::vector<std::string> ReserveTables(Connection& connection, std::span<const std::string_view> tables) {
   Transaction& transaction = connection.DefaultTransaction();
   const Names written(tables.begin(), tables.end());
   Names referring = TablesReferringTo(connection, tables);
@@ -139,7 +139,7 @@ void ReserveTables(Connection& connection, std::span<const std::string_view> tab
     const bool covered = std::all_of(now.begin(), now.end(), [&](const std::string& t) {
       return std::find(referring.begin(), referring.end(), t) != referring.end();
     });
-    if (covered) return;
+    if (covered) return referring;
     if (attempt == 2) {
       throw Failure("As tabelas da loja que se referem às que a importação substitui mudaram durante a "
                     "verificação (alguém está alterando a estrutura do banco de dados). Tente de novo quando "

@@ -18,7 +18,9 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "target/connection.h"
 
@@ -26,6 +28,7 @@ namespace sorvan::target {
 
 // Ends the default transaction (it must hold no change) and starts it again
 // reserving `tables` and the tables that refer to them.
-void ReserveTables(Connection& connection, std::span<const std::string_view> tables);
+// Returns the referring tables reserved, in name order.
+std::vector<std::string> ReserveTables(Connection& connection, std::span<const std::string_view> tables);
 
 }  // namespace sorvan::target

@@ -1,8 +1,10 @@
 // The store around a run: from the checks to the purge's commit nothing the
 // purge could touch may change behind the run's back. A till posting a sale
 // (tables referring to the replaced ones) while the run checks or rehearses
-// is kept out until the run ends, so no sale is cut by the purge.
+// is kept out until the run ends, so no sale is cut by the purge. A user
+// who may not do all the run will do is refused before anything changes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -101,6 +103,101 @@ TEST(StoreAroundRunTest, SalePostedDuringTheChecksOrTheRehearsalIsNeverCut) {
     // The till sells again once the run is over.
     EXPECT_EQ(m.dry_run ? PostSale(db, 10) : PostSale(db, 10, 1, "P1"), "");
   }
+}
+
+// A user of the test server with no privilege in the database until granted
+// one; dropped when the object goes (the test server's users are shared).
+class LimitedUser {
+ public:
+  explicit LimitedUser(const TestDatabase& db) : db_(db), name_("SORVAN_LIMITADO_" + std::to_string(getpid())) {
+    db_.Execute({"CREATE OR ALTER USER " + name_ + " PASSWORD 'limitado'"});
+  }
+  ~LimitedUser() {
+    try {
+      db_.Execute({"DROP USER " + name_});
+    } catch (const std::exception&) {
+      // Nothing more to do: the next test run's CREATE OR ALTER reuses it.
+    }
+  }
+  const std::string& Name() const { return name_; }
+  Settings SettingsFor() const {
+    Settings s = sorvan::testing::SettingsFor(db_);
+    s.user = name_;
+    s.password = "limitado";
+    return s;
+  }
+
+ private:
+  const TestDatabase& db_;
+  std::string name_;
+};
+
+TEST(StoreAroundRunTest, UserMissingAPrivilegeIsRefusedBeforeAnythingChanges) {
+  TempDir dir;
+  const auto folder = dir.path() / "legado";
+  SmallStore().WriteTo(folder);
+  TestDatabase db("around_privileges");
+  db.Execute(kSalesTables);
+  FillWithOldRows(db);
+  LimitedUser limited(db);
+  const std::string u = limited.Name();
+  std::vector<std::string> grants = {"GRANT SELECT ON VENDAS TO " + u, "GRANT SELECT ON ITENSVENDA TO " + u,
+                                     "GRANT ALTER ANY SEQUENCE TO " + u};
+  for (const char* table : {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES",
+                            "DESCONTOCONVENIOSUBSECAO"}) {
+    grants.push_back("GRANT SELECT, INSERT, DELETE ON " + std::string(table) + " TO " + u);
+  }
+  db.Execute(grants);
+  const auto before = db.Snapshot();
+
+  struct Missing {
+    std::string privilege;  // as GRANT and REVOKE name it
+    std::string object;
+    std::string expected;
+  };
+  const std::vector<Missing> cases = {
+      {"DELETE", "ON CLIENTES", "\n- DELETE na tabela CLIENTES: GRANT DELETE ON CLIENTES TO " + u + ";"},
+      {"INSERT", "ON PRODUTOS", "\n- INSERT na tabela PRODUTOS: GRANT INSERT ON PRODUTOS TO " + u + ";"},
+      {"SELECT", "ON SUBSECAO", "\n- SELECT na tabela SUBSECAO: GRANT SELECT ON SUBSECAO TO " + u + ";"},
+      {"DELETE", "ON DESCONTOCONVENIOSUBSECAO",
+       "\n- DELETE na tabela DESCONTOCONVENIOSUBSECAO: GRANT DELETE ON DESCONTOCONVENIOSUBSECAO TO " + u + ";"},
+      {"SELECT", "ON VENDAS", "\n- SELECT na tabela VENDAS (que se refere às tabelas substituídas"},
+      {"ALTER ANY SEQUENCE", "",
+       "\n- ALTER no gerador GEN_CLIENTES_ID (SET GENERATOR, ao final): GRANT ALTER ANY SEQUENCE TO " + u + ";"},
+  };
+  for (const Missing& m : cases) {
+    SCOPED_TRACE("without " + m.privilege + " " + m.object);
+    db.Execute({"REVOKE " + m.privilege + " " + m.object + " FROM " + u});
+    for (const Mode& mode : kModes) {
+      SCOPED_TRACE(mode.name);
+      RecordingView view(folder.string());
+      Settings s = limited.SettingsFor();
+      s.single_transaction = mode.single;
+      ImportRun run(view);
+      EXPECT_EQ(run.Execute(view.Press(s, mode.dry_run)), RunOutcome::kFailed);
+      ASSERT_EQ(view.Lines("error ").size(), 1u);
+      const std::string error = view.Lines("error ")[0];
+      EXPECT_NE(error.find("O usuário " + u + " não tem todas as permissões"), std::string::npos) << error;
+      EXPECT_NE(error.find(m.expected), std::string::npos) << error;
+      EXPECT_NE(error.find(kNothingChangedText), std::string::npos) << error;
+      EXPECT_EQ(db.Snapshot(), before);
+    }
+    db.Execute({"GRANT " + m.privilege + " " + m.object + " TO " + u});
+  }
+  // A privilege granted to PUBLIC counts; with every privilege the import
+  // goes through (no UPDATE, no USAGE on the generators needed).
+  db.Execute({"REVOKE SELECT ON VENDAS FROM " + u, "GRANT SELECT ON VENDAS TO PUBLIC"});
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    RecordingView view(folder.string());
+    Settings s = limited.SettingsFor();
+    s.single_transaction = mode.single;
+    ImportRun run(view);
+    EXPECT_EQ(run.Execute(view.Press(s, mode.dry_run)), mode.dry_run ? RunOutcome::kVerified : RunOutcome::kSuccess)
+        << view.Lines("error ").at(0);
+  }
+  EXPECT_EQ(db.Count("CLIENTES"), 3);
+  EXPECT_EQ(db.Generator("GEN_CLIENTES_ID"), 3);
 }
 
 }  // namespace
