@@ -18,6 +18,7 @@
 #include "stages/stage_table.h"
 #include "target/maintenance.h"
 #include "target/outside_references.h"
+#include "target/outside_triggers.h"
 #include "target/privileges.h"
 #include "target/rehearsal_writer.h"
 #include "target/table_reservation.h"
@@ -68,6 +69,13 @@ class ImportRun::Impl final : private stages::StageProgress {
   // single empty table imports nothing and is told at the end, with the
   // rows its target table held (counted here, under the reservation).
   void CheckEmptyLegacyTables();
+  // Triggers of the replaced tables that act outside the run's transaction
+  // are told; those that write there refuse the default mode, whose dress
+  // rehearsal would leave their writes behind, unless the settings accept
+  // it. The store's triggers are never altered.
+  void CheckTriggersActingOutside();
+  // Tells the technician now and keeps it in the report.
+  void Tell(const std::string& text);
   // Every stage through a writer that only checks.
   void Rehearse();
   // The purge and every stage on the server, in the run's transaction with
@@ -228,6 +236,51 @@ void ImportRun::Impl::CheckEmptyLegacyTables() {
                 "dos cadastros?). Se o banco deve mesmo ficar vazio, importe com a opção "
                 "--aceitar-tabelas-vazias, ou com aceitar_tabelas_vazias=sim na seção [importacao] do arquivo "
                 "de configuração");
+}
+
+void ImportRun::Impl::Tell(const std::string& text) {
+  report_.notices.push_back(text);
+  observer_.Notice(text);
+}
+
+void ImportRun::Impl::CheckTriggersActingOutside() {
+  const target::OutsideTriggers found =
+      target::FindTriggersActingOutside(components_.IB_Torvale, stages::PurgeOrder());
+  auto lines = [](const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) text += "\n- " + item;
+    return text;
+  };
+  const bool rehearsed = !inputs_.settings.single_transaction;
+  if (!found.writers.empty() && rehearsed && !inputs_.settings.accept_rehearsal_triggers) {
+    throw Failure("Gatilhos (triggers) das tabelas que a importação substitui gravam fora da transação da "
+                  "importação:" + lines(found.writers) +
+                  "\nO ensaio no servidor, que grava cada linha e a desfaz antes de apagar qualquer dado, os "
+                  "dispararia, e o que eles gravam fora da transação não é desfeito: ficaria no banco para linhas "
+                  "que a importação não apaga nem grava (uma fila de sincronização dos caixas, por exemplo). "
+                  "Nenhum gatilho foi disparado.\nPara seguir, importe no modo tudo ou nada (--transacao-unica, "
+                  "ou transacao=unica na seção [importacao]), que não faz ensaio: os gatilhos disparam só na "
+                  "importação real. Ou, se o que eles gravam no ensaio pode ficar, importe com "
+                  "--aceitar-gatilhos-no-ensaio (ou aceitar_gatilhos_no_ensaio=sim na seção [importacao]). A "
+                  "importação nunca altera os gatilhos da loja");
+  }
+  std::string text;
+  if (!found.writers.empty()) {
+    text = std::string("Gatilhos (triggers) que gravam fora da transação da importação: o que gravam não é "
+                       "desfeito") +
+           (rehearsed ? ", nem o que gravarem no ensaio no servidor (aceito nas configurações):"
+                      : ", nem se a importação tudo ou nada for desfeita:") +
+           lines(found.writers);
+  }
+  if (!found.generators.empty()) {
+    text += (text.empty() ? "" : "\n") +
+            std::string("Gatilhos (triggers) que avançam geradores: um gerador não volta atrás quando a "
+                        "transação é desfeita") +
+            (rehearsed ? " (também no ensaio no servidor)" : "") +
+            "; os cinco geradores da importação são acertados ao final, outros podem ficar com saltos:" +
+            lines(found.generators);
+  }
+  if (!text.empty()) Tell(text);
 }
 
 void ImportRun::Impl::StopIfAsked() {
@@ -409,6 +462,7 @@ void ImportRun::Impl::Button1Click() {
     target::CheckPrivileges(connection, stages::PurgeOrder(), stages::GeneratorOrder(), referring);
     target::CheckReferencesFromOtherTables(connection, stages::PurgeOrder());
     CheckEmptyLegacyTables();
+    CheckTriggersActingOutside();
     Rehearse();
   }
 
@@ -529,6 +583,7 @@ std::string ImportRun::Impl::SuccessText() const {
   if (!listed.empty()) text += "\r\n" + listed;
   const std::string emptied = EmptySourcesText(report_, "\r\n");
   if (!emptied.empty()) text += "\r\n" + emptied;
+  for (const std::string& notice : report_.notices) text += "\r\n" + notice;
   // A page the program chose by itself is worth a look at the accents.
   for (const LegacyFileReport& file : report_.files) {
     if (file.source != legacy::SourceName(legacy::CodePageSource::kDetected)) continue;

@@ -156,6 +156,7 @@ std::string ReportText(const RunReport& r) {
            (f.evidence.empty() ? "" : ": " + f.evidence) + ")\n";
     for (const std::string& s : f.samples) out += "    " + s + "\n";
   }
+  for (const std::string& notice : r.notices) out += "Aviso: " + notice + "\n";
   if (r.dry_run) out += std::string(kDryRunLimits) + "\n";
   if (!r.failure.empty()) out += (r.dry_run ? "A importação falharia: " : "A importação falhou: ") + r.failure + "\n";
   return out;
@@ -260,6 +261,9 @@ std::string ReportJson(const RunReport& r) {
     out += "]}";
   }
   out += r.files.empty() ? "]" : "\n  ]";
+  out += ",\n  \"avisos\": [";
+  for (size_t i = 0; i < r.notices.size(); ++i) out += (i ? ", " : "") + Json(r.notices[i]);
+  out += "]";
   if (r.dry_run) out += ",\n  \"nao_previsto\": " + Json(kDryRunLimits);
   out += "\n}\n";
   return out;

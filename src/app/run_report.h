@@ -80,6 +80,8 @@ struct RunReport {
   std::vector<PhaseReport> phases;
   std::vector<TableReport> tables;
   std::vector<LegacyFileReport> files;
+  // What the run told the technician on the way (RunObserver::Notice).
+  std::vector<std::string> notices;
 };
 
 // What a dry run cannot foresee, in the operator's words.

@@ -2,10 +2,13 @@
 // purge could touch may change behind the run's back. A till posting a sale
 // (tables referring to the replaced ones) while the run checks or rehearses
 // is kept out until the run ends, so no sale is cut by the purge. A user
-// who may not do all the run will do is refused before anything changes.
+// who may not do all the run will do is refused before anything changes. A
+// trigger writing outside the run's transaction is never fired by a dress
+// rehearsal the technician was not told of.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/import_run.h"
@@ -198,6 +201,82 @@ TEST(StoreAroundRunTest, UserMissingAPrivilegeIsRefusedBeforeAnythingChanges) {
   }
   EXPECT_EQ(db.Count("CLIENTES"), 3);
   EXPECT_EQ(db.Generator("GEN_CLIENTES_ID"), 3);
+}
+
+// A till's sync queue written by triggers in an autonomous transaction (one
+// directly, one through a procedure), and a trigger advancing a generator of
+// its own. The default mode refuses before its rehearsal (so does the dry
+// run), leaving the queue empty; the all-or-nothing mode imports, the queue
+// holding only the real firing; the option accepts the rehearsal's firing.
+TEST(StoreAroundRunTest, TriggersWritingOutsideTheTransactionAreNeverFiredByARehearsalUntold) {
+  TempDir dir;
+  const auto folder = dir.path() / "legado";
+  SmallStore().WriteTo(folder);
+  const std::vector<std::string> queue = {
+      "CREATE TABLE FILA_CAIXA (TABELA VARCHAR(20), CODIGO VARCHAR(13), ACAO CHAR(1))",
+      "CREATE GENERATOR GEN_LOG",
+      "CREATE TRIGGER T_FILA_PRODUTOS FOR PRODUTOS AFTER INSERT OR DELETE AS BEGIN "
+      "IN AUTONOMOUS TRANSACTION DO INSERT INTO FILA_CAIXA VALUES ('PRODUTOS', "
+      "COALESCE(NEW.CODIGO, OLD.CODIGO), IIF(DELETING, 'D', 'I')); END",
+      "CREATE PROCEDURE P_FILA (CODIGO INTEGER) AS BEGIN "
+      "IN AUTONOMOUS TRANSACTION DO INSERT INTO FILA_CAIXA VALUES ('CLIENTES', :CODIGO, 'D'); END",
+      "CREATE TRIGGER T_FILA_CLIENTES FOR CLIENTES AFTER DELETE AS BEGIN EXECUTE PROCEDURE P_FILA(OLD.CODIGO); END",
+      "CREATE TRIGGER T_LOG FOR FORNECEDORES BEFORE INSERT AS DECLARE N BIGINT; BEGIN N = GEN_ID(GEN_LOG, 1); END",
+      // Fires on no statement of the run.
+      "CREATE TRIGGER T_ALTERA FOR SECAO AFTER UPDATE AS BEGIN "
+      "IN AUTONOMOUS TRANSACTION DO INSERT INTO FILA_CAIXA VALUES ('SECAO', OLD.CODIGO, 'A'); END"};
+  struct Case {
+    Mode mode;
+    bool accept;
+    RunOutcome outcome;
+    int64_t queued;  // rows the run added to the queue
+  };
+  const std::vector<Case> cases = {
+      {kModes[0], false, RunOutcome::kFailed, 0},
+      {kModes[2], false, RunOutcome::kFailed, 0},
+      // The old client and product deleted, the five products inserted.
+      {kModes[1], false, RunOutcome::kSuccess, 7},
+      // The same, once in the rehearsal and once for real.
+      {kModes[0], true, RunOutcome::kSuccess, 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode.name) + (c.accept ? ", rehearsal's firing accepted" : ""));
+    TestDatabase db("around_triggers");
+    for (const std::string& statement : queue) db.Execute({statement});
+    FillWithOldRows(db);  // queues the old product
+    const auto before = db.Snapshot();
+    const int64_t queued_before = db.Count("FILA_CAIXA");
+    RecordingView view(folder.string());
+    Settings s = SettingsFor(db);
+    s.single_transaction = c.mode.single;
+    s.accept_rehearsal_triggers = c.accept;
+    ImportRun run(view);
+    ASSERT_EQ(run.Execute(view.Press(s, c.mode.dry_run)), c.outcome);
+    EXPECT_EQ(db.Count("FILA_CAIXA") - queued_before, c.queued);
+    const std::string text = c.outcome == RunOutcome::kFailed ? view.Lines("error ").at(0) : view.Lines("message ").at(0);
+    const std::vector<std::string> named = {"T_FILA_PRODUTOS (PRODUTOS): IN AUTONOMOUS TRANSACTION",
+                                            "T_FILA_CLIENTES (CLIENTES): pelo procedimento P_FILA: IN AUTONOMOUS "
+                                            "TRANSACTION"};
+    for (const std::string& trigger : named) EXPECT_NE(text.find("\n- " + trigger), std::string::npos) << text;
+    EXPECT_EQ(text.find("T_ALTERA"), std::string::npos) << text;
+    if (c.outcome == RunOutcome::kFailed) {
+      EXPECT_NE(text.find("--transacao-unica"), std::string::npos) << text;
+      EXPECT_NE(text.find("--aceitar-gatilhos-no-ensaio"), std::string::npos) << text;
+      EXPECT_NE(text.find(kNothingChangedText), std::string::npos) << text;
+      EXPECT_EQ(db.Snapshot(), before);
+    } else {
+      // Told before anything ran, and kept in the report.
+      ASSERT_EQ(view.Lines("notice ").size(), 1u);
+      const std::string notice = view.Lines("notice ")[0];
+      EXPECT_NE(notice.find("- T_LOG (FORNECEDORES): gerador GEN_LOG"), std::string::npos) << notice;
+      EXPECT_LT(std::find(view.log.begin(), view.log.end(), view.Lines("notice ")[0]) - view.log.begin(),
+                std::find(view.log.begin(), view.log.end(), "caption " + std::string(kPurgeCaption)) -
+                    view.log.begin());
+      EXPECT_NE(ReportText(run.Report()).find("Aviso: Gatilhos (triggers) que gravam fora"), std::string::npos);
+      EXPECT_NE(ReportJson(run.Report()).find("\"avisos\": [\"Gatilhos"), std::string::npos);
+      EXPECT_EQ(db.Count("PRODUTOS"), 5);
+    }
+  }
 }
 
 }  // namespace
