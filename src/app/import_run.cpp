@@ -51,13 +51,14 @@ class ImportRun::Impl final : private stages::StageProgress {
   void CancelServerCall() { components_.IB_Torvale.CancelOperation(); }
   bool StopSeen() const { return stop_seen_; }
   RunOutcome Outcome() const { return outcome_; }
+  RunPhase CurrentPhase() const { return phase_; }
   const RunReport& Report() const { return report_; }
 
  private:
   // kChecking covers everything before the purge, the dress rehearsal
   // included; kFinished a run that imported every stage and set the
   // generators but lost a whole table on the way.
-  enum class Phase { kChecking, kPurging, kImporting, kFinished };
+  using Phase = RunPhase;
   class WholeWalk;
 
   // The run itself: throws every failure but the connect's.
@@ -112,7 +113,7 @@ class ImportRun::Impl final : private stages::StageProgress {
   // The legacy tables in the order the run points them at the folder.
   const std::vector<legacy::LegacyTable*> legacy_tables_ = stages::LegacyTablesOf(components_);
   RunOutcome outcome_ = RunOutcome::kNotRun;
-  Phase phase_ = Phase::kChecking;
+  std::atomic<Phase> phase_{Phase::kChecking};
   RunReport report_;
   ReportKeeper keeper_{report_};
   const stages::Stage* current_stage_ = nullptr;
@@ -456,7 +457,8 @@ void ImportRun::Impl::Button1Click() {
     target::CheckGeneratorsExist(connection, stages::GeneratorOrder());
     // From here until the generators are set no other transaction writes
     // the tables the run replaces.
-    const std::vector<std::string> referring = target::ReserveTables(connection, stages::PurgeOrder());
+    const std::vector<std::string> referring =
+        target::ReserveTables(connection, stages::PurgeOrder(), [this](const std::string& text) { Tell(text); });
     // Everything the run will do, the user may do: nothing fails for want
     // of a privilege once the tables are emptied.
     target::CheckPrivileges(connection, stages::PurgeOrder(), stages::GeneratorOrder(), referring);
@@ -650,6 +652,7 @@ RunOutcome ImportRun::Execute(const RunInputs& inputs) { return impl_->Execute(i
 void ImportRun::CancelServerCall() { impl_->CancelServerCall(); }
 bool ImportRun::StopSeen() const { return impl_->StopSeen(); }
 RunOutcome ImportRun::Outcome() const { return impl_->Outcome(); }
+RunPhase ImportRun::Phase() const { return impl_->CurrentPhase(); }
 const RunReport& ImportRun::Report() const { return impl_->Report(); }
 
 int ImportRun::DroppedCount() const {

@@ -11,12 +11,14 @@
 // rows into an import, and an uncommitted change by another program is
 // found before anything is emptied. The reservation does not wait: when
 // another transaction holds one of the tables, ReserveTables fails at once,
-// naming the tables held and the programs connected to the database. The
+// naming the tables held and the programs connected to the database (except
+// for a dead run of ours, below). The
 // reservation lasts through every commit retaining and rollback retaining
 // of the run, until its transaction ends.
 // The Connection must be connected; the transaction's next start reserves.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,7 +30,13 @@ namespace sorvan::target {
 
 // Ends the default transaction (it must hold no change) and starts it again
 // reserving `tables` and the tables that refer to them.
-// Returns the referring tables reserved, in name order.
-std::vector<std::string> ReserveTables(Connection& connection, std::span<const std::string_view> tables);
+// Returns the referring tables reserved, in name order. When the tables are
+// held by an earlier run of this program on this machine whose process is
+// gone (its attachment outlived it), that attachment is ended (the server
+// rolls back its transaction), `tell` is given the text saying so, and the
+// reservation is tried again; any other holder refuses the run, saying how
+// the server's administrator ends an attachment.
+std::vector<std::string> ReserveTables(Connection& connection, std::span<const std::string_view> tables,
+                                       const std::function<void(const std::string&)>& tell = {});
 
 }  // namespace sorvan::target

@@ -28,6 +28,7 @@ class Transaction {
   // A read-only transaction (a dry run): the server refuses every change.
   // Takes effect when the transaction next starts.
   void SetReadOnly(bool on) { read_only_ = on; }
+  bool ReadOnly() const { return read_only_; }
 
   // Tables reserved when the transaction starts, with no wait: `written`
   // for writing (protected write: other transactions may read them, none
