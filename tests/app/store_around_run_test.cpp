@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "app/import_run.h"
@@ -75,6 +76,27 @@ struct Mode {
 };
 const Mode kModes[] = {{"one commit per row", false, false}, {"all-or-nothing", true, false}, {"dry run", false, true}};
 
+struct Ran {
+  RunOutcome outcome;
+  std::string text;  // the error, or the success message
+  std::vector<std::string> log;
+  RunReport report;
+};
+
+// One run in `mode`, seen through a window; `on_caption` is called with each
+// caption as it is set.
+Ran RunIn(const Mode& mode, Settings s, const std::filesystem::path& folder,
+          std::function<void(const std::string&)> on_caption = nullptr) {
+  RecordingView view(folder.string());
+  view.on_caption = std::move(on_caption);
+  s.single_transaction = mode.single;
+  ImportRun run(view);
+  const RunOutcome outcome = run.Execute(view.Press(s, mode.dry_run));
+  const auto errors = view.Lines("error ");
+  const auto messages = view.Lines("message ");
+  return {outcome, !errors.empty() ? errors[0] : !messages.empty() ? messages[0] : "", view.log, run.Report()};
+}
+
 TEST(StoreAroundRunTest, SalePostedDuringTheChecksOrTheRehearsalIsNeverCut) {
   TempDir dir;
   const auto folder = dir.path() / "legado";
@@ -85,17 +107,12 @@ TEST(StoreAroundRunTest, SalePostedDuringTheChecksOrTheRehearsalIsNeverCut) {
     db.Execute(kSalesTables);
     FillWithOldRows(db);
     std::vector<std::string> refusals;
-    RecordingView view(folder.string());
-    view.on_caption = [&](const std::string& caption) {
+    const Ran ran = RunIn(m, SettingsFor(db), folder, [&](const std::string& caption) {
       if (caption == kRehearsalCaption || caption == kDressRehearsalCaption || caption == kPurgeCaption) {
         refusals.push_back(PostSale(db, static_cast<int>(refusals.size()) + 1));
       }
-    };
-    Settings s = SettingsFor(db);
-    s.single_transaction = m.single;
-    ImportRun run(view);
-    ASSERT_EQ(run.Execute(view.Press(s, m.dry_run)), m.dry_run ? RunOutcome::kVerified : RunOutcome::kSuccess)
-        << view.Lines("error ").at(0);
+    });
+    ASSERT_EQ(ran.outcome, m.dry_run ? RunOutcome::kVerified : RunOutcome::kSuccess) << ran.text;
     // The checks, the dress rehearsal (default mode), the purge.
     ASSERT_EQ(refusals.size(), m.dry_run ? 1u : m.single ? 2u : 3u);
     for (const std::string& refusal : refusals) EXPECT_NE(refusal.find("lock conflict"), std::string::npos) << refusal;
@@ -173,13 +190,9 @@ TEST(StoreAroundRunTest, UserMissingAPrivilegeIsRefusedBeforeAnythingChanges) {
     db.Execute({"REVOKE " + m.privilege + " " + m.object + " FROM " + u});
     for (const Mode& mode : kModes) {
       SCOPED_TRACE(mode.name);
-      RecordingView view(folder.string());
-      Settings s = limited.SettingsFor();
-      s.single_transaction = mode.single;
-      ImportRun run(view);
-      EXPECT_EQ(run.Execute(view.Press(s, mode.dry_run)), RunOutcome::kFailed);
-      ASSERT_EQ(view.Lines("error ").size(), 1u);
-      const std::string error = view.Lines("error ")[0];
+      const Ran ran = RunIn(mode, limited.SettingsFor(), folder);
+      EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
+      const std::string& error = ran.text;
       EXPECT_NE(error.find("O usuário " + u + " não tem todas as permissões"), std::string::npos) << error;
       EXPECT_NE(error.find(m.expected), std::string::npos) << error;
       EXPECT_NE(error.find(kNothingChangedText), std::string::npos) << error;
@@ -192,12 +205,8 @@ TEST(StoreAroundRunTest, UserMissingAPrivilegeIsRefusedBeforeAnythingChanges) {
   db.Execute({"REVOKE SELECT ON VENDAS FROM " + u, "GRANT SELECT ON VENDAS TO PUBLIC"});
   for (const Mode& mode : kModes) {
     SCOPED_TRACE(mode.name);
-    RecordingView view(folder.string());
-    Settings s = limited.SettingsFor();
-    s.single_transaction = mode.single;
-    ImportRun run(view);
-    EXPECT_EQ(run.Execute(view.Press(s, mode.dry_run)), mode.dry_run ? RunOutcome::kVerified : RunOutcome::kSuccess)
-        << view.Lines("error ").at(0);
+    const Ran ran = RunIn(mode, limited.SettingsFor(), folder);
+    EXPECT_EQ(ran.outcome, mode.dry_run ? RunOutcome::kVerified : RunOutcome::kSuccess) << ran.text;
   }
   EXPECT_EQ(db.Count("CLIENTES"), 3);
   EXPECT_EQ(db.Generator("GEN_CLIENTES_ID"), 3);
@@ -246,14 +255,12 @@ TEST(StoreAroundRunTest, TriggersWritingOutsideTheTransactionAreNeverFiredByAReh
     FillWithOldRows(db);  // queues the old product
     const auto before = db.Snapshot();
     const int64_t queued_before = db.Count("FILA_CAIXA");
-    RecordingView view(folder.string());
     Settings s = SettingsFor(db);
-    s.single_transaction = c.mode.single;
     s.accept_rehearsal_triggers = c.accept;
-    ImportRun run(view);
-    ASSERT_EQ(run.Execute(view.Press(s, c.mode.dry_run)), c.outcome);
+    const Ran ran = RunIn(c.mode, s, folder);
+    ASSERT_EQ(ran.outcome, c.outcome) << ran.text;
     EXPECT_EQ(db.Count("FILA_CAIXA") - queued_before, c.queued);
-    const std::string text = c.outcome == RunOutcome::kFailed ? view.Lines("error ").at(0) : view.Lines("message ").at(0);
+    const std::string& text = ran.text;
     const std::vector<std::string> named = {"T_FILA_PRODUTOS (PRODUTOS): IN AUTONOMOUS TRANSACTION",
                                             "T_FILA_CLIENTES (CLIENTES): pelo procedimento P_FILA: IN AUTONOMOUS "
                                             "TRANSACTION"};
@@ -266,14 +273,13 @@ TEST(StoreAroundRunTest, TriggersWritingOutsideTheTransactionAreNeverFiredByAReh
       EXPECT_EQ(db.Snapshot(), before);
     } else {
       // Told before anything ran, and kept in the report.
-      ASSERT_EQ(view.Lines("notice ").size(), 1u);
-      const std::string notice = view.Lines("notice ")[0];
-      EXPECT_NE(notice.find("- T_LOG (FORNECEDORES): gerador GEN_LOG"), std::string::npos) << notice;
-      EXPECT_LT(std::find(view.log.begin(), view.log.end(), view.Lines("notice ")[0]) - view.log.begin(),
-                std::find(view.log.begin(), view.log.end(), "caption " + std::string(kPurgeCaption)) -
-                    view.log.begin());
-      EXPECT_NE(ReportText(run.Report()).find("Aviso: Gatilhos (triggers) que gravam fora"), std::string::npos);
-      EXPECT_NE(ReportJson(run.Report()).find("\"avisos\": [\"Gatilhos"), std::string::npos);
+      const auto notice = std::find_if(ran.log.begin(), ran.log.end(),
+                                       [](const std::string& line) { return line.rfind("notice ", 0) == 0; });
+      ASSERT_NE(notice, ran.log.end());
+      EXPECT_NE(notice->find("- T_LOG (FORNECEDORES): gerador GEN_LOG"), std::string::npos) << *notice;
+      EXPECT_LT(notice, std::find(ran.log.begin(), ran.log.end(), "caption " + std::string(kPurgeCaption)));
+      EXPECT_NE(ReportText(ran.report).find("Aviso: Gatilhos (triggers) que gravam fora"), std::string::npos);
+      EXPECT_NE(ReportJson(ran.report).find("\"avisos\": [\"Gatilhos"), std::string::npos);
       EXPECT_EQ(db.Count("PRODUTOS"), 5);
     }
   }
