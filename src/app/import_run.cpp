@@ -231,8 +231,9 @@ void ImportRun::Impl::CheckEmptyLegacyTables() {
     if (target::TableHasRows(connection, table)) held += (held.empty() ? "" : ", ") + std::string(table);
   }
   if (held.empty()) return;
-  throw Failure("Nenhum dos arquivos do sistema antigo em " + inputs_.legacy_folder + " (" + files + ") tem registros, mas o banco de dados tem "
-                "linhas em " + held + ": a importação deixaria essas tabelas vazias.\n"
+  throw Failure("Nenhum dos arquivos do sistema antigo em " + inputs_.legacy_folder + " (" + files +
+                ") tem registros, mas o banco de dados tem linhas em " + held +
+                ": a importação deixaria essas tabelas vazias.\n"
                 "Confira se a pasta do sistema antigo é a certa (uma pasta modelo vazia? uma cópia feita antes "
                 "dos cadastros?). Se o banco deve mesmo ficar vazio, importe com a opção "
                 "--aceitar-tabelas-vazias, ou com aceitar_tabelas_vazias=sim na seção [importacao] do arquivo "

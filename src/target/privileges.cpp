@@ -81,7 +81,8 @@ void CheckPrivileges(Connection& connection, std::span<const std::string_view> r
   };
   for (std::string_view table : replaced) check_table(std::string(table), kReplacedNeeds, "");
   for (const std::string& table : read_only) {
-    check_table(table, kReadNeeds, " (que se refere às tabelas substituídas; a importação conta essas referências)");
+    check_table(table, kReadNeeds,
+                " (que se refere às tabelas substituídas; a importação conta essas referências)");
   }
   for (const GeneratorLink& g : generators) {
     const std::string generator(g.generator);

@@ -175,7 +175,6 @@ Names TablesHeldByOthers(Transaction& transaction, const Names& written, const N
                              const DatabaseError& e) {
   Transaction& transaction = connection.DefaultTransaction();
   const Names held = TablesHeldByOthers(transaction, written, read);
-  transaction.SetReservedTables({});
   Attachment self;
   const std::vector<Attachment> attachments = OtherAttachments(connection, self);
   transaction.Commit();
@@ -188,14 +187,15 @@ Names TablesHeldByOthers(Transaction& transaction, const Names& written, const N
   std::string text;
   if (replaced_held) {
     text = another_import ? "Outra importação está em andamento neste banco de dados, ou outro programa está "
-                                   "gravando nas tabelas que a importação substitui ("
-                                 : "Outro programa está gravando nas tabelas que a importação substitui (";
+                            "gravando nas tabelas que a importação substitui ("
+                          : "Outro programa está gravando nas tabelas que a importação substitui (";
     text += Joined(written) + ") e ainda não confirmou, ou as reservou para si. Feche os programas que usam o banco "
             "de dados (o sistema da loja, por exemplo) ou espere a outra importação terminar, e tente de novo.";
   } else {
     // A table of the store's that refers to the replaced ones: a row written
     // there now could be cut by the purge, or stop it.
-    text = "Outro programa está gravando em " + Joined(held) + ", que se " + (held.size() == 1 ? "refere" : "referem") +
+    text = "Outro programa está gravando em " + Joined(held) + ", que se " +
+           (held.size() == 1 ? "refere" : "referem") +
            " às tabelas que a importação substitui, e ainda não confirmou: o que ele grava ali poderia ser "
            "cortado ao esvaziar as tabelas. Feche os programas que usam o banco de dados (o sistema da loja, "
            "por exemplo) ou espere que terminem, e tente de novo.";

@@ -114,8 +114,8 @@ TEST(LiveStoreTest, EmptyLegacyTableImportsNothingAndIsNamed) {
       RecordingView view(folder.string());
       ImportRun run(view);
       ASSERT_EQ(run.Execute(view.Press(s, /*dry_run=*/true)), RunOutcome::kVerified);
-      EXPECT_NE(ReportText(run.Report()).find("CONVENIOS: 3 linhas seriam apagadas, nenhuma importada — CONVE23I.DBF"),
-                std::string::npos)
+      const std::string would = "CONVENIOS: 3 linhas seriam apagadas, nenhuma importada — CONVE23I.DBF";
+      EXPECT_NE(ReportText(run.Report()).find(would), std::string::npos)
           << ReportText(run.Report());
     }
     RecordingView view(folder.string());
@@ -149,12 +149,13 @@ TEST(LiveStoreTest, EmptyLegacyFolderEmptiesAFullTargetOnlyWhenAllowed) {
     s.single_transaction = single;
     const Result refused = RunImport(view, s);
     EXPECT_EQ(refused.outcome, RunOutcome::kFailed);
-    EXPECT_NE(refused.error.find("Nenhum dos arquivos do sistema antigo em " + folder.string() + " (CLIEN01I.DBF, MATER03I.DBF, GRUPO21I.DBF, "
-                                 "FORNE02I.DBF, CONVE23I.DBF) tem registros, mas o banco de dados tem linhas em "),
+    EXPECT_NE(refused.error.find("Nenhum dos arquivos do sistema antigo em " + folder.string() +
+                                 " (CLIEN01I.DBF, MATER03I.DBF, GRUPO21I.DBF, FORNE02I.DBF, CONVE23I.DBF) tem "
+                                 "registros, mas o banco de dados tem linhas em "),
               std::string::npos)
         << refused.error;
-    EXPECT_NE(refused.error.find("DESCONTOCONVENIOSUBSECAO, CLIENTES, PRODUTOS, SECAO, SUBSECAO, CONVENIOS, FORNECEDORES: a importação "
-                                 "deixaria essas tabelas vazias"),
+    EXPECT_NE(refused.error.find("DESCONTOCONVENIOSUBSECAO, CLIENTES, PRODUTOS, SECAO, SUBSECAO, CONVENIOS, "
+                                 "FORNECEDORES: a importação deixaria essas tabelas vazias"),
               std::string::npos)
         << refused.error;
     EXPECT_NE(refused.error.find("--aceitar-tabelas-vazias"), std::string::npos) << refused.error;

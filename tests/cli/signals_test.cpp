@@ -241,7 +241,8 @@ TEST(SignalsTest, DeadRunLeftByAFrozenLinkIsEndedByTheNextRunALiveOneIsNot) {
   db.Execute({"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')"});
   const auto before = db.Snapshot();
   sorvan::testing::TcpCutProxy proxy(db.Login().server);
-  const pid_t frozen = Start("exec " + Console(db, proxy.Server(), "", folder), dir.path() / "out1", dir.path() / "err1");
+  const pid_t frozen =
+      Start("exec " + Console(db, proxy.Server(), "", folder), dir.path() / "out1", dir.path() / "err1");
   // The checks' line is printed as the dress rehearsal begins.
   WaitFor([&] { return ReadAll(dir.path() / "out1").find("Verificando os dados") != std::string::npos; });
   proxy.Freeze();
