@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <optional>
 
 #include "app/connect_failure.h"
 #include "app/report_keeper.h"
 #include "core/failure.h"
+#include "core/paths.h"
 #include "core/text_encoding.h"
 #include "legacy/code_page_choice.h"
 #include "legacy/field_reader.h"
@@ -18,6 +20,8 @@
 #include "target/fb_client.h"
 #include "target/maintenance.h"
 #include "target/outside_references.h"
+#include "target/outside_triggers.h"
+#include "target/privileges.h"
 #include "target/rehearsal_writer.h"
 #include "target/table_reservation.h"
 #include "target/target_checks.h"
@@ -49,13 +53,14 @@ class ImportRun::Impl final : private stages::StageProgress {
   void CancelServerCall() { components_.IB_Torvale.CancelOperation(); }
   bool StopSeen() const { return stop_seen_; }
   RunOutcome Outcome() const { return outcome_; }
+  RunPhase CurrentPhase() const { return phase_; }
   const RunReport& Report() const { return report_; }
 
  private:
   // kChecking covers everything before the purge, the dress rehearsal
   // included; kFinished a run that imported every stage and set the
   // generators but lost a whole table on the way.
-  enum class Phase { kChecking, kPurging, kImporting, kFinished };
+  using Phase = RunPhase;
   class WholeWalk;
 
   // The run itself: throws every failure but the connect's.
@@ -64,9 +69,18 @@ class ImportRun::Impl final : private stages::StageProgress {
   // Ends the run as a failed connect with `text` after the first line; false.
   bool ConnectFailed(const std::string& text);
   void PointAndCheckLegacyTables();
-  // A walked legacy table without a live record must not empty a target
-  // table that holds rows, unless the settings allow it.
+  // A legacy folder without a single live record in any walked table must
+  // not empty a target that holds rows, unless the settings allow it. A
+  // single empty table imports nothing and is told at the end, with the
+  // rows its target table held (counted here, under the reservation).
   void CheckEmptyLegacyTables();
+  // Triggers of the replaced tables that act outside the run's transaction
+  // are told; those that write there refuse the default mode, whose dress
+  // rehearsal would leave their writes behind, unless the settings accept
+  // it. The store's triggers are never altered.
+  void CheckTriggersActingOutside();
+  // Tells the technician now and keeps it in the report.
+  void Tell(const std::string& text);
   // Every stage through a writer that only checks.
   void Rehearse();
   // The purge and every stage on the server, in the run's transaction with
@@ -103,12 +117,15 @@ class ImportRun::Impl final : private stages::StageProgress {
   // The legacy tables in the order the run points them at the folder.
   const std::vector<legacy::LegacyTable*> legacy_tables_ = stages::LegacyTablesOf(components_);
   RunOutcome outcome_ = RunOutcome::kNotRun;
-  Phase phase_ = Phase::kChecking;
+  std::atomic<Phase> phase_{Phase::kChecking};
   RunReport report_;
   ReportKeeper keeper_{report_};
   const stages::Stage* current_stage_ = nullptr;
   // Tables left without rows after the purge (default mode), one text each.
   std::vector<std::string> emptied_tables_;
+  // The rows each target table whose legacy table has no record held
+  // before the run.
+  std::map<std::string, int64_t, std::less<>> rows_before_;
   // Set by AfterFailure: the failed run left the target as it was.
   bool changed_nothing_ = false;
   // The operator's stop request reached the run (read by another thread).
@@ -207,18 +224,79 @@ void ImportRun::Impl::PointAndCheckLegacyTables() {
 }
 
 void ImportRun::Impl::CheckEmptyLegacyTables() {
-  if (inputs_.settings.accept_empty_tables) return;
+  target::Connection& connection = components_.IB_Torvale;
+  rows_before_.clear();
+  bool every_table_empty = true;
+  std::string files;
   for (const stages::Stage& stage : stages::StageTable()) {
     if (stage.walks == nullptr) continue;
     const legacy::LegacyTable& table = components_.*stage.walks;
-    if (table.RecordCount() != 0 || !target::TableHasRows(components_.IB_Torvale, stage.Table())) continue;
-    throw Failure("O arquivo " + table.FileLabel() + " não tem nenhum registro, mas a tabela " +
-                  std::string(stage.Table()) + " do banco de dados tem linhas: a importação a deixaria vazia.\n"
-                  "Confira se a pasta do sistema antigo é a certa (uma pasta modelo vazia? uma tabela com todos "
-                  "os registros apagados?). Se a tabela deve mesmo ficar vazia, importe com a opção "
-                  "--aceitar-tabelas-vazias, ou com aceitar_tabelas_vazias=sim na seção [importacao] do arquivo "
-                  "de configuração");
+    files += (files.empty() ? "" : ", ") + FileNameOf(table.FileLabel());
+    if (table.RecordCount() != 0) {
+      every_table_empty = false;
+      continue;
+    }
+    // Told at the end: what the purge emptied that no row replaces.
+    rows_before_[std::string(stage.Table())] = target::RowCount(connection, stage.Table());
   }
+  if (!every_table_empty || inputs_.settings.accept_empty_tables) return;
+  std::string held;
+  for (std::string_view table : stages::PurgeOrder()) {
+    if (target::TableHasRows(connection, table)) held += (held.empty() ? "" : ", ") + std::string(table);
+  }
+  if (held.empty()) return;
+  throw Failure("Nenhum dos arquivos do sistema antigo em " + inputs_.legacy_folder + " (" + files +
+                ") tem registros, mas o banco de dados tem linhas em " + held +
+                ": a importação deixaria essas tabelas vazias.\n"
+                "Confira se a pasta do sistema antigo é a certa (uma pasta modelo vazia? uma cópia feita antes "
+                "dos cadastros?). Se o banco deve mesmo ficar vazio, importe com a opção "
+                "--aceitar-tabelas-vazias, ou com aceitar_tabelas_vazias=sim na seção [importacao] do arquivo "
+                "de configuração");
+}
+
+void ImportRun::Impl::Tell(const std::string& text) {
+  report_.notices.push_back(text);
+  observer_.Notice(text);
+}
+
+void ImportRun::Impl::CheckTriggersActingOutside() {
+  const target::OutsideTriggers found =
+      target::FindTriggersActingOutside(components_.IB_Torvale, stages::PurgeOrder());
+  auto lines = [](const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) text += "\n- " + item;
+    return text;
+  };
+  const bool rehearsed = !inputs_.settings.single_transaction;
+  if (!found.writers.empty() && rehearsed && !inputs_.settings.accept_rehearsal_triggers) {
+    throw Failure("Gatilhos (triggers) das tabelas que a importação substitui gravam fora da transação da "
+                  "importação:" + lines(found.writers) +
+                  "\nO ensaio no servidor, que grava cada linha e a desfaz antes de apagar qualquer dado, os "
+                  "dispararia, e o que eles gravam fora da transação não é desfeito: ficaria no banco para linhas "
+                  "que a importação não apaga nem grava (uma fila de sincronização dos caixas, por exemplo). "
+                  "Nenhum gatilho foi disparado.\nPara seguir, importe no modo tudo ou nada (--transacao-unica, "
+                  "ou transacao=unica na seção [importacao]), que não faz ensaio: os gatilhos disparam só na "
+                  "importação real. Ou, se o que eles gravam no ensaio pode ficar, importe com "
+                  "--aceitar-gatilhos-no-ensaio (ou aceitar_gatilhos_no_ensaio=sim na seção [importacao]). A "
+                  "importação nunca altera os gatilhos da loja");
+  }
+  std::string text;
+  if (!found.writers.empty()) {
+    text = std::string("Gatilhos (triggers) que gravam fora da transação da importação: o que gravam não é "
+                       "desfeito") +
+           (rehearsed ? ", nem o que gravarem no ensaio no servidor (aceito nas configurações):"
+                      : ", nem se a importação tudo ou nada for desfeita:") +
+           lines(found.writers);
+  }
+  if (!found.generators.empty()) {
+    text += (text.empty() ? "" : "\n") +
+            std::string("Gatilhos (triggers) que avançam geradores: um gerador não volta atrás quando a "
+                        "transação é desfeita") +
+            (rehearsed ? " (também no ensaio no servidor)" : "") +
+            "; os cinco geradores da importação são acertados ao final, outros podem ficar com saltos:" +
+            lines(found.generators);
+  }
+  if (!text.empty()) Tell(text);
 }
 
 void ImportRun::Impl::StopIfAsked() {
@@ -280,6 +358,9 @@ void ImportRun::Impl::RunStage(const stages::Stage& stage, stages::StageProgress
                                const target::RowWriter& writer) {
   const int64_t rows_before = writer.Rows(stage.Table());
   keeper_.StartTable(stage.Table(), WhereIn(stage));
+  if (const auto held = rows_before_.find(stage.Table()); held != rows_before_.end()) {
+    report_.tables.back().rows_before = held->second;
+  }
   current_stage_ = &stage;
   struct EndTable {
     Impl& run;
@@ -391,9 +472,14 @@ void ImportRun::Impl::Button1Click() {
     target::CheckGeneratorsExist(connection, stages::GeneratorOrder());
     // From here until the generators are set no other transaction writes
     // the tables the run replaces.
-    target::ReserveTables(connection, stages::PurgeOrder());
+    const std::vector<std::string> referring =
+        target::ReserveTables(connection, stages::PurgeOrder(), [this](const std::string& text) { Tell(text); });
+    // Everything the run will do, the user may do: nothing fails for want
+    // of a privilege once the tables are emptied.
+    target::CheckPrivileges(connection, stages::PurgeOrder(), stages::GeneratorOrder(), referring);
     target::CheckReferencesFromOtherTables(connection, stages::PurgeOrder());
     CheckEmptyLegacyTables();
+    CheckTriggersActingOutside();
     Rehearse();
   }
 
@@ -512,6 +598,9 @@ std::string ImportRun::Impl::SuccessText() const {
   std::string text = kSuccessText;
   const std::string listed = DroppedText(report_, "\r\n");
   if (!listed.empty()) text += "\r\n" + listed;
+  const std::string emptied = EmptySourcesText(report_, "\r\n");
+  if (!emptied.empty()) text += "\r\n" + emptied;
+  for (const std::string& notice : report_.notices) text += "\r\n" + notice;
   // A page the program chose by itself is worth a look at the accents.
   for (const LegacyFileReport& file : report_.files) {
     if (file.source != legacy::SourceName(legacy::CodePageSource::kDetected)) continue;
@@ -530,6 +619,7 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
   report_.dry_run = inputs.dry_run;
   report_.single_transaction = inputs.settings.single_transaction;
   emptied_tables_.clear();
+  rows_before_.clear();
   changed_nothing_ = false;
   stop_seen_ = false;
   if (!ConfigureAndConnect()) return outcome_;
@@ -577,6 +667,7 @@ RunOutcome ImportRun::Execute(const RunInputs& inputs) { return impl_->Execute(i
 void ImportRun::CancelServerCall() { impl_->CancelServerCall(); }
 bool ImportRun::StopSeen() const { return impl_->StopSeen(); }
 RunOutcome ImportRun::Outcome() const { return impl_->Outcome(); }
+RunPhase ImportRun::Phase() const { return impl_->CurrentPhase(); }
 const RunReport& ImportRun::Report() const { return impl_->Report(); }
 
 int ImportRun::DroppedCount() const {

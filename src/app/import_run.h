@@ -44,6 +44,12 @@ struct RunInputs {
   bool dry_run = false;
 };
 
+// Where a run is, as far as the target is concerned: checking (the dress
+// rehearsal included: nothing is committed), emptying the tables (nothing
+// committed until the purge's one commit), importing, or finished with the
+// generators set.
+enum class RunPhase { kChecking, kPurging, kImporting, kFinished };
+
 // The failure's text with a full stop appended unless it already ends in a
 // character at or below '.' (such as '.', '!' or a blank).
 std::string WithFullStop(const std::string& text);
@@ -65,6 +71,10 @@ class ImportRun {
   // Whether the run has seen the operator's stop request (at a record, or as
   // a cancelled call) and is ending. Safe from another thread.
   bool StopSeen() const;
+
+  // The phase the run is in (safe from another thread, for a front end that
+  // ends without waiting for it).
+  RunPhase Phase() const;
 
   RunOutcome Outcome() const;
   // What the last run did, or would do (complete once Execute has returned).

@@ -5,7 +5,8 @@
 // The events of one run, in order: StepStarted for each step (the checks,
 // the dress rehearsal, the purge, then each stage with its caption), each
 // walking step's RecordsToWalk and one RecordDone per record, RecordDropped
-// and StockZeroed as they happen, Busy before a step that waits on the
+// and StockZeroed as they happen, Notice when the run finds something the
+// technician must know, Busy before a step that waits on the
 // server without records, and RunEnded once, last, with the outcome, the
 // operator's text and the report. An observer may throw from an event (a
 // gauge that refuses a count): the run then fails like any other failure.
@@ -48,6 +49,10 @@ class RunObserver {
   virtual void RecordDropped(const std::string& code, const std::string& reason) = 0;
   // A product imported with its stock as 0, with the reason on one line.
   virtual void StockZeroed(const std::string& code, const std::string& reason) = 0;
+  // Something the technician must know before the run goes on (triggers
+  // acting outside the run's transaction, an earlier run's attachment
+  // ended), on one or more lines; the report keeps it too.
+  virtual void Notice(const std::string& text) { (void)text; }
   virtual void RunEnded(const RunEnd& end) = 0;
   // Whether the operator asked the run to stop; asked after every record
   // and before the purge is committed.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/paths.h"
 #include "core/text_encoding.h"
 
 namespace sorvan {
@@ -141,6 +142,9 @@ std::string ReportText(const RunReport& r) {
   TallySection(out, r, "Textos cortados no tamanho da coluna:", &TableReport::cuts, " texto", " textos");
   TallySection(out, r, "Valores fora das formas de CEP, CPF/CNPJ e telefone (gravados vazios ou ajustados):",
                &TableReport::left_out, " valor", " valores");
+  if (const std::string emptied = EmptySourcesText(r, "\n  "); !emptied.empty()) {
+    out += "Tabelas sem nenhuma linha importada (arquivo do sistema antigo sem registros):\n  " + emptied + "\n";
+  }
   if (!r.phases.empty()) {
     out += "Etapas:";
     for (const PhaseReport& p : r.phases) out += " " + PhaseName(p.phase) + " " + Fixed(p.seconds) + " s;";
@@ -153,6 +157,7 @@ std::string ReportText(const RunReport& r) {
     for (const std::string& s : f.samples) out += "    " + s + "\n";
   }
   if (!r.client_library.empty()) out += "Cliente Firebird: " + r.client_library + "\n";
+  for (const std::string& notice : r.notices) out += "Aviso: " + notice + "\n";
   if (r.dry_run) out += std::string(kDryRunLimits) + "\n";
   if (!r.failure.empty()) out += (r.dry_run ? "A importação falharia: " : "A importação falhou: ") + r.failure + "\n";
   return out;
@@ -194,6 +199,26 @@ std::string DroppedText(const RunReport& report, const std::string& line_break) 
   return text;
 }
 
+std::string EmptySourcesText(const RunReport& report, const std::string& line_break) {
+  // Said as done only of an import whose rows are in the database.
+  const bool done = !report.dry_run && report.figures_from == "importacao" && report.rows_committed;
+  std::string text;
+  for (const TableReport& t : report.tables) {
+    if (t.legacy_file.empty() || t.records != 0 || t.rows_before < 0) continue;
+    std::string line = t.table + ": ";
+    if (t.rows_before == 0) {
+      line += done ? "nenhuma linha importada" : "nenhuma linha seria importada";
+    } else {
+      const bool one = t.rows_before == 1;
+      line += std::to_string(t.rows_before) + (one ? " linha " : " linhas ") +
+              (done ? (one ? "apagada" : "apagadas") : (one ? "seria apagada" : "seriam apagadas")) +
+              ", nenhuma importada";
+    }
+    text += (text.empty() ? "" : line_break) + line + " — " + FileNameOf(t.legacy_file) + " não tem registros";
+  }
+  return text;
+}
+
 std::string ReportJson(const RunReport& r) {
   std::string out = "{\n";
   out += "  \"modo\": " + Json(r.dry_run ? "verificacao" : "importacao") + ",\n";
@@ -221,6 +246,7 @@ std::string ReportJson(const RunReport& r) {
            ", \"linhas_nao_gravadas\": " + std::to_string(r.rows_committed ? 0 : t.rows);
     out += ", \"descartados\": " + std::to_string(t.dropped) + ", \"ignorados\": " + std::to_string(t.skipped);
     out += ", \"estoque_zerado\": " + std::to_string(t.stock_zeroed);
+    if (t.rows_before >= 0) out += ", \"linhas_antes\": " + std::to_string(t.rows_before);
     out += ", \"segundos\": " + Number(t.seconds) + ",\n     \"exemplos_descartados\": " +
            Examples(t.dropped_examples) + ",\n     \"exemplos_estoque_zerado\": " + Examples(t.stock_zeroed_examples);
     out += ",\n     \"textos_cortados\": " + Cuts(t.cuts);
@@ -237,6 +263,9 @@ std::string ReportJson(const RunReport& r) {
     out += "]}";
   }
   out += r.files.empty() ? "]" : "\n  ]";
+  out += ",\n  \"avisos\": [";
+  for (size_t i = 0; i < r.notices.size(); ++i) out += (i ? ", " : "") + Json(r.notices[i]);
+  out += "]";
   if (r.dry_run) out += ",\n  \"nao_previsto\": " + Json(kDryRunLimits);
   out += "\n}\n";
   return out;

@@ -45,6 +45,9 @@ struct TableReport {
   // reshaped (a phone of 11 digits, a postal code of 7), per column.
   std::vector<TextCut> left_out;
   double seconds = 0;
+  // The rows the target table held before the run, counted only when its
+  // legacy table has no record (-1 otherwise).
+  int64_t rows_before = -1;
 };
 
 struct LegacyFileReport {
@@ -80,6 +83,8 @@ struct RunReport {
   std::vector<PhaseReport> phases;
   std::vector<TableReport> tables;
   std::vector<LegacyFileReport> files;
+  // What the run told the technician on the way (RunObserver::Notice).
+  std::vector<std::string> notices;
 };
 
 // What a dry run cannot foresee, in the operator's words.
@@ -94,6 +99,11 @@ std::string ReportText(const RunReport& report);
 // joined by `line_break`; then the same for the products whose stock was
 // written as 0; empty without either.
 std::string DroppedText(const RunReport& report, const std::string& line_break);
+// One line per target table whose legacy file has no record, joined by
+// `line_break`: what the purge emptied (or would) that no row replaces
+// ("CONVENIOS: 3 linhas apagadas, nenhuma importada — CONVE23I.DBF não tem
+// registros"); empty without any.
+std::string EmptySourcesText(const RunReport& report, const std::string& line_break);
 std::string ReportJson(const RunReport& report);
 
 }  // namespace sorvan

@@ -56,7 +56,8 @@ struct Key {
 };
 constexpr Key kKeys[] = {
     {"conexao", "usuario"}, {"conexao", "servidor"}, {"conexao", "banco"}, {"conexao", "senha"},
-    {"importacao", "transacao"}, {"importacao", "aceitar_tabelas_vazias"}, {"legado", "pagina_de_codigo"},
+    {"importacao", "transacao"}, {"importacao", "aceitar_tabelas_vazias"},
+    {"importacao", "aceitar_gatilhos_no_ensaio"}, {"legado", "pagina_de_codigo"},
 };
 
 std::string KeysOf(std::string_view section) {
@@ -121,11 +122,13 @@ void ReadFile(const std::filesystem::path& file, Settings& settings) {
       const std::string mode = legacy::FoldCase(value);
       if (mode != "unica" && mode != "única") refuse("transacao=" + value + " não é aceito; aceito: unica");
       settings.single_transaction = true;
-    } else if (key == "aceitar_tabelas_vazias") {
+    } else if (key == "aceitar_tabelas_vazias" || key == "aceitar_gatilhos_no_ensaio") {
+      bool& setting = key == "aceitar_tabelas_vazias" ? settings.accept_empty_tables
+                                                       : settings.accept_rehearsal_triggers;
       const std::string answer = legacy::FoldCase(value);
-      if (answer == "sim") settings.accept_empty_tables = true;
-      else if (answer == "não" || answer == "nao") settings.accept_empty_tables = false;
-      else refuse("aceitar_tabelas_vazias=" + value + " não é aceito; aceito: sim ou não");
+      if (answer == "sim") setting = true;
+      else if (answer == "não" || answer == "nao") setting = false;
+      else refuse(std::string(key) + "=" + value + " não é aceito; aceito: sim ou não");
     } else if (key == "pagina_de_codigo") {
       const auto page = legacy::CodePageFromSetting(value);
       if (!page) {

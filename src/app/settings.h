@@ -1,8 +1,9 @@
 // The program's settings: the target connection (user, password, server,
 // database path) and the import mode. Sources, each overriding the one before:
 // defaults; the file importacao-sorvan.ini in the program's folder, or when
-// there is none there, in the current folder ([conexao] usuario, servidor, banco, senha; [importacao] transacao=unica,
-// aceitar_tabelas_vazias=sim; [legado] pagina_de_codigo);
+// there is none there, in the current folder ([conexao] usuario, servidor,
+// banco, senha; [importacao] transacao=unica, aceitar_tabelas_vazias=sim,
+// aceitar_gatilhos_no_ensaio=sim; [legado] pagina_de_codigo);
 // the environment variables ISC_USER and ISC_PASSWORD; then the console's
 // options. An empty server means the embedded engine. A password in the file
 // is used only when the file is readable by its owner alone; otherwise the
@@ -41,6 +42,9 @@ struct Settings {
   // A legacy table without a live record may empty a target table that
   // holds rows (refused otherwise, before anything is deleted).
   bool accept_empty_tables = false;
+  // The dress rehearsal may fire triggers that write outside the run's
+  // transaction (refused otherwise, before anything runs).
+  bool accept_rehearsal_triggers = false;
   // The legacy tables' code page (a converter name) whatever their files
   // mark; empty lets each file decide.
   std::string legacy_code_page;

@@ -15,16 +15,32 @@
 
 namespace sorvan::cli {
 
-std::string GaveUpText(bool single_transaction, bool dry_run) {
+std::string GaveUpText(bool single_transaction, bool dry_run, RunPhase phase) {
   std::string text = std::string(kInterruptedText) +
                      " O servidor não respondeu ao pedido de parada, e o programa terminou sem esperar por ele.\n";
-  if (dry_run) return text + "A verificação não mudou nada no banco de dados.\n";
+  // Until the server notices the connection gone (with a frozen link, after
+  // its keepalive: hours), the tables stay reserved by it.
+  const std::string reserved =
+      "Até o servidor perceber a conexão encerrada (com a rede travada, isso pode levar horas), as tabelas "
+      "continuam reservadas por ela: a próxima importação rodada nesta máquina encerra essa conexão sozinha e "
+      "segue.\n";
+  if (dry_run) return text + "A verificação não mudou nada no banco de dados.\n" + reserved;
   text += "O servidor desfaz o que não foi confirmado assim que perceber a conexão encerrada. ";
-  if (single_transaction) return text + "No modo tudo ou nada, o banco de dados fica como estava antes da importação.\n";
-  return text +
-         "No modo padrão, as linhas já confirmadas ficam (se as tabelas já tinham sido esvaziadas, estão "
-         "incompletas) e os geradores podem ter ficado atrás delas: rode a importação de novo antes de usar o "
-         "sistema da loja.\n";
+  if (single_transaction) {
+    text += "No modo tudo ou nada, o banco de dados fica como estava antes da importação.\n";
+  } else if (phase == RunPhase::kChecking) {
+    text += "A importação ainda estava nas verificações (o ensaio no servidor incluído) e não tinha apagado nem "
+            "gravado nada: o banco de dados fica como estava antes dela.\n";
+  } else if (phase == RunPhase::kPurging) {
+    text += "A importação estava esvaziando as tabelas, o que só vale quando confirmado de uma vez: as tabelas "
+            "ficam como estavam, ou vazias se a confirmação chegou ao servidor. Rode a importação de novo antes "
+            "de usar o sistema da loja.\n";
+  } else {
+    text += "No modo padrão, as tabelas já tinham sido esvaziadas: as linhas já confirmadas ficam, incompletas, e "
+            "os geradores podem ter ficado atrás delas: rode a importação de novo antes de usar o sistema da "
+            "loja.\n";
+  }
+  return text + reserved;
 }
 
 namespace {
@@ -70,6 +86,7 @@ int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::pat
   if (options.usuario) settings.user = *options.usuario, settings.origins.user = kCommandLine;
   if (options.transacao_unica) settings.single_transaction = true;
   if (options.aceitar_tabelas_vazias) settings.accept_empty_tables = true;
+  if (options.aceitar_gatilhos_no_ensaio) settings.accept_rehearsal_triggers = true;
   if (options.pagina_de_codigo) settings.legacy_code_page = *options.pagina_de_codigo;
 
   // The report's file must be writable before anything is done, not found
@@ -95,8 +112,8 @@ int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::pat
     // a server that does not answer is not waited for.
     StopWatchdog watchdog(
         StopSignalCount, [&run] { return run.StopSeen(); }, [&run] { run.CancelServerCall(); }, kStopGrace,
-        [&err, &settings, dry_run = options.verificar] {
-          err << "\n" << GaveUpText(settings.single_transaction, dry_run) << std::flush;
+        [&err, &settings, &run, dry_run = options.verificar] {
+          err << "\n" << GaveUpText(settings.single_transaction, dry_run, run.Phase()) << std::flush;
           std::_Exit(130);
         });
     outcome = run.Execute({settings, options.pasta, options.verificar});

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/import_run.h"
 #include "app/settings.h"
 
 namespace sorvan::cli {
@@ -20,8 +21,9 @@ namespace sorvan::cli {
 inline constexpr std::chrono::seconds kStopGrace{5};
 
 // What the operator is told when the program ends without waiting for the
-// server: what the server undoes and what the target holds.
-std::string GaveUpText(bool single_transaction, bool dry_run);
+// server: what the server undoes, what the target holds in the run's
+// `phase`, and that the next run ends the connection left behind.
+std::string GaveUpText(bool single_transaction, bool dry_run, RunPhase phase);
 
 int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::path& program_folder,
                 std::ostream& out, std::ostream& err, bool terminal,

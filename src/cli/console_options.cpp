@@ -21,9 +21,13 @@ constexpr const char* kUsageHead =
     "  --usuario NOME       usuário (padrão: SYSDBA)\n"
     "  --transacao-unica    tudo ou nada: uma só transação, desfeita se a importação falhar\n"
     "  --aceitar-tabelas-vazias\n"
-    "                       aceita que uma tabela do sistema antigo sem registros esvazie a tabela\n"
-    "                       correspondente do banco (sem a opção, a importação é recusada antes de\n"
-    "                       apagar qualquer dado)\n"
+    "                       aceita uma pasta do sistema antigo sem nenhum registro, que esvaziaria o\n"
+    "                       banco (sem a opção, a importação é recusada antes de apagar qualquer dado;\n"
+    "                       uma tabela vazia sozinha é importada e citada no final)\n"
+    "  --aceitar-gatilhos-no-ensaio\n"
+    "                       aceita que o ensaio no servidor dispare gatilhos que gravam fora da\n"
+    "                       transação da importação (o que eles gravam no ensaio fica no banco; sem a\n"
+    "                       opção, a importação é recusada antes do ensaio; ou use --transacao-unica)\n"
     "  --verificar          só verifica: lê e confere tudo, prepara cada comando e mostra o relatório,\n"
     "                       sem apagar nem gravar nada no banco\n"
     "  --relatorio ARQUIVO  grava também o relatório em JSON nesse arquivo (mesmo se falhar)\n"
@@ -64,6 +68,7 @@ ConsoleOptions ParseOptions(const std::vector<std::string>& args) {
     else if (a == "--usuario") value(o.usuario);
     else if (a == "--transacao-unica") o.transacao_unica = true;
     else if (a == "--aceitar-tabelas-vazias") o.aceitar_tabelas_vazias = true;
+    else if (a == "--aceitar-gatilhos-no-ensaio") o.aceitar_gatilhos_no_ensaio = true;
     else if (a == "--verificar") o.verificar = true;
     else if (a == "--relatorio") value(o.relatorio);
     else if (a == "--pagina-de-codigo") {

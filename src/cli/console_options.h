@@ -1,6 +1,7 @@
 // The console's command line:
 //   importacao-sorvan [--servidor HOST] [--banco PATH] [--usuario NAME]
 //                     [--transacao-unica] [--aceitar-tabelas-vazias]
+//                     [--aceitar-gatilhos-no-ensaio]
 //                     [--verificar] [--relatorio FILE]
 //                     [--pagina-de-codigo N] PASTA
 // plus --help and --version. --verificar (a dry run) is an option only,
@@ -19,6 +20,7 @@ struct ConsoleOptions {
   std::optional<std::string> pagina_de_codigo;  // the converter's name, checked
   bool transacao_unica = false;
   bool aceitar_tabelas_vazias = false;
+  bool aceitar_gatilhos_no_ensaio = false;
   bool verificar = false;
   bool help = false;
   bool version = false;

@@ -85,6 +85,12 @@ void ConsoleView::StockZeroed(const std::string& code, const std::string& reason
   if (terminal_ && step_open_) Draw(true);
 }
 
+void ConsoleView::Notice(const std::string& text) {
+  Interrupt();
+  err_ << "Aviso: " << text << "\n" << std::flush;
+  if (terminal_ && step_open_) Draw(true);
+}
+
 void ConsoleView::RunEnded(const RunEnd& end) {
   FinishStep();
   if (end.text.empty()) return;  // a dry run that went through: the report says it

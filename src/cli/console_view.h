@@ -26,6 +26,7 @@ class ConsoleView : public RunObserver {
   void RecordDone() override;
   void RecordDropped(const std::string& code, const std::string& reason) override;
   void StockZeroed(const std::string& code, const std::string& reason) override;
+  void Notice(const std::string& text) override;
   void RunEnded(const RunEnd& end) override;
   bool StopRequested() override;
 

@@ -11,4 +11,6 @@ std::string PathToUtf8(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+std::string FileNameOf(std::string_view utf8_path) { return PathToUtf8(PathFromUtf8(utf8_path).filename()); }
+
 }  // namespace sorvan

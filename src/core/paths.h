@@ -10,5 +10,7 @@ namespace sorvan {
 
 std::filesystem::path PathFromUtf8(std::string_view text);
 std::string PathToUtf8(const std::filesystem::path& path);
+// The last part of a UTF-8 path, without its folder ("CONVE23I.DBF").
+std::string FileNameOf(std::string_view utf8_path);
 
 }  // namespace sorvan

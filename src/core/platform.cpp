@@ -10,6 +10,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 #include <clocale>
@@ -218,5 +220,18 @@ StopHandlersKept::~StopHandlersKept() {
 
 bool StopSignalled() { return stop_signalled != 0; }
 int StopSignalCount() { return static_cast<int>(stop_signalled); }
+
+bool ProcessRunning(int64_t pid) {
+  if (pid <= 0) return true;  // nothing to go by: assume it runs
+#ifdef _WIN32
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;  // no such process, or not ours to see
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+#else
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+#endif
+}
 
 }  // namespace sorvan

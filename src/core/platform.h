@@ -2,6 +2,7 @@
 // one small function.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,6 +55,11 @@ void CatchStopSignals();
 bool StopSignalled();
 // How many stop requests have come (a second Ctrl-C insists).
 int StopSignalCount();
+
+// Whether a process with this id runs on this machine. Only a process that
+// is certainly gone answers false (one of another user's, or an id the
+// system cannot tell about, counts as running).
+bool ProcessRunning(int64_t pid);
 
 // Keeps the handlers of those signals as they are across its lifetime: the
 // embedded database engine installs handlers of its own when it attaches,

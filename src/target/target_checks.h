@@ -12,6 +12,7 @@
 // words. The Connection must be connected.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,8 +29,10 @@ void CheckWritable(Connection& connection);
 void CheckTargetTables(Connection& connection);
 void CheckGeneratorsExist(Connection& connection, std::span<const GeneratorLink> generators);
 
-// Whether `table` (one of the program's own names) holds any row.
+// Whether `table` (one of the program's own names) holds any row, and how
+// many.
 bool TableHasRows(Connection& connection, std::string_view table);
+int64_t RowCount(Connection& connection, std::string_view table);
 
 // The columns of `table` that alone make an active unique index (the
 // primary key, a unique constraint or index), in name order.

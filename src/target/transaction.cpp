@@ -9,16 +9,19 @@ using namespace Firebird;
 namespace {
 
 // write (or read), read committed, record version, no wait, then the
-// reserved tables.
-std::vector<unsigned char> Tpb(bool read_only, const std::vector<std::string>& reserved) {
+// reserved tables, each protected.
+std::vector<unsigned char> Tpb(bool read_only, const std::vector<std::string>& written,
+                               const std::vector<std::string>& read) {
   std::vector<unsigned char> tpb = {isc_tpb_version3, static_cast<unsigned char>(read_only ? isc_tpb_read : isc_tpb_write),
                                     isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
-  for (const std::string& table : reserved) {
-    tpb.push_back(read_only ? isc_tpb_lock_read : isc_tpb_lock_write);
+  auto reserve = [&tpb](const std::string& table, unsigned char mode) {
+    tpb.push_back(mode);
     tpb.push_back(static_cast<unsigned char>(table.size()));
     tpb.insert(tpb.end(), table.begin(), table.end());
     tpb.push_back(isc_tpb_protected);
-  }
+  };
+  for (const std::string& table : written) reserve(table, read_only ? isc_tpb_lock_read : isc_tpb_lock_write);
+  for (const std::string& table : read) reserve(table, isc_tpb_lock_read);
   return tpb;
 }
 
@@ -29,7 +32,7 @@ Transaction::~Transaction() { EndQuietly(); }
 ITransaction* Transaction::Handle() {
   if (!handle_) {
     if (!attachment_) throw Failure("Sem conexão com o banco de dados");
-    const std::vector<unsigned char> tpb = Tpb(read_only_, reserved_);
+    const std::vector<unsigned char> tpb = Tpb(read_only_, reserved_, reserved_for_reading_);
     handle_ = Checked([&](ThrowStatusWrapper* st) {
       return attachment_->startTransaction(st, static_cast<unsigned>(tpb.size()), tpb.data());
     });

@@ -28,15 +28,20 @@ class Transaction {
   // A read-only transaction (a dry run): the server refuses every change.
   // Takes effect when the transaction next starts.
   void SetReadOnly(bool on) { read_only_ = on; }
+  bool ReadOnly() const { return read_only_; }
 
-  // Tables reserved when the transaction starts, with no wait: for writing
-  // (protected write: other transactions may read them, none may write), or
-  // for a read-only transaction for reading (protected read: no other
-  // transaction may write them meanwhile). A start that cannot have them
-  // fails at once with the server's lock conflict. The reservation lasts
-  // through Changed() and RollbackRetaining(), until Commit or Rollback.
-  // Takes effect when the transaction next starts.
-  void SetReservedTables(std::vector<std::string> tables) { reserved_ = std::move(tables); }
+  // Tables reserved when the transaction starts, with no wait: `written`
+  // for writing (protected write: other transactions may read them, none
+  // may write), or in a read-only transaction for reading; `read` for
+  // reading (protected read: others may read them, no other transaction may
+  // write them meanwhile). A start that cannot have them fails at once with
+  // the server's lock conflict. The reservation lasts through Changed() and
+  // RollbackRetaining(), until Commit or Rollback. Takes effect when the
+  // transaction next starts.
+  void SetReservedTables(std::vector<std::string> written, std::vector<std::string> read = {}) {
+    reserved_ = std::move(written);
+    reserved_for_reading_ = std::move(read);
+  }
 
   // Starts the transaction when it is not running yet and returns it.
   Firebird::ITransaction* Handle();
@@ -72,6 +77,7 @@ class Transaction {
   bool read_only_ = false;
   bool pending_ = false;
   std::vector<std::string> reserved_;
+  std::vector<std::string> reserved_for_reading_;
 };
 
 }  // namespace sorvan::target

@@ -1,7 +1,8 @@
 // A live store's database has more than the import's tables, other programs
 // and a second technician: the run must never damage it. The discount table
 // is replaced with its agreements whatever keys it has; an empty legacy table
-// does not empty a full target table unless asked; a second run cannot mix
+// imports nothing and is named, an empty legacy folder does not empty a full
+// target unless asked; a second run cannot mix
 // its rows into one that goes; a stop while the tables are being emptied
 // empties nothing. (References from the store's other tables and another
 // program's uncommitted rows: refusals_before_purge_test.cpp.)
@@ -92,30 +93,81 @@ TEST(LiveStoreTest, DiscountTableIsReplacedWithItsAgreementsWhateverItsKeys) {
   }
 }
 
-TEST(LiveStoreTest, EmptyLegacyTableEmptiesAFullTargetTableOnlyWhenAllowed) {
+// One empty legacy table imports nothing and the run goes on; the table it
+// emptied is named in the success text and the report (the dry run says it
+// would). In both modes.
+TEST(LiveStoreTest, EmptyLegacyTableImportsNothingAndIsNamed) {
   TempDir dir;
   const auto folder = dir.path() / "legado";
   LegacyFolder store = Store();
-  store.clientes.clear();  // the legacy program's empty template, say
+  store.convenios.clear();  // a store without agreements
   store.WriteTo(folder);
+  for (const bool single : {false, true}) {
+    SCOPED_TRACE(single ? "all-or-nothing" : "one commit per row");
+    TestDatabase db(single ? "live_empty_table_single" : "live_empty_table");
+    FillWithOldRows(db);
+    db.Execute({"INSERT INTO CONVENIOS (CODIGO) VALUES (10)", "INSERT INTO CONVENIOS (CODIGO) VALUES (11)"});
+    Settings s = SettingsFor(db);
+    s.single_transaction = single;
+    const std::string named = "CONVENIOS: 3 linhas apagadas, nenhuma importada — CONVE23I.DBF não tem registros";
+    {
+      RecordingView view(folder.string());
+      ImportRun run(view);
+      ASSERT_EQ(run.Execute(view.Press(s, /*dry_run=*/true)), RunOutcome::kVerified);
+      const std::string would = "CONVENIOS: 3 linhas seriam apagadas, nenhuma importada — CONVE23I.DBF";
+      EXPECT_NE(ReportText(run.Report()).find(would), std::string::npos)
+          << ReportText(run.Report());
+    }
+    RecordingView view(folder.string());
+    ImportRun run(view);
+    ASSERT_EQ(run.Execute(view.Press(s)), RunOutcome::kSuccess) << view.Lines("error ").at(0);
+    const std::string message = view.Lines("message ").at(0);
+    EXPECT_NE(message.find(std::string(kSuccessText) + "\r\n" + named), std::string::npos) << message;
+    EXPECT_NE(ReportText(run.Report()).find("\n  " + named + "\n"), std::string::npos) << ReportText(run.Report());
+    EXPECT_NE(ReportJson(run.Report()).find("\"linhas_antes\": 3"), std::string::npos);
+    EXPECT_EQ(db.Count("CONVENIOS"), 0);
+    EXPECT_EQ(db.Count("DESCONTOCONVENIOSUBSECAO"), 0);
+    EXPECT_EQ(db.Count("CLIENTES"), 2);
+    EXPECT_EQ(db.Count("FORNECEDORES"), 1);
+    EXPECT_EQ(db.Generator("GEN_CONVENIOS_ID"), 0);
+  }
+}
+
+// A folder in which every walked table is empty (the legacy program's empty
+// template, say) does not empty a target that holds rows unless asked.
+TEST(LiveStoreTest, EmptyLegacyFolderEmptiesAFullTargetOnlyWhenAllowed) {
+  TempDir dir;
+  const auto folder = dir.path() / "legado";
+  LegacyFolder{}.WriteTo(folder);
   TestDatabase db("live_empty_legacy");
   FillWithOldRows(db);
   const auto before = db.Snapshot();
 
-  const Result refused = RunImport(db, folder);
-  EXPECT_EQ(refused.outcome, RunOutcome::kFailed);
-  EXPECT_NE(refused.error.find("CLIEN01I.DBF não tem nenhum registro, mas a tabela CLIENTES do banco de dados tem "
-                               "linhas"),
-            std::string::npos)
-      << refused.error;
-  EXPECT_NE(refused.error.find("--aceitar-tabelas-vazias"), std::string::npos) << refused.error;
-  EXPECT_NE(refused.error.find("Nada foi apagado nem gravado"), std::string::npos) << refused.error;
-  EXPECT_EQ(db.Snapshot(), before);
+  for (const bool single : {false, true}) {
+    RecordingView view(folder.string());
+    Settings s = SettingsFor(db);
+    s.single_transaction = single;
+    const Result refused = RunImport(view, s);
+    EXPECT_EQ(refused.outcome, RunOutcome::kFailed);
+    EXPECT_NE(refused.error.find("Nenhum dos arquivos do sistema antigo em " + folder.string() +
+                                 " (CLIEN01I.DBF, MATER03I.DBF, GRUPO21I.DBF, FORNE02I.DBF, CONVE23I.DBF) tem "
+                                 "registros, mas o banco de dados tem linhas em "),
+              std::string::npos)
+        << refused.error;
+    EXPECT_NE(refused.error.find("DESCONTOCONVENIOSUBSECAO, CLIENTES, PRODUTOS, SECAO, SUBSECAO, CONVENIOS, "
+                                 "FORNECEDORES: a importação deixaria essas tabelas vazias"),
+              std::string::npos)
+        << refused.error;
+    EXPECT_NE(refused.error.find("--aceitar-tabelas-vazias"), std::string::npos) << refused.error;
+    EXPECT_NE(refused.error.find("Nada foi apagado nem gravado"), std::string::npos) << refused.error;
+    EXPECT_EQ(db.Snapshot(), before);
+  }
 
   const Result allowed = RunImport(db, folder, /*accept_empty=*/true);
   EXPECT_EQ(allowed.outcome, RunOutcome::kSuccess) << allowed.error;
   EXPECT_EQ(db.Count("CLIENTES"), 0);
-  EXPECT_EQ(db.Count("PRODUTOS"), 2);
+  EXPECT_EQ(db.Count("PRODUTOS"), 0);
+  EXPECT_EQ(db.Count("SECAO"), 1);
 }
 
 // The second run starts while the first imports its clients: it is refused

@@ -185,6 +185,13 @@ TEST(RefusalsBeforePurgeTest, TargetFaultsLeaveTheTargetAsItWas) {
        [](const TestDatabase& db) {
          return HoldUncommittedUpdate(db, "INSERT INTO CLIENTES (CODIGO, NOME) VALUES (1, 'NOVO')");
        }},
+      {"another program's uncommitted sale in a table that refers to the clients",
+       {{"CREATE TABLE VENDAS (ID INTEGER, CLIENTE INTEGER, CONSTRAINT FK_VENDAS_CLIENTE "
+         "FOREIGN KEY (CLIENTE) REFERENCES CLIENTES (CODIGO) ON DELETE SET NULL)"}},
+       nullptr,
+       {"Outro programa está gravando em VENDAS, que se refere às tabelas que a importação substitui",
+        "Tabelas em uso por outro programa: VENDAS.", "lock conflict"},
+       [](const TestDatabase& db) { return HoldUncommittedUpdate(db, "INSERT INTO VENDAS VALUES (1, 900)"); }},
       {"a trigger that refuses every product",
        {{"CREATE EXCEPTION E_PRODUTO_RECUSADO 'produto recusado pelo gatilho'"},
         {"CREATE TRIGGER T_RECUSA FOR PRODUTOS BEFORE INSERT AS BEGIN EXCEPTION E_PRODUTO_RECUSADO; END"}},

@@ -52,7 +52,7 @@ TEST(SettingsTest, FileThenEnvironmentEachOverrideTheOneBefore) {
   TempDir dir;
   const bool kept = MakePrivate(dir.Write(kSettingsFileName,
                         "; loja 12\n[conexao]\nusuario = LOJA\nservidor=\nbanco=/dados/T.FDB\nsenha=segredo\n"
-                        "[importacao]\ntransacao=unica\n"));
+                        "[importacao]\ntransacao=unica\naceitar_gatilhos_no_ensaio=Sim\n"));
   Settings s = LoadSettings(dir.path(), Env({}));
   EXPECT_EQ(s.user, "LOJA");
   EXPECT_EQ(s.server, "");  // the embedded engine
@@ -61,6 +61,8 @@ TEST(SettingsTest, FileThenEnvironmentEachOverrideTheOneBefore) {
     EXPECT_EQ(s.password, "segredo");  // Wine keeps no access list a program sets
   }
   EXPECT_TRUE(s.single_transaction);
+  EXPECT_TRUE(s.accept_rehearsal_triggers);
+  EXPECT_FALSE(s.accept_empty_tables);
 
   s = LoadSettings(dir.path(), Env({{"ISC_USER", "OUTRO"}, {"ISC_PASSWORD", "env"}}));
   EXPECT_EQ(s.user, "OUTRO");

@@ -225,5 +225,60 @@ TEST(SignalsTest, InterruptOverAFrozenLinkEndsTheProgramSayingWhatTheTargetHolds
   EXPECT_GE(db.Count("CLIENTES"), 200);
 }
 
+// A run whose link froze during its checks is given up (exit 130, nothing
+// changed, as it says), and its attachment stays on the server holding the
+// tables, as after a cut cable. While that process still lives another run
+// is refused, saying how an administrator ends an attachment; once it is
+// gone, the next run on this machine ends the attachment, says so, and
+// imports.
+TEST(SignalsTest, DeadRunLeftByAFrozenLinkIsEndedByTheNextRunALiveOneIsNot) {
+  TempDir dir;
+  LegacyFolder store;
+  for (int i = 0; i < 20000; ++i) store.clientes.push_back({{"NOMCLIE1", "CLIENTE " + std::to_string(i)}});
+  const auto folder = dir.path() / "legado";
+  store.WriteTo(folder);
+  TestDatabase db("signals_dead_run");
+  db.Execute({"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')"});
+  const auto before = db.Snapshot();
+  sorvan::testing::TcpCutProxy proxy(db.Login().server);
+  const pid_t frozen =
+      Start("exec " + Console(db, proxy.Server(), "", folder), dir.path() / "out1", dir.path() / "err1");
+  // The checks' line is printed as the dress rehearsal begins.
+  WaitFor([&] { return ReadAll(dir.path() / "out1").find("Verificando os dados") != std::string::npos; });
+  proxy.Freeze();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  // The frozen run's process lives: refused, nothing ended.
+  const pid_t second = Start(Console(db, db.Login().server, "", folder), dir.path() / "out2", dir.path() / "err2");
+  EXPECT_EQ(ExitCodeWithin(second, std::chrono::seconds(60)), 1);
+  const std::string refused = ReadAll(dir.path() / "err2");
+  EXPECT_NE(refused.find("Outra importação está em andamento"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("importacao-sorvan (processo " + std::to_string(frozen) + ")"), std::string::npos)
+      << refused;
+  EXPECT_NE(refused.find("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = <número da conexão>"),
+            std::string::npos)
+      << refused;
+  EXPECT_EQ(db.Snapshot(), before);
+
+  kill(frozen, SIGINT);
+  EXPECT_EQ(ExitCodeWithin(frozen, std::chrono::seconds(30)), 130);
+  const std::string gave_up = ReadAll(dir.path() / "err1");
+  EXPECT_NE(gave_up.find("não tinha apagado nem gravado nada"), std::string::npos) << gave_up;
+  EXPECT_NE(gave_up.find("a próxima importação rodada nesta máquina encerra essa conexão"), std::string::npos)
+      << gave_up;
+
+  // Its process is gone: the next run ends its attachment and imports.
+  const pid_t third = Start(Console(db, db.Login().server, "", folder), dir.path() / "out3", dir.path() / "err3");
+  EXPECT_EQ(ExitCodeWithin(third, std::chrono::seconds(120)), 0) << ReadAll(dir.path() / "err3");
+  const std::string told = ReadAll(dir.path() / "err3");
+  EXPECT_NE(told.find("Aviso: Uma importação anterior deste programa terminou sem se desconectar"), std::string::npos)
+      << told;
+  EXPECT_NE(told.find("(processo " + std::to_string(frozen) + ")"), std::string::npos) << told;
+  EXPECT_NE(told.find("o servidor desfez a transação dela"), std::string::npos) << told;
+  EXPECT_NE(ReadAll(dir.path() / "out3").find("Importação realizada com sucesso!!!"), std::string::npos);
+  EXPECT_EQ(db.Count("CLIENTES"), 20000);
+  proxy.Cut();
+}
+
 }  // namespace
 }  // namespace sorvan::cli

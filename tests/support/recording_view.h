@@ -3,7 +3,7 @@
 // every call the protocol makes on its controls as one line ("button 0",
 // "caption Importando clientes...", "progress 0", "max 3", "add 1",
 // "events", "message ...", "error ...", "close", "ready"), with the events
-// that reach no control ("dropped CODE", "stock0 CODE"). The gauge's numbers
+// that reach no control ("dropped CODE", "stock0 CODE", "notice TEXT"). The gauge's numbers
 // live in a GaugeModel like a real window's.
 #pragma once
 
@@ -40,6 +40,7 @@ class RecordingView : public RunObserver, private gui::RunWindow {
   void Busy() override { protocol_.Busy(); }
   void RecordDropped(const std::string& code, const std::string&) override { Log("dropped " + code); }
   void StockZeroed(const std::string& code, const std::string&) override { Log("stock0 " + code); }
+  void Notice(const std::string& text) override { Log("notice " + text); }
   void RunEnded(const RunEnd& end) override {
     last_end = end;
     protocol_.RunEnded(end);

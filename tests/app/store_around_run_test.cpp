@@ -1,0 +1,289 @@
+// The store around a run: from the checks to the purge's commit nothing the
+// purge could touch may change behind the run's back. A till posting a sale
+// (tables referring to the replaced ones) while the run checks or rehearses
+// is kept out until the run ends, so no sale is cut by the purge. A user
+// who may not do all the run will do is refused before anything changes. A
+// trigger writing outside the run's transaction is never fired by a dress
+// rehearsal the technician was not told of.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "app/import_run.h"
+#include "support/legacy_folder.h"
+#include "support/old_store.h"
+#include "support/recording_view.h"
+#include "support/run_settings.h"
+#include "support/temp_dir.h"
+#include "support/test_database.h"
+#include "target/connection.h"
+#include "target/query.h"
+
+namespace sorvan {
+namespace {
+
+using sorvan::testing::FillWithOldRows;
+using sorvan::testing::RecordingView;
+using sorvan::testing::SettingsFor;
+using sorvan::testing::SmallStore;
+using sorvan::testing::TempDir;
+using sorvan::testing::TestDatabase;
+
+// A store's sales, referring to the clients and the products the way a live
+// store's do.
+const std::vector<std::string> kSalesTables = {
+    "CREATE TABLE VENDAS (ID INTEGER NOT NULL PRIMARY KEY, CLIENTE INTEGER, CONSTRAINT FK_VENDAS_CLIENTE "
+    "FOREIGN KEY (CLIENTE) REFERENCES CLIENTES (CODIGO) ON DELETE SET NULL)",
+    "CREATE TABLE ITENSVENDA (VENDA INTEGER, PRODUTO VARCHAR(13), CONSTRAINT FK_ITENS_PRODUTO "
+    "FOREIGN KEY (PRODUTO) REFERENCES PRODUTOS (CODIGO) ON DELETE CASCADE)"};
+
+std::unique_ptr<target::Connection> Attach(const TestDatabase& db) {
+  auto c = std::make_unique<target::Connection>();
+  c->SetUsername(db.Login().user);
+  c->SetPassword(db.Login().password);
+  c->SetServer(db.Login().server);
+  c->SetPath(db.Path().string());
+  c->DefaultTransaction().SetAutoCommit(false);
+  c->Connect();
+  return c;
+}
+
+// A till posts a sale of a product to a client (by default the old ones),
+// from its own connection, without waiting: the server's refusal, or empty
+// when posted.
+std::string PostSale(const TestDatabase& db, int id, int client = 900, const std::string& product = "OLD") {
+  try {
+    auto till = Attach(db);
+    target::Query q(*till);
+    q.SetSQL("INSERT INTO VENDAS (ID, CLIENTE) VALUES (" + std::to_string(id) + ", " + std::to_string(client) + ")");
+    q.ExecSQL();
+    q.SetSQL("INSERT INTO ITENSVENDA (VENDA, PRODUTO) VALUES (" + std::to_string(id) + ", '" + product + "')");
+    q.ExecSQL();
+    till->DefaultTransaction().Commit();
+    return {};
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+struct Mode {
+  const char* name;
+  bool single;
+  bool dry_run;
+};
+const Mode kModes[] = {{"one commit per row", false, false}, {"all-or-nothing", true, false}, {"dry run", false, true}};
+
+struct Ran {
+  RunOutcome outcome;
+  std::string text;  // the error, or the success message
+  std::vector<std::string> log;
+  RunReport report;
+};
+
+// One run in `mode`, seen through a window; `on_caption` is called with each
+// caption as it is set.
+Ran RunIn(const Mode& mode, Settings s, const std::filesystem::path& folder,
+          std::function<void(const std::string&)> on_caption = nullptr) {
+  RecordingView view(folder.string());
+  view.on_caption = std::move(on_caption);
+  s.single_transaction = mode.single;
+  ImportRun run(view);
+  const RunOutcome outcome = run.Execute(view.Press(s, mode.dry_run));
+  const auto errors = view.Lines("error ");
+  const auto messages = view.Lines("message ");
+  return {outcome, !errors.empty() ? errors[0] : !messages.empty() ? messages[0] : "", view.log, run.Report()};
+}
+
+TEST(StoreAroundRunTest, SalePostedDuringTheChecksOrTheRehearsalIsNeverCut) {
+  TempDir dir;
+  const auto folder = dir.path() / "legado";
+  SmallStore().WriteTo(folder);
+  for (const Mode& m : kModes) {
+    SCOPED_TRACE(m.name);
+    TestDatabase db(std::string("around_sale_") + (m.single ? "single" : m.dry_run ? "dry" : "per_row"));
+    db.Execute(kSalesTables);
+    FillWithOldRows(db);
+    std::vector<std::string> refusals;
+    const Ran ran = RunIn(m, SettingsFor(db), folder, [&](const std::string& caption) {
+      if (caption == kRehearsalCaption || caption == kDressRehearsalCaption || caption == kPurgeCaption) {
+        refusals.push_back(PostSale(db, static_cast<int>(refusals.size()) + 1));
+      }
+    });
+    ASSERT_EQ(ran.outcome, m.dry_run ? RunOutcome::kVerified : RunOutcome::kSuccess) << ran.text;
+    // The checks, the dress rehearsal (default mode), the purge.
+    ASSERT_EQ(refusals.size(), m.dry_run ? 1u : m.single ? 2u : 3u);
+    for (const std::string& refusal : refusals) EXPECT_NE(refusal.find("lock conflict"), std::string::npos) << refusal;
+    // No sale lost its client or its items.
+    EXPECT_EQ(db.Count("VENDAS"), 0);
+    EXPECT_EQ(db.Count("ITENSVENDA"), 0);
+    EXPECT_EQ(db.Count("CLIENTES"), m.dry_run ? 1 : 3);
+    // The till sells again once the run is over.
+    EXPECT_EQ(m.dry_run ? PostSale(db, 10) : PostSale(db, 10, 1, "P1"), "");
+  }
+}
+
+// A user of the test server with no privilege in the database until granted
+// one; dropped when the object goes (the test server's users are shared).
+class LimitedUser {
+ public:
+  explicit LimitedUser(const TestDatabase& db) : db_(db), name_("SORVAN_LIMITADO_" + std::to_string(getpid())) {
+    db_.Execute({"CREATE OR ALTER USER " + name_ + " PASSWORD 'limitado'"});
+  }
+  ~LimitedUser() {
+    try {
+      db_.Execute({"DROP USER " + name_});
+    } catch (const std::exception&) {
+      // Nothing more to do: the next test run's CREATE OR ALTER reuses it.
+    }
+  }
+  const std::string& Name() const { return name_; }
+  Settings SettingsFor() const {
+    Settings s = sorvan::testing::SettingsFor(db_);
+    s.user = name_;
+    s.password = "limitado";
+    return s;
+  }
+
+ private:
+  const TestDatabase& db_;
+  std::string name_;
+};
+
+TEST(StoreAroundRunTest, UserMissingAPrivilegeIsRefusedBeforeAnythingChanges) {
+  TempDir dir;
+  const auto folder = dir.path() / "legado";
+  SmallStore().WriteTo(folder);
+  TestDatabase db("around_privileges");
+  db.Execute(kSalesTables);
+  FillWithOldRows(db);
+  LimitedUser limited(db);
+  const std::string u = limited.Name();
+  std::vector<std::string> grants = {"GRANT SELECT ON VENDAS TO " + u, "GRANT SELECT ON ITENSVENDA TO " + u,
+                                     "GRANT ALTER ANY SEQUENCE TO " + u};
+  for (const char* table : {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES",
+                            "DESCONTOCONVENIOSUBSECAO"}) {
+    grants.push_back("GRANT SELECT, INSERT, DELETE ON " + std::string(table) + " TO " + u);
+  }
+  db.Execute(grants);
+  const auto before = db.Snapshot();
+
+  struct Missing {
+    std::string privilege;  // as GRANT and REVOKE name it
+    std::string object;
+    std::string expected;
+  };
+  const std::vector<Missing> cases = {
+      {"DELETE", "ON CLIENTES", "\n- DELETE na tabela CLIENTES: GRANT DELETE ON CLIENTES TO " + u + ";"},
+      {"INSERT", "ON PRODUTOS", "\n- INSERT na tabela PRODUTOS: GRANT INSERT ON PRODUTOS TO " + u + ";"},
+      {"SELECT", "ON SUBSECAO", "\n- SELECT na tabela SUBSECAO: GRANT SELECT ON SUBSECAO TO " + u + ";"},
+      {"DELETE", "ON DESCONTOCONVENIOSUBSECAO",
+       "\n- DELETE na tabela DESCONTOCONVENIOSUBSECAO: GRANT DELETE ON DESCONTOCONVENIOSUBSECAO TO " + u + ";"},
+      {"SELECT", "ON VENDAS", "\n- SELECT na tabela VENDAS (que se refere às tabelas substituídas"},
+      {"ALTER ANY SEQUENCE", "",
+       "\n- ALTER no gerador GEN_CLIENTES_ID (SET GENERATOR, ao final): GRANT ALTER ANY SEQUENCE TO " + u + ";"},
+  };
+  for (const Missing& m : cases) {
+    SCOPED_TRACE("without " + m.privilege + " " + m.object);
+    db.Execute({"REVOKE " + m.privilege + " " + m.object + " FROM " + u});
+    for (const Mode& mode : kModes) {
+      SCOPED_TRACE(mode.name);
+      const Ran ran = RunIn(mode, limited.SettingsFor(), folder);
+      EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
+      const std::string& error = ran.text;
+      EXPECT_NE(error.find("O usuário " + u + " não tem todas as permissões"), std::string::npos) << error;
+      EXPECT_NE(error.find(m.expected), std::string::npos) << error;
+      EXPECT_NE(error.find(kNothingChangedText), std::string::npos) << error;
+      EXPECT_EQ(db.Snapshot(), before);
+    }
+    db.Execute({"GRANT " + m.privilege + " " + m.object + " TO " + u});
+  }
+  // A privilege granted to PUBLIC counts; with every privilege the import
+  // goes through (no UPDATE, no USAGE on the generators needed).
+  db.Execute({"REVOKE SELECT ON VENDAS FROM " + u, "GRANT SELECT ON VENDAS TO PUBLIC"});
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    const Ran ran = RunIn(mode, limited.SettingsFor(), folder);
+    EXPECT_EQ(ran.outcome, mode.dry_run ? RunOutcome::kVerified : RunOutcome::kSuccess) << ran.text;
+  }
+  EXPECT_EQ(db.Count("CLIENTES"), 3);
+  EXPECT_EQ(db.Generator("GEN_CLIENTES_ID"), 3);
+}
+
+// A till's sync queue written by triggers in an autonomous transaction (one
+// directly, one through a procedure), and a trigger advancing a generator of
+// its own. The default mode refuses before its rehearsal (so does the dry
+// run), leaving the queue empty; the all-or-nothing mode imports, the queue
+// holding only the real firing; the option accepts the rehearsal's firing.
+TEST(StoreAroundRunTest, TriggersWritingOutsideTheTransactionAreNeverFiredByARehearsalUntold) {
+  TempDir dir;
+  const auto folder = dir.path() / "legado";
+  SmallStore().WriteTo(folder);
+  const std::vector<std::string> queue = {
+      "CREATE TABLE FILA_CAIXA (TABELA VARCHAR(20), CODIGO VARCHAR(13), ACAO CHAR(1))",
+      "CREATE GENERATOR GEN_LOG",
+      "CREATE TRIGGER T_FILA_PRODUTOS FOR PRODUTOS AFTER INSERT OR DELETE AS BEGIN "
+      "IN AUTONOMOUS TRANSACTION DO INSERT INTO FILA_CAIXA VALUES ('PRODUTOS', "
+      "COALESCE(NEW.CODIGO, OLD.CODIGO), IIF(DELETING, 'D', 'I')); END",
+      "CREATE PROCEDURE P_FILA (CODIGO INTEGER) AS BEGIN "
+      "IN AUTONOMOUS TRANSACTION DO INSERT INTO FILA_CAIXA VALUES ('CLIENTES', :CODIGO, 'D'); END",
+      "CREATE TRIGGER T_FILA_CLIENTES FOR CLIENTES AFTER DELETE AS BEGIN EXECUTE PROCEDURE P_FILA(OLD.CODIGO); END",
+      "CREATE TRIGGER T_LOG FOR FORNECEDORES BEFORE INSERT AS DECLARE N BIGINT; BEGIN N = GEN_ID(GEN_LOG, 1); END",
+      // Fires on no statement of the run.
+      "CREATE TRIGGER T_ALTERA FOR SECAO AFTER UPDATE AS BEGIN "
+      "IN AUTONOMOUS TRANSACTION DO INSERT INTO FILA_CAIXA VALUES ('SECAO', OLD.CODIGO, 'A'); END"};
+  struct Case {
+    Mode mode;
+    bool accept;
+    RunOutcome outcome;
+    int64_t queued;  // rows the run added to the queue
+  };
+  const std::vector<Case> cases = {
+      {kModes[0], false, RunOutcome::kFailed, 0},
+      {kModes[2], false, RunOutcome::kFailed, 0},
+      // The old client and product deleted, the five products inserted.
+      {kModes[1], false, RunOutcome::kSuccess, 7},
+      // The same, once in the rehearsal and once for real.
+      {kModes[0], true, RunOutcome::kSuccess, 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode.name) + (c.accept ? ", rehearsal's firing accepted" : ""));
+    TestDatabase db("around_triggers");
+    for (const std::string& statement : queue) db.Execute({statement});
+    FillWithOldRows(db);  // queues the old product
+    const auto before = db.Snapshot();
+    const int64_t queued_before = db.Count("FILA_CAIXA");
+    Settings s = SettingsFor(db);
+    s.accept_rehearsal_triggers = c.accept;
+    const Ran ran = RunIn(c.mode, s, folder);
+    ASSERT_EQ(ran.outcome, c.outcome) << ran.text;
+    EXPECT_EQ(db.Count("FILA_CAIXA") - queued_before, c.queued);
+    const std::string& text = ran.text;
+    const std::vector<std::string> named = {"T_FILA_PRODUTOS (PRODUTOS): IN AUTONOMOUS TRANSACTION",
+                                            "T_FILA_CLIENTES (CLIENTES): pelo procedimento P_FILA: IN AUTONOMOUS "
+                                            "TRANSACTION"};
+    for (const std::string& trigger : named) EXPECT_NE(text.find("\n- " + trigger), std::string::npos) << text;
+    EXPECT_EQ(text.find("T_ALTERA"), std::string::npos) << text;
+    if (c.outcome == RunOutcome::kFailed) {
+      EXPECT_NE(text.find("--transacao-unica"), std::string::npos) << text;
+      EXPECT_NE(text.find("--aceitar-gatilhos-no-ensaio"), std::string::npos) << text;
+      EXPECT_NE(text.find(kNothingChangedText), std::string::npos) << text;
+      EXPECT_EQ(db.Snapshot(), before);
+    } else {
+      // Told before anything ran, and kept in the report.
+      const auto notice = std::find_if(ran.log.begin(), ran.log.end(),
+                                       [](const std::string& line) { return line.rfind("notice ", 0) == 0; });
+      ASSERT_NE(notice, ran.log.end());
+      EXPECT_NE(notice->find("- T_LOG (FORNECEDORES): gerador GEN_LOG"), std::string::npos) << *notice;
+      EXPECT_LT(notice, std::find(ran.log.begin(), ran.log.end(), "caption " + std::string(kPurgeCaption)));
+      EXPECT_NE(ReportText(ran.report).find("Aviso: Gatilhos (triggers) que gravam fora"), std::string::npos);
+      EXPECT_NE(ReportJson(ran.report).find("\"avisos\": [\"Gatilhos"), std::string::npos);
+      EXPECT_EQ(db.Count("PRODUTOS"), 5);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorvan
