@@ -144,7 +144,8 @@ PACK=$(mktemp -d)
 cp "$EXE" "$BUILD/ImportacaoSorvan.exe" "$PACK/"
 # UTF-8 with a byte order mark and CR LF: Notepad before Windows 10 needs both.
 { printf '\xef\xbb\xbf'; sed 's/$/\r/' "$ROOT/scripts/LEIA-ME.txt"; } > "$PACK/LEIA-ME.txt"
-files=(importacao-sorvan.exe ImportacaoSorvan.exe LEIA-ME.txt)
+{ printf '\xef\xbb\xbf'; sed 's/$/\r/' "$ROOT/docs/MANUAL.md"; } > "$PACK/MANUAL.txt"
+files=(importacao-sorvan.exe ImportacaoSorvan.exe LEIA-ME.txt MANUAL.txt)
 if [ -n "$CLIENT_DIR" ]; then
   mkdir -p "$PACK/firebird"
   cp "$CLIENT_DIR"/fbclient.dll "$CLIENT_DIR"/*.txt "$PACK/firebird/" 2>/dev/null || true

@@ -73,18 +73,24 @@ TEST(DressRehearsalTest, TargetSchemasOnAnEmptyTargetAndOverAnEarlierImport) {
        {"ALTER TABLE PRODUTOS ADD CONSTRAINT FK_PRODUTO_SUBSECAO FOREIGN KEY (SUBSECAO) REFERENCES SUBSECAO (CODIGO)"},
        false,
        {"Nenhuma linha seria gravada em PRODUTOS: todos os 5 registros", "FK_PRODUTO_SUBSECAO",
-        "Nada foi apagado nem gravado no banco de dados.", "5 produtos não foram importados:"}},
+        "Nada foi apagado nem gravado no banco de dados.", "5 produtos não foram importados:",
+        "O servidor recusou a linha de PRODUTOS: a chave estrangeira FK_PRODUTO_SUBSECAO de PRODUTOS não encontra",
+        "(registro 1)"}},
       {"a CHECK constraint that refuses the last supplier",
        {"ALTER TABLE FORNECEDORES ADD CONSTRAINT CK_ULTIMO_FORNECEDOR CHECK (CODIGO <> 4)"},
        false,
-       {"CK_ULTIMO_FORNECEDOR", "FORNE02I.DBF, registro 4.", "Nada foi apagado nem gravado no banco de dados."}},
+       {"CK_ULTIMO_FORNECEDOR", "FORNE02I.DBF, registro 4.", "Nada foi apagado nem gravado no banco de dados.",
+        "O servidor recusou a linha de FORNECEDORES: a restrição CHECK CK_ULTIMO_FORNECEDOR de FORNECEDORES "
+        "recusou os valores da linha (servidor: Operation violates CHECK constraint CK_ULTIMO_FORNECEDOR"}},
       {"a trigger that refuses some products",
        {"CREATE EXCEPTION E_PRODUTO 'produto recusado pela loja'",
         "CREATE TRIGGER T_PRODUTO FOR PRODUTOS BEFORE INSERT AS BEGIN "
         "IF (NEW.CODIGO IN ('P2', 'P4')) THEN EXCEPTION E_PRODUTO; END"},
        true,
        {"Importação realizada com sucesso!!!", "2 produtos não foram importados:", "P2: ", "P4: ",
-        "produto recusado pela loja"},
+        "produto recusado pela loja",
+        "P2: O servidor recusou a linha de PRODUTOS: um gatilho (trigger) de PRODUTOS recusou a linha: produto "
+        "recusado pela loja (exceção E_PRODUTO)"},
        [](const TestDatabase& db) {
          const auto rows = db.Rows("SELECT TRIM(CODIGO) FROM PRODUTOS ORDER BY CODIGO");
          ASSERT_EQ(rows.size(), 3u);
