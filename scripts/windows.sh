@@ -20,7 +20,8 @@
 #      tests/gui/win32_import.sh), started here when none runs; without
 #      either, says so and skips them;
 #   6. packs dist/importacao-sorvan-windows-x64.zip with the console, the
-#      window, LEIA-ME.txt and firebird\fbclient.dll with its licences.
+#      window, LEIA-ME.txt, the manual (MANUAL.txt) and firebird\fbclient.dll
+#      with its licences.
 # Exit status: 0 when everything passed; the last line says which parts failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
