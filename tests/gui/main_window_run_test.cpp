@@ -101,13 +101,21 @@ TEST(MainWindowRunTest, CloseRequestDuringARunWaitsForTheRunToReturn) {
   for (const Case c : {Case{false, true}, Case{true, false}}) {
     ShownWindow shown(UnreachableDatabase);
     bool visible_while_box_up = false;
+    QString caption_while_box_up;
     BoxCloser closer(1, [&](QMessageBox&) {
-      if (c.close_during_run) shown.w.close();  // as the title bar's close button would
+      if (c.close_during_run) {
+        shown.w.close();  // as the title bar's close button would
+        shown.w.close();  // twice: nothing more happens
+      }
       visible_while_box_up = shown.w.isVisible();
+      caption_while_box_up = shown.w.Label1->text();
     });
     shown.Click();
     ASSERT_EQ(closer.Seen().size(), 1u);
     EXPECT_TRUE(visible_while_box_up) << "closed under the running import";
+    // The caption says the program ends when the import does.
+    EXPECT_EQ(caption_while_box_up.endsWith(QString::fromUtf8(kClosingNote)), c.close_during_run)
+        << caption_while_box_up.toStdString();
     EXPECT_EQ(shown.w.isVisible(), c.visible_after) << "close during run: " << c.close_during_run;
   }
 }
