@@ -12,6 +12,7 @@
 #include "app/import_run.h"
 #include "support/legacy_folder.h"
 #include "support/old_store.h"
+#include "support/one_run.h"
 #include "support/recording_view.h"
 #include "support/run_settings.h"
 #include "support/temp_dir.h"
@@ -21,6 +22,8 @@ namespace sorvan {
 namespace {
 
 using sorvan::testing::LegacyFolder;
+using sorvan::testing::OneRun;
+using sorvan::testing::RunOnce;
 using sorvan::testing::RecordingView;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::TempDir;
@@ -32,24 +35,6 @@ LegacyFolder Store() {
   f.clientes[0].push_back({"CGCCLIE1", "12345678901"});
   f.clientes[1].push_back({"CGCCLIE1", "98765432100"});
   return f;
-}
-
-struct Outcome {
-  RunOutcome outcome;
-  std::string text;  // the error, or the success message
-  std::vector<std::string> log;
-};
-
-Outcome Import(const TestDatabase& db, const std::filesystem::path& folder,
-               std::function<void(const std::string&)> on_caption = nullptr) {
-  RecordingView view(folder.string());
-  view.on_caption = std::move(on_caption);
-  ImportRun run(view);
-  const RunOutcome outcome = run.Execute(view.Press(SettingsFor(db)));
-  const auto errors = view.Lines("error ");
-  const auto messages = view.Lines("message ");
-  std::string text = !errors.empty() ? errors[0] : !messages.empty() ? messages[0] : "";
-  return {outcome, text, view.log};
 }
 
 TEST(DressRehearsalTest, TargetSchemasOnAnEmptyTargetAndOverAnEarlierImport) {
@@ -109,12 +94,12 @@ TEST(DressRehearsalTest, TargetSchemasOnAnEmptyTargetAndOverAnEarlierImport) {
       Store().WriteTo(folder);
       TestDatabase db("dress_" + std::to_string(&c - cases.data()) + (earlier_import ? "_again" : "_empty"));
       if (earlier_import) {
-        ASSERT_EQ(Import(db, folder).outcome, RunOutcome::kSuccess);
+        ASSERT_EQ(RunOnce(SettingsFor(db), folder).outcome, RunOutcome::kSuccess);
       }
       for (const std::string& statement : c.ddl) db.Execute({statement});
       const auto before = db.Snapshot();
 
-      const Outcome run = Import(db, folder);
+      const OneRun run = RunOnce(SettingsFor(db), folder);
       EXPECT_EQ(run.outcome, c.imports ? RunOutcome::kSuccess : RunOutcome::kFailed) << run.text;
       for (const std::string& part : c.expected) EXPECT_NE(run.text.find(part), std::string::npos) << run.text;
       if (c.imports) {
@@ -140,7 +125,7 @@ TEST(DressRehearsalTest, StageThatLosesEveryRecordAfterThePurgeIsAFailureAfterTh
   db.Execute({"CREATE TABLE BLOQUEIO (ID INTEGER)", "CREATE EXCEPTION E_BLOQUEIO 'produtos bloqueados'"});
   db.Execute({"CREATE TRIGGER T_BLOQUEIO FOR PRODUTOS BEFORE INSERT AS BEGIN "
               "IF (EXISTS (SELECT 1 FROM BLOQUEIO)) THEN EXCEPTION E_BLOQUEIO; END"});
-  const Outcome run = Import(db, folder, [&db](const std::string& caption) {
+  const OneRun run = RunOnce(SettingsFor(db), folder, false, [&db](const std::string& caption) {
     if (caption == kPurgeCaption) db.Execute({"INSERT INTO BLOQUEIO VALUES (1)"});
   });
   EXPECT_EQ(run.outcome, RunOutcome::kFailed);

@@ -5,6 +5,7 @@
 #include "legacy/catalogue.h"
 #include "support/dbf_writer.h"
 #include "support/legacy_folder.h"
+#include "support/old_store.h"
 #include "support/recording_view.h"
 #include "support/run_settings.h"
 #include "support/temp_dir.h"
@@ -13,29 +14,13 @@
 namespace sorvan {
 namespace {
 
+using sorvan::testing::FillWithOldRows;
 using sorvan::testing::LegacyFolder;
+using sorvan::testing::SmallStore;
 using sorvan::testing::RecordingView;
 using sorvan::testing::TempDir;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::TestDatabase;
-
-// Old rows in every purged table, to see what a run keeps or replaces.
-void FillWithOldRows(const TestDatabase& db) {
-  db.Execute({"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')",
-              "INSERT INTO PRODUTOS (CODIGO) VALUES ('OLD')", "INSERT INTO SECAO (CODIGO) VALUES (9)",
-              "INSERT INTO SUBSECAO (CODIGO) VALUES (9)", "INSERT INTO CONVENIOS (CODIGO) VALUES (9)",
-              "INSERT INTO FORNECEDORES (CODIGO) VALUES (9)", "SET GENERATOR GEN_CLIENTES_ID TO 900"});
-}
-
-LegacyFolder SmallStore() {
-  LegacyFolder f;
-  f.clientes = {{{"NOMCLIE1", "A"}}, {{"NOMCLIE1", "B"}}, {{"NOMCLIE1", "C"}}};
-  for (const char* code : {"P1", "P2", "P3", "P4", "P5"}) f.produtos.push_back({{"CODMAT03", code}, {"GRUMAT03", "1"}});
-  f.grupos = {{{"CODGRU21", "1"}}, {{"CODGRU21", "2"}}};
-  for (const char* code : {"1", "2", "3", "4"}) f.fornecedores.push_back({{"CODFORN2", code}});
-  f.convenios = {{{"CODCON23", "7"}}};
-  return f;
-}
 
 class ImportRunTest : public ::testing::Test {
  protected:
@@ -63,9 +48,9 @@ TEST_F(ImportRunTest, CompleteRunFollowsTheProgressProtocolAndEndsWithSuccessAnd
   // The check and the dress rehearsal each walk every record once under one
   // gauge, then each stage walks its own.
   EXPECT_EQ(view_.Lines("max"),
-            (std::vector<std::string>{"max 15", "max 15", "max 3", "max 5", "max 2", "max 4", "max 1"}));
+            (std::vector<std::string>{"max 16", "max 16", "max 3", "max 5", "max 2", "max 4", "max 2"}));
   EXPECT_EQ(view_.Lines("progress").size(), 7u);
-  EXPECT_EQ(view_.Lines("add").size(), 3 * (3u + 5 + 2 + 4 + 1));
+  EXPECT_EQ(view_.Lines("add").size(), 3 * (3u + 5 + 2 + 4 + 2));
   // Each stage: reset, maximum, one pass of the pump, then per record a step and a pass.
   const auto& log = view_.log;
   const auto first = std::find(log.begin(), log.end(), "caption Importando clientes...");
@@ -80,7 +65,7 @@ TEST_F(ImportRunTest, CompleteRunFollowsTheProgressProtocolAndEndsWithSuccessAnd
   EXPECT_EQ(log[log.size() - 2], "message Importação realizada com sucesso!!!");
   EXPECT_EQ(log.back(), "close");
   EXPECT_EQ(view_.Lines("button"), std::vector<std::string>{"button 0"});
-  EXPECT_EQ(view_.gauge.Progress(), 1);
+  EXPECT_EQ(view_.gauge.Progress(), 2);
   EXPECT_EQ(db_.Generator("GEN_CLIENTES_ID"), 3);
 }
 

@@ -11,6 +11,7 @@
 #include "app/import_run.h"
 #include "support/legacy_folder.h"
 #include "support/old_store.h"
+#include "support/one_run.h"
 #include "support/recording_view.h"
 #include "support/run_settings.h"
 #include "support/temp_dir.h"
@@ -21,6 +22,9 @@ namespace {
 
 using sorvan::testing::FillWithOldRows;
 using sorvan::testing::LegacyFolder;
+using sorvan::testing::OneRun;
+using sorvan::testing::RunOnce;
+using sorvan::testing::RunThrough;
 using sorvan::testing::RecordingView;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::TempDir;
@@ -36,23 +40,9 @@ LegacyFolder Store() {
   return f;
 }
 
-struct Result {
-  RunOutcome outcome;
-  std::string error;
-};
-
-Result RunImport(RecordingView& view, const Settings& settings) {
-  ImportRun run(view);
-  const RunOutcome outcome = run.Execute(view.Press(settings));
-  const auto errors = view.Lines("error ");
-  return {outcome, errors.empty() ? std::string() : errors[0]};
-}
-
-Result RunImport(const TestDatabase& db, const std::filesystem::path& folder, bool accept_empty = false) {
-  RecordingView view(folder.string());
-  Settings s = SettingsFor(db);
-  s.accept_empty_tables = accept_empty;
-  return RunImport(view, s);
+Settings AcceptingEmptyTables(Settings s) {
+  s.accept_empty_tables = true;
+  return s;
 }
 
 TEST(LiveStoreTest, DiscountTableIsReplacedWithItsAgreementsWhateverItsKeys) {
@@ -82,12 +72,12 @@ TEST(LiveStoreTest, DiscountTableIsReplacedWithItsAgreementsWhateverItsKeys) {
     FillWithOldRows(db);
     const std::string discounts = "SELECT CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO "
                                   "FROM DESCONTOCONVENIOSUBSECAO ORDER BY 1, 2";
-    const Result first = RunImport(db, folder);
+    const OneRun first = RunOnce(SettingsFor(db), folder);
     ASSERT_EQ(first.outcome, RunOutcome::kSuccess) << first.error;
     const auto after_first = db.Rows(discounts);
     ASSERT_EQ(after_first.size(), 4u);  // two agreements by two sub-sections; the old row is gone
     EXPECT_EQ(after_first[0][0], "7");
-    const Result second = RunImport(db, folder);
+    const OneRun second = RunOnce(SettingsFor(db), folder);
     ASSERT_EQ(second.outcome, RunOutcome::kSuccess) << second.error;
     EXPECT_EQ(db.Rows(discounts), after_first);
   }
@@ -147,7 +137,7 @@ TEST(LiveStoreTest, EmptyLegacyFolderEmptiesAFullTargetOnlyWhenAllowed) {
     RecordingView view(folder.string());
     Settings s = SettingsFor(db);
     s.single_transaction = single;
-    const Result refused = RunImport(view, s);
+    const OneRun refused = RunThrough(view, s);
     EXPECT_EQ(refused.outcome, RunOutcome::kFailed);
     EXPECT_NE(refused.error.find("Nenhum dos arquivos do sistema antigo em " + folder.string() +
                                  " (CLIEN01I.DBF, MATER03I.DBF, GRUPO21I.DBF, FORNE02I.DBF, CONVE23I.DBF) tem "
@@ -163,7 +153,7 @@ TEST(LiveStoreTest, EmptyLegacyFolderEmptiesAFullTargetOnlyWhenAllowed) {
     EXPECT_EQ(db.Snapshot(), before);
   }
 
-  const Result allowed = RunImport(db, folder, /*accept_empty=*/true);
+  const OneRun allowed = RunOnce(AcceptingEmptyTables(SettingsFor(db)), folder);
   EXPECT_EQ(allowed.outcome, RunOutcome::kSuccess) << allowed.error;
   EXPECT_EQ(db.Count("CLIENTES"), 0);
   EXPECT_EQ(db.Count("PRODUTOS"), 0);
@@ -184,7 +174,7 @@ TEST(LiveStoreTest, SecondRunWhileOneRunsIsRefusedAndLeavesTheFirstAlone) {
   TestDatabase db("live_second_run");
   FillWithOldRows(db);
 
-  Result second{RunOutcome::kNotRun, {}};
+  OneRun second;
   RecordingView first_view(first_folder.string());
   first_view.on_caption = [&](const std::string& caption) {
     if (caption != "Importando clientes...") return;
@@ -201,7 +191,7 @@ TEST(LiveStoreTest, SecondRunWhileOneRunsIsRefusedAndLeavesTheFirstAlone) {
       EXPECT_TRUE(view.Lines("caption").empty()) << second.error;
     }
   };
-  const Result first = RunImport(first_view, SettingsFor(db));
+  const OneRun first = RunThrough(first_view, SettingsFor(db));
   EXPECT_EQ(first.outcome, RunOutcome::kSuccess) << first.error;
   EXPECT_EQ(second.outcome, RunOutcome::kFailed);
   const auto clients = db.Rows("SELECT NOME FROM CLIENTES ORDER BY CODIGO");

@@ -15,6 +15,7 @@
 #include "app/import_run.h"
 #include "support/legacy_folder.h"
 #include "support/old_store.h"
+#include "support/one_run.h"
 #include "support/recording_view.h"
 #include "support/run_settings.h"
 #include "support/temp_dir.h"
@@ -26,6 +27,8 @@ namespace sorvan {
 namespace {
 
 using sorvan::testing::FillWithOldRows;
+using sorvan::testing::OneRun;
+using sorvan::testing::RunOnce;
 using sorvan::testing::RecordingView;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::SmallStore;
@@ -76,25 +79,11 @@ struct Mode {
 };
 const Mode kModes[] = {{"one commit per row", false, false}, {"all-or-nothing", true, false}, {"dry run", false, true}};
 
-struct Ran {
-  RunOutcome outcome;
-  std::string text;  // the error, or the success message
-  std::vector<std::string> log;
-  RunReport report;
-};
-
-// One run in `mode`, seen through a window; `on_caption` is called with each
-// caption as it is set.
-Ran RunIn(const Mode& mode, Settings s, const std::filesystem::path& folder,
-          std::function<void(const std::string&)> on_caption = nullptr) {
-  RecordingView view(folder.string());
-  view.on_caption = std::move(on_caption);
+// One run in `mode`; `on_caption` is called with each caption as it is set.
+OneRun RunIn(const Mode& mode, Settings s, const std::filesystem::path& folder,
+             std::function<void(const std::string&)> on_caption = nullptr) {
   s.single_transaction = mode.single;
-  ImportRun run(view);
-  const RunOutcome outcome = run.Execute(view.Press(s, mode.dry_run));
-  const auto errors = view.Lines("error ");
-  const auto messages = view.Lines("message ");
-  return {outcome, !errors.empty() ? errors[0] : !messages.empty() ? messages[0] : "", view.log, run.Report()};
+  return RunOnce(s, folder, mode.dry_run, std::move(on_caption));
 }
 
 TEST(StoreAroundRunTest, SalePostedDuringTheChecksOrTheRehearsalIsNeverCut) {
@@ -107,7 +96,7 @@ TEST(StoreAroundRunTest, SalePostedDuringTheChecksOrTheRehearsalIsNeverCut) {
     db.Execute(kSalesTables);
     FillWithOldRows(db);
     std::vector<std::string> refusals;
-    const Ran ran = RunIn(m, SettingsFor(db), folder, [&](const std::string& caption) {
+    const OneRun ran = RunIn(m, SettingsFor(db), folder, [&](const std::string& caption) {
       if (caption == kRehearsalCaption || caption == kDressRehearsalCaption || caption == kPurgeCaption) {
         refusals.push_back(PostSale(db, static_cast<int>(refusals.size()) + 1));
       }
@@ -190,7 +179,7 @@ TEST(StoreAroundRunTest, UserMissingAPrivilegeIsRefusedBeforeAnythingChanges) {
     db.Execute({"REVOKE " + m.privilege + " " + m.object + " FROM " + u});
     for (const Mode& mode : kModes) {
       SCOPED_TRACE(mode.name);
-      const Ran ran = RunIn(mode, limited.SettingsFor(), folder);
+      const OneRun ran = RunIn(mode, limited.SettingsFor(), folder);
       EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
       const std::string& error = ran.text;
       EXPECT_NE(error.find("O usuário " + u + " não tem todas as permissões"), std::string::npos) << error;
@@ -205,7 +194,7 @@ TEST(StoreAroundRunTest, UserMissingAPrivilegeIsRefusedBeforeAnythingChanges) {
   db.Execute({"REVOKE SELECT ON VENDAS FROM " + u, "GRANT SELECT ON VENDAS TO PUBLIC"});
   for (const Mode& mode : kModes) {
     SCOPED_TRACE(mode.name);
-    const Ran ran = RunIn(mode, limited.SettingsFor(), folder);
+    const OneRun ran = RunIn(mode, limited.SettingsFor(), folder);
     EXPECT_EQ(ran.outcome, mode.dry_run ? RunOutcome::kVerified : RunOutcome::kSuccess) << ran.text;
   }
   EXPECT_EQ(db.Count("CLIENTES"), 3);
@@ -257,7 +246,7 @@ TEST(StoreAroundRunTest, TriggersWritingOutsideTheTransactionAreNeverFiredByAReh
     const int64_t queued_before = db.Count("FILA_CAIXA");
     Settings s = SettingsFor(db);
     s.accept_rehearsal_triggers = c.accept;
-    const Ran ran = RunIn(c.mode, s, folder);
+    const OneRun ran = RunIn(c.mode, s, folder);
     ASSERT_EQ(ran.outcome, c.outcome) << ran.text;
     EXPECT_EQ(db.Count("FILA_CAIXA") - queued_before, c.queued);
     const std::string& text = ran.text;

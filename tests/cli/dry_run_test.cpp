@@ -10,6 +10,7 @@
 #include "cli/run_console.h"
 #include "support/json_reader.h"
 #include "support/legacy_folder.h"
+#include "support/old_store.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
 
@@ -17,6 +18,7 @@ namespace sorvan::cli {
 namespace {
 
 using sorvan::testing::JsonValue;
+using sorvan::testing::FillWithOldRows;
 using sorvan::testing::LegacyFolder;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
@@ -55,11 +57,6 @@ LegacyFolder DosStore() {
   return f;
 }
 
-void FillWithOldRows(const TestDatabase& db) {
-  db.Execute({"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')",
-              "INSERT INTO PRODUTOS (CODIGO) VALUES ('OLD')", "INSERT INTO FORNECEDORES (CODIGO) VALUES (9)",
-              "SET GENERATOR GEN_CLIENTES_ID TO 900"});
-}
 
 TEST(DryRunTest, GoodFolderReportsWhatWouldBeDoneAndChangesNothing) {
   TempDir dir;
