@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "app/after_failure.h"
 #include "app/connect_failure.h"
 #include "app/report_keeper.h"
 #include "core/failure.h"
@@ -527,65 +528,35 @@ void ImportRun::Impl::Button1Click() {
 
 std::string ImportRun::Impl::AfterFailure(std::string failure, bool connection_lost) {
   target::Transaction& tr = components_.IB_Torvale.DefaultTransaction();
+  FailureCircumstances c;
+  c.phase = phase_;
+  c.all_or_nothing = !tr.AutoCommit();
+  c.connection_lost = connection_lost;
   // Ends the run's transaction, and with it the hold on the tables, so the
-  // store's program may write again while the failure is on the screen.
-  auto end_transaction = [&](bool commit) {
-    if (connection_lost || !tr.Active()) return std::string();
+  // store's program may write again while the failure is on the screen:
+  // undone before anything is imported or in the all-or-nothing mode,
+  // committed (after the generators are set) once rows are in.
+  const bool keeps_rows = !c.all_or_nothing && (phase_ == Phase::kImporting || phase_ == Phase::kFinished);
+  if (keeps_rows && phase_ == Phase::kImporting && !connection_lost) {
     try {
-      if (commit) tr.Commit();
-      else tr.Rollback();
+      target::ResyncGenerators(components_.QExec, stages::GeneratorOrder());
+      c.generators = GeneratorsAfterFailure::kSet;
     } catch (const std::exception& e) {
-      return "\n" + std::string(e.what());
-    }
-    return std::string();
-  };
-  changed_nothing_ = false;
-  if (phase_ == Phase::kChecking) {
-    // Nothing before the purge is ever committed; the dress rehearsal's rows
-    // are undone with the rest.
-    failure += end_transaction(false);
-    failure += "\n" + std::string(kNothingChangedText);
-    changed_nothing_ = true;
-  } else if (phase_ == Phase::kFinished) {
-    failure += "\nAs outras tabelas foram importadas e os geradores foram acertados para o maior código de cada "
-               "tabela. Corrija a causa e importe de novo.";
-  } else if (!tr.AutoCommit()) {
-    // All-or-nothing: the target goes back to what it was before the run.
-    if (connection_lost) {
-      failure += "\nO servidor desfaz a importação inteira: o banco de dados fica como estava antes dela.";
-    } else {
-      const std::string problem = end_transaction(false);
-      failure += problem.empty()
-                     ? "\nA importação foi desfeita por inteiro: o banco de dados está como estava antes dela."
-                     : problem;
-      changed_nothing_ = problem.empty();
-    }
-  } else if (phase_ == Phase::kPurging) {
-    // The purge commits as one unit, after the stop request is looked at.
-    if (connection_lost) {
-      failure += "\nA conexão caiu durante a limpeza das tabelas: o servidor desfaz o que não foi confirmado. "
-                 "Rode a importação de novo assim que o servidor voltar.";
-    } else {
-      failure += end_transaction(false);
-      failure += "\n" + std::string(kNothingChangedText);
-      changed_nothing_ = true;
-    }
-  } else {
-    failure += "\nAs linhas gravadas até aqui ficaram no banco de dados; importe de novo depois de corrigir a causa.";
-    if (connection_lost) {
-      failure += "\nSem conexão, os geradores não puderam ser acertados: rode a importação de novo assim que o "
-                 "servidor voltar, antes de usar o sistema da loja.";
-    } else {
-      try {
-        target::ResyncGenerators(components_.QExec, stages::GeneratorOrder());
-        failure += "\nOs geradores foram acertados para o maior código de cada tabela.";
-      } catch (const std::exception& e) {
-        failure += "\nOs geradores não puderam ser acertados: " + std::string(e.what()) +
-                   "\nRode a importação de novo antes de usar o sistema da loja.";
-      }
-      failure += end_transaction(true);
+      c.generators = GeneratorsAfterFailure::kFailed;
+      c.generators_problem = e.what();
     }
   }
+  if (!connection_lost && tr.Active() && phase_ != Phase::kFinished) {
+    try {
+      if (keeps_rows) tr.Commit();
+      else tr.Rollback();
+    } catch (const std::exception& e) {
+      c.transaction_problem = e.what();
+    }
+  }
+  const TargetAfterFailure after = WhatTheTargetHolds(c);
+  changed_nothing_ = after.changed_nothing;
+  failure += after.text;
   // The records dropped so far: the check's or the rehearsal's before the
   // purge, the import's after it (while purging nothing was imported or
   // dropped yet).

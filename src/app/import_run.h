@@ -22,6 +22,7 @@
 #include <string>
 
 #include "app/run_observer.h"
+#include "app/run_phase.h"
 #include "app/run_report.h"
 #include "app/settings.h"
 
@@ -44,11 +45,6 @@ struct RunInputs {
   bool dry_run = false;
 };
 
-// Where a run is, as far as the target is concerned: checking (the dress
-// rehearsal included: nothing is committed), emptying the tables (nothing
-// committed until the purge's one commit), importing, or finished with the
-// generators set.
-enum class RunPhase { kChecking, kPurging, kImporting, kFinished };
 
 // The failure's text with a full stop appended unless it already ends in a
 // character at or below '.' (such as '.', '!' or a blank).

@@ -1,0 +1,38 @@
+// What a failed run left in the target, in the operator's words, from what
+// happened: the phase it failed in, the mode, whether the connection was
+// lost, and how ending the transaction and setting the generators went.
+// The run does those things; this only words them, so every combination
+// can be checked without a server.
+#pragma once
+
+#include <string>
+
+#include "app/run_phase.h"
+
+namespace sorvan {
+
+enum class GeneratorsAfterFailure {
+  kNotTried,  // nothing was imported, or the connection is gone
+  kSet,
+  kFailed,
+};
+
+struct FailureCircumstances {
+  RunPhase phase = RunPhase::kChecking;
+  bool all_or_nothing = false;
+  bool connection_lost = false;
+  // The text of a failure to end the run's transaction; empty when it ended
+  // (or there was none to end).
+  std::string transaction_problem = {};
+  GeneratorsAfterFailure generators = GeneratorsAfterFailure::kNotTried;
+  std::string generators_problem = {};  // for kFailed
+};
+
+struct TargetAfterFailure {
+  std::string text;  // lines to append to the failure, each starting with '\n'
+  bool changed_nothing = false;
+};
+
+TargetAfterFailure WhatTheTargetHolds(const FailureCircumstances& c);
+
+}  // namespace sorvan

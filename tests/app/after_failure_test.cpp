@@ -1,0 +1,65 @@
+// What a failed run says the target holds, for every phase, mode and
+// ending: the operator decides from it whether to import again or restore.
+#include "app/after_failure.h"
+
+#include <gtest/gtest.h>
+
+#include "app/import_run.h"
+
+namespace sorvan {
+namespace {
+
+TEST(AfterFailureTest, SaysWhatTheTargetHoldsForEveryPhaseAndMode) {
+  using G = GeneratorsAfterFailure;
+  struct Case {
+    const char* name;
+    FailureCircumstances c;
+    bool changed_nothing;
+    std::vector<std::string> says;
+    std::vector<std::string> never;
+  };
+  const std::string nothing = kNothingChangedText;
+  const Case cases[] = {
+      {"refused in the checks", {.phase = RunPhase::kChecking}, true, {nothing}, {"geradores"}},
+      {"checks, the rollback failed too",
+       {.phase = RunPhase::kChecking, .transaction_problem = "rollback recusado"}, true,
+       {"\nrollback recusado\n" + nothing}, {}},
+      {"stopped while purging", {.phase = RunPhase::kPurging}, true, {nothing}, {}},
+      {"connection lost while purging", {.phase = RunPhase::kPurging, .connection_lost = true}, false,
+       {"A conexão caiu durante a limpeza", "o servidor desfaz o que não foi confirmado"}, {nothing}},
+      {"per row, failed while importing", {.phase = RunPhase::kImporting, .generators = G::kSet}, false,
+       {"As linhas gravadas até aqui ficaram no banco de dados", "Os geradores foram acertados"}, {nothing}},
+      {"per row, the generators refused",
+       {.phase = RunPhase::kImporting, .generators = G::kFailed, .generators_problem = "sem permissão"}, false,
+       {"Os geradores não puderam ser acertados: sem permissão", "Rode a importação de novo antes de usar"}, {}},
+      {"per row, the commit after the failure refused",
+       {.phase = RunPhase::kImporting, .transaction_problem = "commit recusado", .generators = G::kSet}, false,
+       {"Os geradores foram acertados para o maior código de cada tabela.\ncommit recusado"}, {}},
+      {"per row, connection lost while importing", {.phase = RunPhase::kImporting, .connection_lost = true},
+       false, {"As linhas gravadas até aqui ficaram", "Sem conexão, os geradores não puderam ser acertados"},
+       {"Os geradores foram acertados"}},
+      {"per row, a table lost every record", {.phase = RunPhase::kFinished}, false,
+       {"As outras tabelas foram importadas e os geradores foram acertados"}, {nothing}},
+      {"all-or-nothing, failed while importing", {.phase = RunPhase::kImporting, .all_or_nothing = true}, true,
+       {"A importação foi desfeita por inteiro"}, {"geradores", "ficaram no banco"}},
+      {"all-or-nothing, the rollback refused",
+       {.phase = RunPhase::kImporting, .all_or_nothing = true, .transaction_problem = "rollback recusado"}, false,
+       {"\nrollback recusado"}, {"desfeita por inteiro"}},
+      {"all-or-nothing, connection lost",
+       {.phase = RunPhase::kImporting, .all_or_nothing = true, .connection_lost = true}, false,
+       {"O servidor desfaz a importação inteira"}, {}},
+      {"all-or-nothing, stopped while purging", {.phase = RunPhase::kPurging, .all_or_nothing = true}, true,
+       {"A importação foi desfeita por inteiro"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TargetAfterFailure after = WhatTheTargetHolds(c.c);
+    EXPECT_EQ(after.changed_nothing, c.changed_nothing) << after.text;
+    EXPECT_EQ(after.text.rfind('\n', 0), 0u) << "starts a line of its own: " << after.text;
+    for (const std::string& part : c.says) EXPECT_NE(after.text.find(part), std::string::npos) << after.text;
+    for (const std::string& part : c.never) EXPECT_EQ(after.text.find(part), std::string::npos) << after.text;
+  }
+}
+
+}  // namespace
+}  // namespace sorvan
