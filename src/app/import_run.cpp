@@ -386,7 +386,7 @@ void ImportRun::Impl::FinishReport(const std::string& failure) {
   for (const legacy::LegacyTable* table : legacy_tables_) {
     if (!table->Active()) continue;
     const legacy::CodePageChoice& page = table->CodePage();
-    report_.files.push_back({table->FileLabel(), page.code_page, std::string(legacy::SourceName(page.source)),
+    report_.files.push_back({table->FileLabel(), page.code_page, page.source,
                              page.evidence, table->AccentedSamples()});
   }
 }
@@ -409,7 +409,7 @@ void ImportRun::Impl::CheckStageWroteRows(const stages::Stage& stage, const Tabl
 
 
 void ImportRun::Impl::Rehearse() {
-  report_.figures_from = "verificacao";
+  report_.figures_from = FiguresFrom::kCheck;
   WholeWalk walk(*this, kRehearsalCaption);
   target::Connection& connection = components_.IB_Torvale;
   target::RehearsalWriter writer(connection);
@@ -444,7 +444,7 @@ void ImportRun::Impl::Rehearse() {
 }
 
 void ImportRun::Impl::DressRehearsal() {
-  ReportKeeper::PhaseTimer timer(keeper_, "ensaio");
+  ReportKeeper::PhaseTimer timer(keeper_, RunStep::kRehearsal);
   WholeWalk walk(*this, kDressRehearsalCaption);
   target::Transaction& tr = components_.IB_Torvale.DefaultTransaction();
   // Nothing of the rehearsal may be committed: the per-row commits are held
@@ -455,7 +455,7 @@ void ImportRun::Impl::DressRehearsal() {
     ~HoldCommits() { tr.SetAutoCommit(true); }
   } hold(tr);
   keeper_.ClearTables();  // the server's verdict replaces the check's
-  report_.figures_from = "ensaio";
+  report_.figures_from = FiguresFrom::kRehearsal;
   target::RunPurgeStatements(components_.QExec, stages::PurgeOrder());
   stages::WriteThrough(components_, components_.ServerRows);
   for (const stages::Stage& stage : stages::StageTable()) RunStage(stage, walk, components_.ServerRows);
@@ -466,7 +466,7 @@ void ImportRun::Impl::Button1Click() {
   target::Connection& connection = components_.IB_Torvale;
   target::Transaction& tr = connection.DefaultTransaction();
   {
-    ReportKeeper::PhaseTimer timer(keeper_, "verificacao");
+    ReportKeeper::PhaseTimer timer(keeper_, RunStep::kChecks);
     target::CheckWritable(connection);
     PointAndCheckLegacyTables();
     target::CheckTargetTables(connection);
@@ -495,7 +495,7 @@ void ImportRun::Impl::Button1Click() {
 
   phase_ = Phase::kPurging;
   {
-    ReportKeeper::PhaseTimer timer(keeper_, "limpeza");
+    ReportKeeper::PhaseTimer timer(keeper_, RunStep::kPurge);
     observer_.StepStarted(kPurgeCaption);
     observer_.Busy();
     // A stop asked for while the tables were being emptied is honoured
@@ -504,7 +504,7 @@ void ImportRun::Impl::Button1Click() {
   }
   phase_ = Phase::kImporting;
   keeper_.ClearTables();  // from here on, what is done rather than what would be
-  report_.figures_from = "importacao";
+  report_.figures_from = FiguresFrom::kImport;
   // Per row, each row is committed as it is written.
   report_.rows_committed = tr.AutoCommit();
   for (const stages::Stage& stage : stages::StageTable()) {
@@ -574,7 +574,7 @@ std::string ImportRun::Impl::SuccessText() const {
   for (const std::string& notice : report_.notices) text += "\r\n" + notice;
   // A page the program chose by itself is worth a look at the accents.
   for (const LegacyFileReport& file : report_.files) {
-    if (file.source != legacy::SourceName(legacy::CodePageSource::kDetected)) continue;
+    if (file.source != legacy::CodePageSource::kDetected) continue;
     text += "\r\nPágina de código detectada nos arquivos sem marca: " + file.code_page +
             ". Confira os acentos dos nomes importados.";
     break;

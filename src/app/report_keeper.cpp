@@ -45,16 +45,17 @@ void ReportKeeper::StockZeroed(const std::string& code, const std::string& reaso
 }
 
 void ReportKeeper::TextCut(std::string column, std::string_view before, std::string_view after) {
-  if (current_) Tally(current_->cuts, std::move(column), before, after);
+  if (current_) Count(current_->cuts, std::move(column), before, after);
 }
 
 void ReportKeeper::ValueLeftOut(std::string column, std::string_view value, std::string_view stored) {
-  if (current_) Tally(current_->left_out, std::move(column), value, stored);
+  if (current_) Count(current_->left_out, std::move(column), value, stored);
 }
 
-void ReportKeeper::Tally(std::vector<sorvan::TextCut>& tally, std::string column, std::string_view before,
+template <typename Tally>
+void ReportKeeper::Count(std::vector<Tally>& tally, std::string column, std::string_view before,
                          std::string_view after) {
-  for (sorvan::TextCut& seen : tally) {
+  for (Tally& seen : tally) {
     if (seen.column == column) {
       ++seen.count;
       return;
@@ -64,11 +65,11 @@ void ReportKeeper::Tally(std::vector<sorvan::TextCut>& tally, std::string column
   tally.push_back({std::move(column), 1, where_.file, record, std::string(before), std::string(after)});
 }
 
-ReportKeeper::PhaseTimer::PhaseTimer(ReportKeeper& keeper, std::string phase)
-    : report_(keeper.report_), phase_(std::move(phase)), start_(std::chrono::steady_clock::now()) {}
+ReportKeeper::PhaseTimer::PhaseTimer(ReportKeeper& keeper, RunStep step)
+    : report_(keeper.report_), step_(step), start_(std::chrono::steady_clock::now()) {}
 
 ReportKeeper::PhaseTimer::~PhaseTimer() {
-  report_.phases.push_back({phase_, std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count()});
+  report_.phases.push_back({step_, std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count()});
 }
 
 }  // namespace sorvan

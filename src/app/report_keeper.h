@@ -47,18 +47,19 @@ class ReportKeeper {
   // Times a step outside the stages into the report, however it ends.
   class PhaseTimer {
    public:
-    PhaseTimer(ReportKeeper& keeper, std::string phase);
+    PhaseTimer(ReportKeeper& keeper, RunStep step);
     ~PhaseTimer();
 
    private:
     RunReport& report_;
-    std::string phase_;
+    RunStep step_;
     std::chrono::steady_clock::time_point start_;
   };
 
  private:
-  void Tally(std::vector<sorvan::TextCut>& tally, std::string column, std::string_view before,
-             std::string_view after);
+  // Counts one more of `column` in `tally`, keeping the first one whole.
+  template <typename Tally>
+  void Count(std::vector<Tally>& tally, std::string column, std::string_view before, std::string_view after);
 
   RunReport& report_;
   TableReport* current_ = nullptr;

@@ -1,6 +1,7 @@
 #include "app/run_report.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "core/paths.h"
 #include "core/text_encoding.h"
@@ -42,15 +43,35 @@ std::string Json(const std::string& text) {
   return out + "\"";
 }
 
-// The phase's name in the printed report.
-std::string PhaseName(const std::string& phase) {
-  if (phase == "verificacao") return "verificação";
-  if (phase == "ensaio") return "ensaio no servidor";
-  if (phase == "limpeza") return "limpeza das tabelas";
-  return phase;
+// The step's name in the printed report and in the JSON.
+std::string StepName(RunStep step) {
+  switch (step) {
+    case RunStep::kChecks: return "verificação";
+    case RunStep::kRehearsal: return "ensaio no servidor";
+    case RunStep::kPurge: return "limpeza das tabelas";
+  }
+  return "";
+}
+std::string JsonWord(RunStep step) {
+  switch (step) {
+    case RunStep::kChecks: return "verificacao";
+    case RunStep::kRehearsal: return "ensaio";
+    case RunStep::kPurge: return "limpeza";
+  }
+  return "";
+}
+std::string JsonWord(FiguresFrom from) {
+  switch (from) {
+    case FiguresFrom::kCheck: return "verificacao";
+    case FiguresFrom::kRehearsal: return "ensaio";
+    case FiguresFrom::kImport: return "importacao";
+  }
+  return "";
 }
 
-std::string Examples(const std::vector<DroppedProduct>& examples) {
+// Dropped products and stocks written as 0: a code and a reason each.
+template <typename Example>
+std::string Examples(const std::vector<Example>& examples) {
   std::string out = "[";
   for (size_t d = 0; d < examples.size(); ++d) {
     out += (d ? ", " : "") + std::string("{\"codigo\": ") + Json(examples[d].code) +
@@ -59,14 +80,21 @@ std::string Examples(const std::vector<DroppedProduct>& examples) {
   return out + "]";
 }
 
-std::string Cuts(const std::vector<TextCut>& cuts) {
+// A tally's first value as the legacy file had it and as it was stored.
+std::pair<const std::string&, const std::string&> BeforeAfter(const TextCut& c) { return {c.before, c.after}; }
+std::pair<const std::string&, const std::string&> BeforeAfter(const LeftOutValue& v) { return {v.value, v.stored}; }
+
+// Texts cut and values left out: per column, how many and the first one.
+template <typename Tally>
+std::string Tallies(const std::vector<Tally>& tallies) {
   std::string out = "[";
-  for (size_t c = 0; c < cuts.size(); ++c) {
-    const TextCut& cut = cuts[c];
-    out += (c ? ", " : "") + std::string("{\"coluna\": ") + Json(cut.column) +
-           ", \"quantidade\": " + std::to_string(cut.count) + ", \"arquivo\": " + Json(cut.file) +
-           ", \"registro\": " + std::to_string(cut.record) + ", \"antes\": " + Json(cut.before) +
-           ", \"depois\": " + Json(cut.after) + "}";
+  for (size_t c = 0; c < tallies.size(); ++c) {
+    const Tally& t = tallies[c];
+    const auto [before, after] = BeforeAfter(t);
+    out += (c ? ", " : "") + std::string("{\"coluna\": ") + Json(t.column) +
+           ", \"quantidade\": " + std::to_string(t.count) + ", \"arquivo\": " + Json(t.file) +
+           ", \"registro\": " + std::to_string(t.record) + ", \"antes\": " + Json(before) +
+           ", \"depois\": " + Json(after) + "}";
   }
   return out + "]";
 }
@@ -79,13 +107,14 @@ std::string Number(double value) {
 
 // Per table with any: `title` and the table's name and count, then the
 // examples kept, then how many more there were.
+template <typename Example>
 void ExampleLists(std::string& out, const RunReport& r, const char* title, int64_t TableReport::* count,
-                  std::vector<DroppedProduct> TableReport::* examples) {
+                  std::vector<Example> TableReport::* examples) {
   for (const TableReport& t : r.tables) {
     const int64_t n = t.*count;
     if (n == 0) continue;
     out += title + t.table + " (" + std::to_string(n) + "):\n";
-    for (const DroppedProduct& d : t.*examples) out += "  " + d.code + ": " + d.reason + "\n";
+    for (const Example& d : t.*examples) out += "  " + d.code + ": " + d.reason + "\n";
     const auto kept = static_cast<int64_t>((t.*examples).size());
     if (n > kept) out += "  (e mais " + std::to_string(n - kept) + ")\n";
   }
@@ -94,16 +123,18 @@ void ExampleLists(std::string& out, const RunReport& r, const char* title, int64
 // `title`, then a line per column tallied across the tables: how many, and
 // the first one with where it came from, before -> after ("vazio" for a
 // value left empty).
-void TallySection(std::string& out, const RunReport& r, const char* title, std::vector<TextCut> TableReport::* tallies,
+template <typename Tally>
+void TallySection(std::string& out, const RunReport& r, const char* title, std::vector<Tally> TableReport::* tallies,
                   const char* one, const char* many) {
   bool titled = false;
   for (const TableReport& t : r.tables) {
-    for (const TextCut& c : t.*tallies) {
+    for (const Tally& c : t.*tallies) {
       if (!titled) out += std::string(title) + "\n";
       titled = true;
+      const auto [before, after] = BeforeAfter(c);
       out += "  " + c.column + ": " + std::to_string(c.count) + (c.count == 1 ? one : many) + "; o primeiro em " +
-             c.file + ", registro " + std::to_string(c.record) + ": \"" + c.before + "\" -> " +
-             (c.after.empty() ? std::string("vazio") : "\"" + c.after + "\"") + "\n";
+             c.file + ", registro " + std::to_string(c.record) + ": \"" + before + "\" -> " +
+             (after.empty() ? std::string("vazio") : "\"" + after + "\"") + "\n";
     }
   }
 }
@@ -114,17 +145,17 @@ std::string ReportText(const RunReport& r) {
   std::string out;
   if (r.dry_run) {
     out = "Relatório da verificação (nada foi apagado nem gravado):\n";
-  } else if (r.figures_from != "importacao") {
+  } else if (r.figures_from != FiguresFrom::kImport) {
     out = std::string("Relatório da importação, recusada antes de apagar qualquer dado: nada foi apagado nem "
                       "gravado. Os números são ") +
-          (r.figures_from == "ensaio" ? "do ensaio no servidor (desfeito):\n" : "da verificação:\n");
+          (r.figures_from == FiguresFrom::kRehearsal ? "do ensaio no servidor (desfeito):\n" : "da verificação:\n");
   } else if (!r.rows_committed) {
     out = "Relatório da importação, desfeita por inteiro: nenhuma linha ficou gravada. Os números são do que foi "
           "desfeito:\n";
   } else {
     out = "Relatório da importação:\n";
   }
-  const char* rows_title = r.rows_committed ? "Gravadas" : r.figures_from == "importacao" ? "Desfeitas" : "A gravar";
+  const char* rows_title = r.rows_committed ? "Gravadas" : r.figures_from == FiguresFrom::kImport ? "Desfeitas" : "A gravar";
   out += "  " + Padded("Tabela", 26, false) + Padded("Lidos", 9, true) + Padded(rows_title, 10, true) +
          Padded("Descartados", 13, true) + Padded("Ignorados", 11, true) + Padded("Cortados", 10, true) +
          Padded("Segundos", 10, true) + "\n";
@@ -147,12 +178,12 @@ std::string ReportText(const RunReport& r) {
   }
   if (!r.phases.empty()) {
     out += "Etapas:";
-    for (const PhaseReport& p : r.phases) out += " " + PhaseName(p.phase) + " " + Fixed(p.seconds) + " s;";
+    for (const PhaseReport& p : r.phases) out += " " + StepName(p.step) + " " + Fixed(p.seconds) + " s;";
     out.back() = '\n';
   }
   if (!r.files.empty()) out += "Arquivos do sistema antigo:\n";
   for (const LegacyFileReport& f : r.files) {
-    out += "  " + f.file + ": página de código " + f.code_page + " (" + f.source +
+    out += "  " + f.file + ": página de código " + f.code_page + " (" + std::string(legacy::SourceName(f.source)) +
            (f.evidence.empty() ? "" : ": " + f.evidence) + ")\n";
     for (const std::string& s : f.samples) out += "    " + s + "\n";
   }
@@ -171,11 +202,11 @@ std::string DroppedText(const RunReport& report, const std::string& line_break) 
     zeroed += t.stock_zeroed;
   }
   // Up to ten examples across the tables, then how many more.
-  auto list = [&](int64_t count, std::vector<DroppedProduct> TableReport::* examples) {
+  auto list = [&](int64_t count, auto TableReport::* examples) {
     std::string text;
     int64_t listed = 0;
     for (const TableReport& t : report.tables) {
-      for (const DroppedProduct& d : t.*examples) {
+      for (const auto& d : t.*examples) {
         if (listed == kListed) break;
         text += line_break + d.code + ": " + d.reason;
         ++listed;
@@ -201,7 +232,7 @@ std::string DroppedText(const RunReport& report, const std::string& line_break) 
 
 std::string EmptySourcesText(const RunReport& report, const std::string& line_break) {
   // Said as done only of an import whose rows are in the database.
-  const bool done = !report.dry_run && report.figures_from == "importacao" && report.rows_committed;
+  const bool done = !report.dry_run && report.figures_from == FiguresFrom::kImport && report.rows_committed;
   std::string text;
   for (const TableReport& t : report.tables) {
     if (t.legacy_file.empty() || t.records != 0 || t.rows_before < 0) continue;
@@ -225,12 +256,12 @@ std::string ReportJson(const RunReport& r) {
   out += "  \"transacao\": " + Json(r.single_transaction ? "unica" : "por_linha") + ",\n";
   out += "  \"resultado\": " + Json(r.finished ? "sucesso" : "falha") + ",\n";
   out += "  \"falha\": " + (r.failure.empty() ? std::string("null") : Json(r.failure)) + ",\n";
-  out += "  \"numeros_de\": " + Json(r.figures_from) + ",\n";
+  out += "  \"numeros_de\": " + Json(JsonWord(r.figures_from)) + ",\n";
   out += "  \"cliente_firebird\": " + (r.client_library.empty() ? std::string("null") : Json(r.client_library)) + ",\n";
   out += "  \"linhas_gravadas\": " + std::string(r.rows_committed ? "true" : "false") + ",\n";
   out += "  \"etapas\": [";
   for (size_t i = 0; i < r.phases.size(); ++i) {
-    out += (i ? ", " : "") + std::string("{\"etapa\": ") + Json(r.phases[i].phase) +
+    out += (i ? ", " : "") + std::string("{\"etapa\": ") + Json(JsonWord(r.phases[i].step)) +
            ", \"segundos\": " + Number(r.phases[i].seconds) + "}";
   }
   out += "],\n";
@@ -249,8 +280,8 @@ std::string ReportJson(const RunReport& r) {
     if (t.rows_before >= 0) out += ", \"linhas_antes\": " + std::to_string(t.rows_before);
     out += ", \"segundos\": " + Number(t.seconds) + ",\n     \"exemplos_descartados\": " +
            Examples(t.dropped_examples) + ",\n     \"exemplos_estoque_zerado\": " + Examples(t.stock_zeroed_examples);
-    out += ",\n     \"textos_cortados\": " + Cuts(t.cuts);
-    out += ",\n     \"valores_fora_do_formato\": " + Cuts(t.left_out) + "}";
+    out += ",\n     \"textos_cortados\": " + Tallies(t.cuts);
+    out += ",\n     \"valores_fora_do_formato\": " + Tallies(t.left_out) + "}";
   }
   out += r.tables.empty() ? "],\n" : "\n  ],\n";
   out += "  \"arquivos\": [";
@@ -258,7 +289,7 @@ std::string ReportJson(const RunReport& r) {
     const LegacyFileReport& f = r.files[i];
     out += i ? ",\n    {" : "\n    {";
     out += "\"arquivo\": " + Json(f.file) + ", \"pagina_de_codigo\": " + Json(f.code_page) +
-           ", \"origem\": " + Json(f.source) + ", \"evidencia\": " + Json(f.evidence) + ", \"exemplos\": [";
+           ", \"origem\": " + Json(std::string(legacy::SourceName(f.source))) + ", \"evidencia\": " + Json(f.evidence) + ", \"exemplos\": [";
     for (size_t s = 0; s < f.samples.size(); ++s) out += (s ? ", " : "") + Json(f.samples[s]);
     out += "]}";
   }

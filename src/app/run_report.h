@@ -11,9 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "legacy/code_page_choice.h"
+
 namespace sorvan {
 
 struct DroppedProduct {
+  std::string code;
+  std::string reason;
+};
+
+// A product imported with its stock as 0, and why.
+struct ZeroedStock {
   std::string code;
   std::string reason;
 };
@@ -28,6 +36,18 @@ struct TextCut {
   std::string after;
 };
 
+// Legacy values of one column that a display form left out (stored as NULL)
+// or reshaped (a phone of 11 digits, a postal code of 7): how many, and the
+// first one.
+struct LeftOutValue {
+  std::string column;   // TABELA.COLUNA
+  int64_t count = 0;
+  std::string file;
+  uint32_t record = 0;
+  std::string value;    // as the legacy file has it
+  std::string stored;   // as stored; empty: NULL
+};
+
 struct TableReport {
   std::string table;        // target table
   std::string legacy_file;  // empty for the section row
@@ -39,11 +59,9 @@ struct TableReport {
   // Products imported with their stock as 0: the legacy quantity could not
   // be read or stored.
   int64_t stock_zeroed = 0;
-  std::vector<DroppedProduct> stock_zeroed_examples;  // the first ten
+  std::vector<ZeroedStock> stock_zeroed_examples;  // the first ten
   std::vector<TextCut> cuts;
-  // Legacy values a display form left out (after: empty, stored as NULL) or
-  // reshaped (a phone of 11 digits, a postal code of 7), per column.
-  std::vector<TextCut> left_out;
+  std::vector<LeftOutValue> left_out;
   double seconds = 0;
   // The rows the target table held before the run, counted only when its
   // legacy table has no record (-1 otherwise).
@@ -53,26 +71,30 @@ struct TableReport {
 struct LegacyFileReport {
   std::string file;
   std::string code_page;
-  std::string source;    // configuração, marca do arquivo, detectada, padrão
+  legacy::CodePageSource source = legacy::CodePageSource::kDefault;
   std::string evidence;
   std::vector<std::string> samples;
 };
 
+// The steps of the run outside the stages.
+enum class RunStep { kChecks, kRehearsal, kPurge };
+
 // A step of the run outside the stages, with how long it took.
 struct PhaseReport {
-  std::string phase;  // verificacao, ensaio, limpeza
+  RunStep step = RunStep::kChecks;
   double seconds = 0;
 };
+
+// The walk the table figures come from: the one that only checks (a dry
+// run, or a run refused there), the dress rehearsal (undone), the import.
+enum class FiguresFrom { kCheck, kRehearsal, kImport };
 
 struct RunReport {
   bool dry_run = false;
   bool single_transaction = false;
   bool finished = false;  // the run (or dry run) went through
   std::string failure;
-  // The phase the table figures come from: "verificacao" (the walk that only
-  // checks; a dry run, or a run refused there), "ensaio" (the dress
-  // rehearsal, undone), "importacao" (the import itself).
-  std::string figures_from = "verificacao";
+  FiguresFrom figures_from = FiguresFrom::kCheck;
   // Whether the rows counted are in the database: an import's rows once
   // committed (per row as they go; all-or-nothing at its end), never a
   // check's or a rehearsal's, nor those of an import rolled back.
