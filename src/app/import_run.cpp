@@ -1,15 +1,12 @@
 #include "app/import_run.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdint>
 #include <exception>
-#include <map>
 #include <optional>
 
 #include "app/after_failure.h"
 #include "app/connect_failure.h"
-#include "app/report_keeper.h"
+#include "app/import_run_impl.h"
 #include "core/failure.h"
 #include "core/paths.h"
 #include "core/text_encoding.h"
@@ -23,146 +20,21 @@
 #include "target/outside_references.h"
 #include "target/outside_triggers.h"
 #include "target/privileges.h"
-#include "target/rehearsal_writer.h"
 #include "target/table_reservation.h"
 #include "target/target_checks.h"
 
 namespace sorvan {
-namespace {
 
-// The key column of every target table the run fills.
-constexpr std::string_view kKeyColumn = "CODIGO";
-
-// The client's messages run over several lines; one line per product here.
 std::string OneLine(std::string text) {
   for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, " / ");
   return text;
 }
-
-}  // namespace
 
 std::string WithFullStop(const std::string& text) {
   if (!text.empty() && static_cast<unsigned char>(text.back()) <= '.') return text;
   return text + ".";
 }
 
-class ImportRun::Impl final : private stages::StageProgress {
- public:
-  explicit Impl(RunObserver& observer);
-
-  RunOutcome Execute(const RunInputs& inputs);
-  void CancelServerCall() { components_.IB_Torvale.CancelOperation(); }
-  bool StopSeen() const { return stop_seen_; }
-  RunOutcome Outcome() const { return outcome_; }
-  RunPhase CurrentPhase() const { return phase_; }
-  const RunReport& Report() const { return report_; }
-
- private:
-  // kChecking covers everything before the purge, the dress rehearsal
-  // included; kFinished a run that imported every stage and set the
-  // generators but lost a whole table on the way.
-  using Phase = RunPhase;
-  class WholeWalk;
-
-  // The run itself: throws every failure but the connect's.
-  void Button1Click();
-  bool ConfigureAndConnect();
-  // Ends the run as a failed connect with `text` after the first line; false.
-  bool ConnectFailed(const std::string& text);
-  void PointAndCheckLegacyTables();
-  // A legacy folder without a single live record in any walked table must
-  // not empty a target that holds rows, unless the settings allow it. A
-  // single empty table imports nothing and is told at the end, with the
-  // rows its target table held (counted here, under the reservation).
-  void CheckEmptyLegacyTables();
-  // Triggers of the replaced tables that act outside the run's transaction
-  // are told; those that write there refuse the default mode, whose dress
-  // rehearsal would leave their writes behind, unless the settings accept
-  // it. The store's triggers are never altered.
-  void CheckTriggersActingOutside();
-  // Tells the technician now and keeps it in the report.
-  void Tell(const std::string& text);
-  // Every stage through a writer that only checks.
-  void Rehearse();
-  // The purge and every stage on the server, in the run's transaction with
-  // its commits held back, then rolled back (keeping the reservation).
-  void DressRehearsal();
-  // Runs one stage, keeping its figures in the report.
-  void RunStage(const stages::Stage& stage, stages::StageProgress& progress, const target::RowWriter& writer);
-  // A stage that read records but wrote no row because every one was
-  // dropped: a loss is never a success. Before the purge and in the
-  // all-or-nothing mode it fails at once; after the purge in the default
-  // mode the later stages still run and the run fails at its end.
-  void CheckStageWroteRows(const stages::Stage& stage, const TableReport& figures);
-  // The failure's text with what it left in the target.
-  std::string AfterFailure(std::string failure, bool connection_lost);
-  void FinishReport(const std::string& failure);
-  std::string SuccessText() const;
-  void OnTextCut(const target::Field& field, std::string_view table, std::string_view before,
-                 std::string_view after);
-  ReportKeeper::Where WhereIn(const stages::Stage& stage);
-  // After every record: a stop asked for ends the run there.
-  void StopIfAsked();
-
-  // StageProgress of the import itself: to the report and the observer.
-  void RecordsToWalk(int32_t count) override { observer_.RecordsToWalk(count); }
-  void RecordDone() override;
-  void ProductDropped(const std::string& code, const std::string& reason) override;
-  void StockZeroed(const std::string& code, const std::string& reason) override;
-  void ValueLeftOut(std::string_view table, std::string_view column, std::string_view value,
-                    std::string_view stored) override;
-
-  RunObserver& observer_;
-  RunInputs inputs_;
-  stages::ImportComponents components_;
-  // The legacy tables in the order the run points them at the folder.
-  const std::vector<legacy::LegacyTable*> legacy_tables_ = stages::LegacyTablesOf(components_);
-  RunOutcome outcome_ = RunOutcome::kNotRun;
-  std::atomic<Phase> phase_{Phase::kChecking};
-  RunReport report_;
-  ReportKeeper keeper_{report_};
-  const stages::Stage* current_stage_ = nullptr;
-  // Tables left without rows after the purge (default mode), one text each.
-  std::vector<std::string> emptied_tables_;
-  // The rows each target table whose legacy table has no record held
-  // before the run.
-  std::map<std::string, int64_t, std::less<>> rows_before_;
-  // Set by AfterFailure: the failed run left the target as it was.
-  bool changed_nothing_ = false;
-  // The operator's stop request reached the run (read by another thread).
-  std::atomic<bool> stop_seen_{false};
-};
-
-// The check's and the dress rehearsal's face towards the operator: one step
-// with one walk over every record of every walked table, the stages' own
-// walks folded into it. Drops are kept in the report, not told as they come:
-// the real run will tell them.
-class ImportRun::Impl::WholeWalk final : public stages::StageProgress {
- public:
-  WholeWalk(Impl& run, const char* caption) : run_(run) {
-    int64_t total = 0;
-    for (const stages::Stage& stage : stages::StageTable()) {
-      if (stage.walks != nullptr) total += (run.components_.*stage.walks).RecordCount();
-    }
-    run.observer_.StepStarted(caption);
-    run.observer_.RecordsToWalk(static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)));
-  }
-  void RecordsToWalk(int32_t) override {}
-  void RecordDone() override { run_.RecordDone(); }
-  void ProductDropped(const std::string& code, const std::string& reason) override {
-    run_.keeper_.Dropped(code, OneLine(reason));
-  }
-  void StockZeroed(const std::string& code, const std::string& reason) override {
-    run_.keeper_.StockZeroed(code, OneLine(reason));
-  }
-  void ValueLeftOut(std::string_view table, std::string_view column, std::string_view value,
-                    std::string_view stored) override {
-    run_.ValueLeftOut(table, column, value, stored);
-  }
-
- private:
-  Impl& run_;
-};
 
 ImportRun::Impl::Impl(RunObserver& observer) : observer_(observer) {
   for (target::Dataset* d : stages::DatasetsOf(components_)) {
@@ -408,61 +280,7 @@ void ImportRun::Impl::CheckStageWroteRows(const stages::Stage& stage, const Tabl
 }
 
 
-void ImportRun::Impl::Rehearse() {
-  report_.figures_from = FiguresFrom::kCheck;
-  WholeWalk walk(*this, kRehearsalCaption);
-  target::Connection& connection = components_.IB_Torvale;
-  target::RehearsalWriter writer(connection);
-  // The datasets must never outlive their writer's statements.
-  struct BackToServer {
-    stages::ImportComponents& c;
-    ~BackToServer() { stages::WriteThrough(c, c.ServerRows); }
-  } back{components_};
-  for (const stages::Stage& stage : stages::StageTable()) {
-    const auto& written = stage.target->columns;
-    for (const std::string& column : target::UniqueColumns(connection, stage.Table())) {
-      if (std::find(written.begin(), written.end(), column) == written.end()) continue;
-      const bool key = column == kKeyColumn;
-      // The clients' keys are numbered by the run; a walk never repeats them.
-      if (key && stage.key_field.empty()) continue;
-      // Products keep their guard: a repeated value drops that record.
-      writer.CheckUnique(stage.Table(), column, key ? stage.key_field : std::string_view(),
-                         stage.target == &target::kDestProdutos);
-    }
-  }
-  stages::WriteThrough(components_, writer);
-
-  for (const stages::Stage& stage : stages::StageTable()) {
-    if (stage.walks != nullptr) {
-      legacy::LegacyTable& table = components_.*stage.walks;
-      writer.SetSource([&table] { return table.RecNo(); }, table.FileLabel());
-    }
-    RunStage(stage, walk, writer);
-  }
-  components_.QCadDesconto.Prepare();
-  target::PrepareMaintenanceStatements(components_.QExec, stages::PurgeOrder(), stages::GeneratorOrder());
-}
-
-void ImportRun::Impl::DressRehearsal() {
-  ReportKeeper::PhaseTimer timer(keeper_, RunStep::kRehearsal);
-  WholeWalk walk(*this, kDressRehearsalCaption);
-  target::Transaction& tr = components_.IB_Torvale.DefaultTransaction();
-  // Nothing of the rehearsal may be committed: the per-row commits are held
-  // back until it has been rolled back.
-  struct HoldCommits {
-    target::Transaction& tr;
-    explicit HoldCommits(target::Transaction& t) : tr(t) { tr.SetAutoCommit(false); }
-    ~HoldCommits() { tr.SetAutoCommit(true); }
-  } hold(tr);
-  keeper_.ClearTables();  // the server's verdict replaces the check's
-  report_.figures_from = FiguresFrom::kRehearsal;
-  target::RunPurgeStatements(components_.QExec, stages::PurgeOrder());
-  stages::WriteThrough(components_, components_.ServerRows);
-  for (const stages::Stage& stage : stages::StageTable()) RunStage(stage, walk, components_.ServerRows);
-  tr.RollbackRetaining();
-}
-
-void ImportRun::Impl::Button1Click() {
+void ImportRun::Impl::CheckPurgeAndImport() {
   target::Connection& connection = components_.IB_Torvale;
   target::Transaction& tr = connection.DefaultTransaction();
   {
@@ -600,7 +418,7 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
   bool interrupted = false;
   bool ended = false;
   try {
-    Button1Click();
+    CheckPurgeAndImport();
     FinishReport({});
     ended = true;
   } catch (const Interrupted&) {

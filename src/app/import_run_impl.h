@@ -1,0 +1,147 @@
+// ImportRun's inside, shared by the files that define it: import_run.cpp
+// (the run's order, the connect, the checks of the legacy folder and the
+// target, the figures, the endings) and rehearsal.cpp (the walk that only
+// checks and the dress rehearsal on the server). Not for other callers.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/import_run.h"
+#include "app/report_keeper.h"
+#include "stages/import_components.h"
+#include "stages/stage_progress.h"
+#include "stages/stage_table.h"
+
+namespace sorvan {
+
+// The key column of every target table the run fills.
+inline constexpr std::string_view kKeyColumn = "CODIGO";
+
+// The client's messages run over several lines; one line per product here.
+std::string OneLine(std::string text);
+
+class ImportRun::Impl final : private stages::StageProgress {
+ public:
+  explicit Impl(RunObserver& observer);
+
+  RunOutcome Execute(const RunInputs& inputs);
+  void CancelServerCall() { components_.IB_Torvale.CancelOperation(); }
+  bool StopSeen() const { return stop_seen_; }
+  RunOutcome Outcome() const { return outcome_; }
+  RunPhase CurrentPhase() const { return phase_; }
+  const RunReport& Report() const { return report_; }
+
+ private:
+  // kChecking covers everything before the purge, the dress rehearsal
+  // included; kFinished a run that imported every stage and set the
+  // generators but lost a whole table on the way.
+  using Phase = RunPhase;
+  class WholeWalk;
+
+  // The run itself, after the connect: the checks, the rehearsals, the
+  // purge, the stages, the generators. Throws every failure.
+  void CheckPurgeAndImport();
+  bool ConfigureAndConnect();
+  // Ends the run as a failed connect with `text` after the first line; false.
+  bool ConnectFailed(const std::string& text);
+  void PointAndCheckLegacyTables();
+  // A legacy folder without a single live record in any walked table must
+  // not empty a target that holds rows, unless the settings allow it. A
+  // single empty table imports nothing and is told at the end, with the
+  // rows its target table held (counted here, under the reservation).
+  void CheckEmptyLegacyTables();
+  // Triggers of the replaced tables that act outside the run's transaction
+  // are told; those that write there refuse the default mode, whose dress
+  // rehearsal would leave their writes behind, unless the settings accept
+  // it. The store's triggers are never altered.
+  void CheckTriggersActingOutside();
+  // Tells the technician now and keeps it in the report.
+  void Tell(const std::string& text);
+  // Every stage through a writer that only checks.
+  void Rehearse();
+  // The purge and every stage on the server, in the run's transaction with
+  // its commits held back, then rolled back (keeping the reservation).
+  void DressRehearsal();
+  // Runs one stage, keeping its figures in the report.
+  void RunStage(const stages::Stage& stage, stages::StageProgress& progress, const target::RowWriter& writer);
+  // A stage that read records but wrote no row because every one was
+  // dropped: a loss is never a success. Before the purge and in the
+  // all-or-nothing mode it fails at once; after the purge in the default
+  // mode the later stages still run and the run fails at its end.
+  void CheckStageWroteRows(const stages::Stage& stage, const TableReport& figures);
+  // The failure's text with what it left in the target.
+  std::string AfterFailure(std::string failure, bool connection_lost);
+  void FinishReport(const std::string& failure);
+  std::string SuccessText() const;
+  void OnTextCut(const target::Field& field, std::string_view table, std::string_view before,
+                 std::string_view after);
+  ReportKeeper::Where WhereIn(const stages::Stage& stage);
+  // After every record: a stop asked for ends the run there.
+  void StopIfAsked();
+
+  // StageProgress of the import itself: to the report and the observer.
+  void RecordsToWalk(int32_t count) override { observer_.RecordsToWalk(count); }
+  void RecordDone() override;
+  void ProductDropped(const std::string& code, const std::string& reason) override;
+  void StockZeroed(const std::string& code, const std::string& reason) override;
+  void ValueLeftOut(std::string_view table, std::string_view column, std::string_view value,
+                    std::string_view stored) override;
+
+  RunObserver& observer_;
+  RunInputs inputs_;
+  stages::ImportComponents components_;
+  // The legacy tables in the order the run points them at the folder.
+  const std::vector<legacy::LegacyTable*> legacy_tables_ = stages::LegacyTablesOf(components_);
+  RunOutcome outcome_ = RunOutcome::kNotRun;
+  std::atomic<Phase> phase_{Phase::kChecking};
+  RunReport report_;
+  ReportKeeper keeper_{report_};
+  const stages::Stage* current_stage_ = nullptr;
+  // Tables left without rows after the purge (default mode), one text each.
+  std::vector<std::string> emptied_tables_;
+  // The rows each target table whose legacy table has no record held
+  // before the run.
+  std::map<std::string, int64_t, std::less<>> rows_before_;
+  // Set by AfterFailure: the failed run left the target as it was.
+  bool changed_nothing_ = false;
+  // The operator's stop request reached the run (read by another thread).
+  std::atomic<bool> stop_seen_{false};
+};
+
+// The check's and the dress rehearsal's face towards the operator: one step
+// with one walk over every record of every walked table, the stages' own
+// walks folded into it. Drops are kept in the report, not told as they come:
+// the real run will tell them.
+class ImportRun::Impl::WholeWalk final : public stages::StageProgress {
+ public:
+  WholeWalk(Impl& run, const char* caption) : run_(run) {
+    int64_t total = 0;
+    for (const stages::Stage& stage : stages::StageTable()) {
+      if (stage.walks != nullptr) total += (run.components_.*stage.walks).RecordCount();
+    }
+    run.observer_.StepStarted(caption);
+    run.observer_.RecordsToWalk(static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)));
+  }
+  void RecordsToWalk(int32_t) override {}
+  void RecordDone() override { run_.RecordDone(); }
+  void ProductDropped(const std::string& code, const std::string& reason) override {
+    run_.keeper_.Dropped(code, OneLine(reason));
+  }
+  void StockZeroed(const std::string& code, const std::string& reason) override {
+    run_.keeper_.StockZeroed(code, OneLine(reason));
+  }
+  void ValueLeftOut(std::string_view table, std::string_view column, std::string_view value,
+                    std::string_view stored) override {
+    run_.ValueLeftOut(table, column, value, stored);
+  }
+
+ private:
+  Impl& run_;
+};
+
+}  // namespace sorvan

@@ -1,0 +1,67 @@
+// The two rehearsals before the purge: every stage through a writer that
+// only checks (also the dry run), and, in the default mode, the purge and
+// every row on the server in the run's transaction, rolled back.
+#include <algorithm>
+
+#include "app/import_run_impl.h"
+#include "target/maintenance.h"
+#include "target/rehearsal_writer.h"
+#include "target/target_checks.h"
+
+namespace sorvan {
+
+void ImportRun::Impl::Rehearse() {
+  report_.figures_from = FiguresFrom::kCheck;
+  WholeWalk walk(*this, kRehearsalCaption);
+  target::Connection& connection = components_.IB_Torvale;
+  target::RehearsalWriter writer(connection);
+  // The datasets must never outlive their writer's statements.
+  struct BackToServer {
+    stages::ImportComponents& c;
+    ~BackToServer() { stages::WriteThrough(c, c.ServerRows); }
+  } back{components_};
+  for (const stages::Stage& stage : stages::StageTable()) {
+    const auto& written = stage.target->columns;
+    for (const std::string& column : target::UniqueColumns(connection, stage.Table())) {
+      if (std::find(written.begin(), written.end(), column) == written.end()) continue;
+      const bool key = column == kKeyColumn;
+      // The clients' keys are numbered by the run; a walk never repeats them.
+      if (key && stage.key_field.empty()) continue;
+      // Products keep their guard: a repeated value drops that record.
+      writer.CheckUnique(stage.Table(), column, key ? stage.key_field : std::string_view(),
+                         stage.target == &target::kDestProdutos);
+    }
+  }
+  stages::WriteThrough(components_, writer);
+
+  for (const stages::Stage& stage : stages::StageTable()) {
+    if (stage.walks != nullptr) {
+      legacy::LegacyTable& table = components_.*stage.walks;
+      writer.SetSource([&table] { return table.RecNo(); }, table.FileLabel());
+    }
+    RunStage(stage, walk, writer);
+  }
+  components_.QCadDesconto.Prepare();
+  target::PrepareMaintenanceStatements(components_.QExec, stages::PurgeOrder(), stages::GeneratorOrder());
+}
+
+void ImportRun::Impl::DressRehearsal() {
+  ReportKeeper::PhaseTimer timer(keeper_, RunStep::kRehearsal);
+  WholeWalk walk(*this, kDressRehearsalCaption);
+  target::Transaction& tr = components_.IB_Torvale.DefaultTransaction();
+  // Nothing of the rehearsal may be committed: the per-row commits are held
+  // back until it has been rolled back.
+  struct HoldCommits {
+    target::Transaction& tr;
+    explicit HoldCommits(target::Transaction& t) : tr(t) { tr.SetAutoCommit(false); }
+    ~HoldCommits() { tr.SetAutoCommit(true); }
+  } hold(tr);
+  keeper_.ClearTables();  // the server's verdict replaces the check's
+  report_.figures_from = FiguresFrom::kRehearsal;
+  target::RunPurgeStatements(components_.QExec, stages::PurgeOrder());
+  stages::WriteThrough(components_, components_.ServerRows);
+  for (const stages::Stage& stage : stages::StageTable()) RunStage(stage, walk, components_.ServerRows);
+  tr.RollbackRetaining();
+}
+
+}  // namespace sorvan
