@@ -69,7 +69,7 @@ class ImportRun::Impl final : private stages::StageProgress {
   // its commits held back, then rolled back (keeping the reservation).
   void DressRehearsal();
   // Runs one stage, keeping its figures in the report.
-  void RunStage(const stages::Stage& stage, stages::StageProgress& progress, const target::RowWriter& writer);
+  void RunStage(const stages::Stage& stage, stages::StageProgress& progress, target::RowWriter& writer);
   // A stage that read records but wrote no row because every one was
   // dropped: a loss is never a success. Before the purge and in the
   // all-or-nothing mode it fails at once; after the purge in the default
@@ -263,23 +263,32 @@ ReportKeeper::Where ImportRun::Impl::WhereIn(const stages::Stage& stage) {
 }
 
 void ImportRun::Impl::RunStage(const stages::Stage& stage, stages::StageProgress& progress,
-                               const target::RowWriter& writer) {
+                               target::RowWriter& writer) {
   const int64_t rows_before = writer.Rows(stage.Table());
+  const int64_t executions_before = writer.Executions(stage.Table());
   keeper_.StartTable(stage.Table(), WhereIn(stage));
   current_stage_ = &stage;
   struct EndTable {
     Impl& run;
     const target::RowWriter& writer;
     std::string_view table;
-    int64_t before;
+    int64_t rows, executions;
     ~EndTable() {
-      run.keeper_.EndTable(writer.Rows(table) - before);
+      run.keeper_.EndTable(writer.Rows(table) - rows, writer.Executions(table) - executions);
       run.current_stage_ = nullptr;
     }
   };
   {
-    EndTable end{*this, writer, stage.Table(), rows_before};
-    stage.body(components_, progress);
+    EndTable end{*this, writer, stage.Table(), rows_before, executions_before};
+    // Rows held back for blocks are sent before the table's figures close.
+    writer.SetRowSource(stages::RowSourceOf(stage, components_, progress));
+    try {
+      stage.body(components_, progress);
+      writer.Flush();
+    } catch (...) {
+      writer.Discard();
+      throw;
+    }
   }
   CheckStageWroteRows(stage, report_.tables.back());
 }

@@ -91,6 +91,9 @@ void ImportaProdutos(ImportComponents& c, StageProgress& p) {
         reason += " (campo " + std::string(c.OrigProdutos.LastFieldRead()) + ", registro " +
                   std::to_string(c.OrigProdutos.RecNo()) + ")";
       }
+      // Products held back before this one are settled first, so drops are
+      // told in the order of their records.
+      d.SendHeldRows();
       p.ProductDropped(codigo, reason);
     }
   });
