@@ -108,19 +108,32 @@ void BlockInsert::Flush() {
   if (held_.empty()) return;
   // Taken out first: settling a refusal may flush again.
   const std::vector<Row> rows = std::exchange(held_, {});
-  if (rows.size() > 1) {
-    if (PreparedWrite* block = Block(rows.size())) {
-      try {
-        SendBlock(*block, rows);
-        return;
-      } catch (const RunStopped&) {
-        throw;  // nothing more can be sent, or the operator stopped the run
-      } catch (const Failure&) {
-        // Some row of the block was refused; the server undid the block whole.
-      }
-    }
+  Send(rows);
+}
+
+void BlockInsert::Send(std::span<const Row> rows) {
+  if (rows.size() == 1) {
+    SendOne(rows.front());
+    return;
   }
-  for (const Row& row : rows) SendOne(row);
+  PreparedWrite* block = Block(rows.size());
+  if (block == nullptr) {
+    for (const Row& row : rows) SendOne(row);
+    return;
+  }
+  try {
+    SendBlock(*block, rows);
+    return;
+  } catch (const RunStopped&) {
+    throw;  // nothing more can be sent, or the operator stopped the run
+  } catch (const Failure&) {
+    // Some row of the block was refused; the server undid the block whole.
+  }
+  // Each half again, down to the refused row alone: a refusal costs a few
+  // executions, not one per row of its block.
+  const size_t half = rows.size() / 2;
+  Send(rows.first(half));
+  Send(rows.subspan(half));
 }
 
 PreparedWrite* BlockInsert::Block(size_t rows) {
@@ -151,7 +164,7 @@ PreparedWrite* BlockInsert::Block(size_t rows) {
   return it->second ? &*it->second : nullptr;
 }
 
-void BlockInsert::SendBlock(PreparedWrite& block, const std::vector<Row>& rows) {
+void BlockInsert::SendBlock(PreparedWrite& block, std::span<const Row> rows) {
   Message& params = block.params;
   const Message& single = single_.params;
   const size_t n = single.Count();

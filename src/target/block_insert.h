@@ -9,9 +9,10 @@
 // refusal reaches the caller of Execute.
 //
 // A block is one statement: when one of its INSERTs fails the server undoes
-// the whole block, and its rows are then sent one at a time. Each row the
-// server refuses so goes to the row source's `refused` with the legacy
-// record it came from; what that throws ends the run. Rows are counted once
+// the whole block, and its rows are sent again, each half as a block of its
+// own, down to single rows. Each row the server refuses alone goes to the
+// row source's `refused` with the legacy record it came from; what that
+// throws ends the run. Rows are sent in the order they were posted. Rows are counted once
 // the server has taken them; every execution sent is counted.
 //
 // The Connection, the counters, the RowSource and the list of live blocks
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,7 +69,9 @@ class BlockInsert final : public RowStatement {
   // The block statement for `rows` rows, prepared on first need; null when
   // the server will not take it (those rows then go one by one).
   PreparedWrite* Block(size_t rows);
-  void SendBlock(PreparedWrite& block, const std::vector<Row>& rows);
+  // Sends `rows` as one block, or when refused as smaller ones.
+  void Send(std::span<const Row> rows);
+  void SendBlock(PreparedWrite& block, std::span<const Row> rows);
   void SendOne(const Row& row);
 
   Connection& connection_;

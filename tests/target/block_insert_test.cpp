@@ -1,6 +1,6 @@
 // Rows in blocks against rows one by one: the same rows posted through a
 // dataset with each row committed at once and with one transaction (rows
-// held back and sent in blocks) land the same, row for row, with the same
+// held back and sent in blocks, a refused block again in halves) land the same, row for row, with the same
 // refusals told for the same records; the executions counted show the
 // blocks were sent.
 #include "target/block_insert.h"
@@ -116,7 +116,8 @@ std::vector<Item> Codes(std::initializer_list<const char*> codes) {
 
 TEST_F(BlockInsertTest, BlocksLandRowForRowAsRowsOneByOne) {
   const Case cases[] = {
-      // The block fails whole; its four rows are resent one by one, then E alone.
+      // The block fails whole and is sent again in halves: A B as one, then
+      // RECUSE and D alone; E alone at the end.
       {"a refused row in the middle of a block", &kItens, Codes({"A", "B", "RECUSE", "D", "E"}), 6},
       {"a repeated key in a block: the first stays", &kItens, Codes({"A", "B", "A", "C"}), 5},
       {"a block boundary on the last row", &kItens, Codes({"A", "B", "C", "D", "E", "F", "G", "H"}), 2},
