@@ -86,7 +86,10 @@ std::string TypeText(const MessageItem& item) {
     case SQL_TYPE_TIME: return "TIME";
     default: break;
   }
-  if (item.scale < 0) return "NUMERIC(18," + std::to_string(-item.scale) + ")";
+  if (item.scale < 0) {  // the precision that keeps the same storage
+    const char* digits = item.type == SQL_SHORT ? "4" : item.type == SQL_LONG ? "9" : "18";
+    return "NUMERIC(" + std::string(digits) + "," + std::to_string(-item.scale) + ")";
+  }
   return item.type == SQL_SHORT ? "SMALLINT" : item.type == SQL_LONG ? "INTEGER" : "BIGINT";
 }
 
@@ -228,7 +231,9 @@ int main(int argc, char** argv) {
     }
     auto send_rows = [&](size_t t) {
       RowStatement& s = *inserts[t];
-      if (s.Params().BufferSize() != tables[t].rows.front().BufferSize()) throw Failure("layouts differ");
+      if (s.Params().BufferSize() != tables[t].rows.front().BufferSize()) {
+        throw Failure("the rows of " + std::string(definitions[t]->table) + " do not fit its statement");
+      }
       for (Message& m : tables[t].rows) {
         std::memcpy(s.Params().Buffer(), m.Buffer(), m.BufferSize());
         s.Execute();
