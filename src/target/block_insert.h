@@ -33,10 +33,6 @@
 
 namespace sorvan::target {
 
-// Rows per block at most: blocks of 8 to 32 rows were measured fastest;
-// larger ones grow the prepare and the message more than they save.
-inline constexpr size_t kRowsPerBlock = 32;
-
 struct WriteCounters {
   int64_t& rows;
   int64_t& executions;

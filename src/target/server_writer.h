@@ -7,6 +7,7 @@
 // The Connection must outlive the writer and every statement it prepares.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "target/connection.h"
@@ -16,11 +17,15 @@ namespace sorvan::target {
 
 class BlockInsert;
 
+// Rows per block at most: blocks of 8 to 32 rows were measured fastest;
+// larger ones grow the prepare and the message more than they save.
+inline constexpr size_t kRowsPerBlock = 32;
+
 class ServerWriter final : public RowWriter {
  public:
-  // `rows_per_block`: at most this many rows per block (kRowsPerBlock in
-  // target/block_insert.h); 1 sends every row by itself.
-  explicit ServerWriter(Connection& connection, size_t rows_per_block = 32)
+  // `rows_per_block`: at most this many rows per block; 1 sends every row
+  // by itself.
+  explicit ServerWriter(Connection& connection, size_t rows_per_block = kRowsPerBlock)
       : connection_(connection), rows_per_block_(rows_per_block) {}
   ~ServerWriter() override;
 
