@@ -1,11 +1,16 @@
-// sorvan-bench-limit DSN retain|single|block SCALE: the floor under the import on
-// the same server and rows. Each of the six tables gets its rows through its
-// prepared INSERT (the datasets' own text), every parameter bound, values
-// precomputed in memory before the clock starts (no reading, no conversion);
-// then one execution of the discount statement per agreement. `retain`
-// commits (retaining) after every row, as the import's default mode does;
-// `single` commits once at the end; `block` too, sending the rows in blocks
-// of one EXECUTE BLOCK each (bench/block_writer.h). Password from ISC_PASSWORD.
+// sorvan-bench-limit DSN retain|single|block|server SCALE: the floor under the
+// import on the same server and rows. Each of the six tables gets its rows
+// through its prepared INSERT (the datasets' own text), every parameter bound,
+// values precomputed in memory before the clock starts (no reading, no
+// conversion); then one execution of the discount statement per agreement.
+// `retain` commits (retaining) after every row, as the import's default mode
+// does; `single` commits once at the end; `block` too, with the import's
+// own writer sending the rows in blocks (target/block_insert.h); `server`
+// has the server insert the rows itself: they are first loaded into a global
+// temporary table per table (not timed), then one INSERT ... SELECT per table
+// copies them, in one transaction. Prints each table's time, and the
+// executions and blocks sent. Password from ISC_PASSWORD.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +21,8 @@
 
 #include "bench/bench_store.h"
 #include "core/currency.h"
+#include "core/failure.h"
+#include "target/block_insert.h"
 #include "target/connection.h"
 #include "target/dataset_statements.h"
 #include "target/discount_statement.h"
@@ -23,7 +30,6 @@
 #include "target/fb_client.h"
 #include "target/field.h"
 #include "stages/stage_table.h"
-#include "bench/block_writer.h"
 #include "target/maintenance.h"
 #include "target/query.h"
 #include "target/sql_params.h"
@@ -67,30 +73,55 @@ Prepared Prepare(Connection& c, const DatasetDefinition& definition, int32_t cou
   return p;
 }
 
-// Rows per EXECUTE BLOCK in the "block" method (fewer for wide rows: a
-// block's message stays under 64 KB).
-constexpr int kRowsPerBlock = 32;
-
-// Bytes of a parameter row, its values and NULL flags.
-size_t RowBytes(const Message& m) {
-  size_t size = 0;
-  for (size_t i = 0; i < m.Count(); ++i) {
-    size = std::max<size_t>(size, std::max<size_t>(m.Item(i).offset + m.DataSize(i), m.Item(i).null_offset + 2));
+// The SQL type of a parameter, for a table that holds the same values.
+std::string TypeText(const MessageItem& item) {
+  const std::string n = std::to_string(item.length);
+  switch (item.type) {
+    case SQL_VARYING: return "VARCHAR(" + n + ")";
+    case SQL_TEXT: return "CHAR(" + n + ")";
+    case SQL_DOUBLE: return "DOUBLE PRECISION";
+    case SQL_FLOAT: return "FLOAT";
+    case SQL_TIMESTAMP: return "TIMESTAMP";
+    case SQL_TYPE_DATE: return "DATE";
+    case SQL_TYPE_TIME: return "TIME";
+    default: break;
   }
-  return size;
+  if (item.scale < 0) {  // the precision that keeps the same storage
+    const char* digits = item.type == SQL_SHORT ? "4" : item.type == SQL_LONG ? "9" : "18";
+    return "NUMERIC(" + std::string(digits) + "," + std::to_string(-item.scale) + ")";
+  }
+  return item.type == SQL_SHORT ? "SMALLINT" : item.type == SQL_LONG ? "INTEGER" : "BIGINT";
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}
+
+// The global temporary table that holds `definition`'s rows for the
+// `server` method: the columns its stage sets, typed as the INSERT's
+// parameters.
+std::string StagingTable(const DatasetDefinition& definition) { return "BENCH_" + std::string(definition.table); }
+
+void RunSql(Connection& c, const std::string& sql) {
+  Query q(c);
+  q.SetSQL(sql);
+  q.ExecSQL();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "uso: sorvan-bench-limit DSN retain|single|block ESCALA\n";
+  const std::string mode = argc == 4 ? argv[2] : "";
+  if (mode != "retain" && mode != "single" && mode != "block" && mode != "server") {
+    std::cerr << "uso: sorvan-bench-limit DSN retain|single|block|server ESCALA\n";
     return 64;
   }
   const std::string dsn = argv[1];
-  const bool retain = std::string(argv[2]) == "retain";
-  // The rows of one transaction sent in blocks (see target/batch_writer.h).
-  const bool blocks = std::string(argv[2]) == "block";
+  const bool retain = mode == "retain";
+  const bool blocks = mode == "block";
+  const bool server = mode == "server";
   const auto size = bench::SizeAt(std::atof(argv[3]));
   try {
     Connection c;
@@ -159,36 +190,73 @@ int main(int argc, char** argv) {
       for (const char* col : {"NOME", "ENDERECO", "BAIRRO", "CIDADE"}) set(col).AsString("CONVÊNIO");
       set("ESTADO").AsString("MG");
     }));
-    ServerWriter writer(c);
+    // One row per execution in `retain` and `single`; in blocks otherwise.
+    ServerWriter writer(c, blocks || server ? kRowsPerBlock : 1);
     DiscountStatement discount(writer);
     discount.Prepare();
-
     Transaction& tr = c.DefaultTransaction();
-    bench::BatchWriter block_writer(c, kRowsPerBlock);
-    std::vector<std::unique_ptr<RowStatement>> block_statements;
-    if (blocks) {
-      for (const DatasetDefinition* d : {&kDestClientes, &kDestProdutos, &kDestSecao, &kDestSubSecao,
-                                         &kDestFornecedores, &kDestConvenios}) {
-        block_statements.push_back(
-            block_writer.PrepareWrite(d->table, ToPositional(JoinLines(GenerateStatements(*d).insert))));
+    const DatasetDefinition* definitions[] = {&kDestClientes, &kDestProdutos, &kDestSecao,
+                                              &kDestSubSecao, &kDestFornecedores, &kDestConvenios};
+
+    // Where each table's rows are written: its INSERT, or for `server` the
+    // staging table, loaded here before the clock starts.
+    std::vector<std::unique_ptr<RowStatement>> inserts;
+    std::vector<std::string> copies;  // `server`: each table's INSERT ... SELECT
+    for (size_t t = 0; t < tables.size(); ++t) {
+      const DatasetDefinition& d = *definitions[t];
+      const std::string table(d.table);
+      PositionalSql sql = ToPositional(JoinLines(GenerateStatements(d).insert));
+      if (server) {
+        const Message& params = tables[t].rows.front();
+        std::vector<std::string> columns, markers, selected;
+        for (size_t k = 0; k < params.Count(); ++k) {
+          columns.push_back(tables[t].names[k] + " " + TypeText(params.Item(k)));
+          markers.push_back("?");
+        }
+        for (std::string_view column : d.columns) {
+          const bool set = std::find(tables[t].names.begin(), tables[t].names.end(), column) != tables[t].names.end();
+          selected.push_back(set ? std::string(column) : "NULL");
+        }
+        RunSql(c, "CREATE GLOBAL TEMPORARY TABLE " + StagingTable(d) + " (" + Joined(columns) +
+                      ") ON COMMIT PRESERVE ROWS");
+        tr.Commit();
+        std::vector<std::string> all(d.columns.begin(), d.columns.end());
+        copies.push_back("INSERT INTO " + table + " (" + Joined(all) + ") SELECT " + Joined(selected) + " FROM " +
+                         StagingTable(d));
+        sql = PositionalSql{"INSERT INTO " + StagingTable(d) + " (" + Joined(tables[t].names) + ") VALUES (" +
+                                Joined(markers) + ")",
+                            tables[t].names};
       }
+      inserts.push_back(writer.PrepareRowInsert(server ? StagingTable(d) : table, sql));
     }
+    auto send_rows = [&](size_t t) {
+      RowStatement& s = *inserts[t];
+      if (s.Params().BufferSize() != tables[t].rows.front().BufferSize()) {
+        throw Failure("the rows of " + std::string(definitions[t]->table) + " do not fit its statement");
+      }
+      for (Message& m : tables[t].rows) {
+        std::memcpy(s.Params().Buffer(), m.Buffer(), m.BufferSize());
+        s.Execute();
+      }
+      writer.Flush();
+    };
+    if (server) {
+      for (size_t t = 0; t < tables.size(); ++t) send_rows(t);
+      tr.Commit();  // the staging tables keep their rows
+    }
+
     int64_t rows = 0;
     const auto t0 = Clock::now();
     for (size_t t = 0; t < tables.size(); ++t) {
-      Prepared& p = tables[t];
-      for (Message& m : p.rows) {
-        if (blocks) {
-          RowStatement& s = *block_statements[t];
-          std::memcpy(s.Params().Buffer(), m.Buffer(), RowBytes(m));
-          s.Execute();
-        } else {
-          Checked([&](ThrowStatusWrapper* st) { p.statement->execute(st, tr.Handle(), m.Metadata(), m.Buffer(), nullptr, nullptr); });
-          tr.Changed();
-        }
-        ++rows;
+      const auto start = Clock::now();
+      if (server) {
+        RunSql(c, copies[t]);
+      } else {
+        send_rows(t);
       }
-      block_writer.Flush();
+      rows += static_cast<int64_t>(tables[t].rows.size());
+      std::printf("limit_table %s %zu %.2f\n", std::string(definitions[t]->table).c_str(), tables[t].rows.size(),
+                  std::chrono::duration<double>(Clock::now() - start).count());
     }
     for (int32_t i = 0; i < size.convenios; i += 2) {  // about half the agreements carry a discount
       discount.ParamByName("CONVENIO").AsInteger(i + 1);
@@ -197,8 +265,18 @@ int main(int argc, char** argv) {
     }
     if (!retain) tr.Commit();
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    std::printf("limit_mode %s\nlimit_rows %lld\nlimit_seconds %.2f\nlimit_rows_per_s %.0f\n", argv[2],
+    // What was sent, to show the method measured was the one taken (for
+    // `server`, the load of the staging tables before the clock started).
+    int64_t executions = 0, block_count = 0;
+    for (const DatasetDefinition* d : definitions) {
+      const std::string table = server ? StagingTable(*d) : std::string(d->table);
+      executions += writer.Executions(table);
+      block_count += writer.Blocks(table);
+    }
+    std::printf("limit_mode %s\nlimit_rows %lld\nlimit_seconds %.2f\nlimit_rows_per_s %.0f\n", mode.c_str(),
                 static_cast<long long>(rows), seconds, rows / seconds);
+    std::printf("limit_executions %lld\nlimit_blocks %lld\n", static_cast<long long>(executions),
+                static_cast<long long>(block_count));
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";
     return 1;

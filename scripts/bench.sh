@@ -8,6 +8,9 @@
 # limits measured on the same rows with the same client API:
 #   (a) import, one commit per row          (b) limit: prepared INSERTs, commit retaining per row
 #   (a') import, --transacao-unica           (c) limit: prepared INSERTs, one commit
+#   (c') limit: the same rows in blocks, one commit (the import's own writer)
+#   (f) floor: the server inserting the same rows itself, one INSERT ... SELECT
+#       per table from a global temporary table loaded before the clock starts
 #   (r) the check before the purge ("Verificando os dados..."), part of (a')
 #   (e) the dress rehearsal of (a) ("Testando cada linha..."), on an empty
 #       target and on a re-import over the first import's rows
@@ -59,12 +62,13 @@ import_run() {  # $1 = label, $2... extra options; prints stage lines and totals
   local out=$WORK/import-$1.txt start end
   start=$(date +%s.%N)
   /usr/bin/time -f "peak_kb %M" -o "$WORK/time-$1.txt" \
-    "$BUILD/importacao-sorvan" --servidor 127.0.0.1 --banco "$DB" "${@:2}" "$LEGADO" >"$out" 2>"$WORK/err-$1.txt" || true
+    "$BUILD/importacao-sorvan" --servidor 127.0.0.1 --banco "$DB" --relatorio "$WORK/report-$1.json" "${@:2}" \
+    "$LEGADO" >"$out" 2>"$WORK/err-$1.txt" || true
   end=$(date +%s.%N)
   echo "$(echo "$end - $start" | bc)" > "$WORK/seconds-$1.txt"
 }
 
-echo "== scripts/bench.sh $SIZE: $(nproc) cores, forced writes $([ "$FW" = 1 ] && echo ON || echo OFF)"
+echo "== scripts/bench.sh $SIZE: $(nproc) cores, forced writes $([ "$FW" = 1 ] && echo ON || echo OFF), load $(cut -d" " -f1-3 /proc/loadavg)"
 import_run perrow
 import_run reimport
 new_db
@@ -76,6 +80,8 @@ new_db
 LIMIT_C=$("$BUILD/sorvan-bench-limit" "127.0.0.1:$DB" single "$SIZE")
 new_db
 LIMIT_CB=$("$BUILD/sorvan-bench-limit" "127.0.0.1:$DB" block "$SIZE")
+new_db
+LIMIT_F=$("$BUILD/sorvan-bench-limit" "127.0.0.1:$DB" server "$SIZE")
 READ=$("$BUILD/sorvan-bench-read" "$LEGADO")
 # The same from a cold file cache, where the system lets us empty it.
 COLD_RAW= COLD_READ=
@@ -87,7 +93,7 @@ fi
 
 val() { echo "$1" | awk -v k="$2" '$1==k {print $2}'; }
 rows_b=$(val "$LIMIT_B" limit_rows); secs_b=$(val "$LIMIT_B" limit_seconds)
-secs_c=$(val "$LIMIT_C" limit_seconds); secs_cb=$(val "$LIMIT_CB" limit_seconds)
+secs_c=$(val "$LIMIT_C" limit_seconds); secs_cb=$(val "$LIMIT_CB" limit_seconds); secs_f=$(val "$LIMIT_F" limit_seconds)
 secs_a=$(cat "$WORK/seconds-perrow.txt"); secs_a1=$(cat "$WORK/seconds-single.txt")
 secs_a2=$(cat "$WORK/seconds-reimport.txt")
 secs_e=$(awk '/^Testando cada linha/ {print $(NF-1)}' "$WORK/import-perrow.txt")
@@ -113,6 +119,7 @@ printf '%-44s %10.1f %12.0f\n' "(b) limit, commit retaining per row" "$secs_b" "
 printf '%-44s %10.1f %12.0f %10.1f\n' "(a') import, --transacao-unica" "$secs_a1" "$(echo "$rows_b / $secs_a1" | bc -l)" "$(echo "$peak_a1/1024" | bc -l)"
 printf '%-44s %10.1f %12.0f\n' "(c) limit, one commit" "$secs_c" "$(val "$LIMIT_C" limit_rows_per_s)"
 printf '%-44s %10.1f %12.0f\n' "(c') limit, one commit, rows in blocks" "$secs_cb" "$(val "$LIMIT_CB" limit_rows_per_s)"
+printf '%-44s %10.1f %12.0f\n' "(f) floor, the server inserting the rows" "$secs_f" "$(val "$LIMIT_F" limit_rows_per_s)"
 printf '%-44s %10.2f\n' "(r) check before the purge, in (a')" "$secs_r"
 printf '%-44s %10.2f\n' "(e) dress rehearsal, in (a), empty target" "$secs_e"
 printf '%-44s %10.2f\n' "(e2) dress rehearsal, in (a2), re-import" "$secs_e2"
@@ -125,10 +132,31 @@ if [ -n "$COLD_READ" ]; then
   printf '%-44s %10.3f %12s  (%s MB/s)\n' "    cold cache: raw sequential read" "$(val "$COLD_RAW" raw_seconds)" "" "$(val "$COLD_RAW" raw_mb_per_s)"
 fi
 echo
+# Executions sent, to show which path each figure measured.
+execs() { grep -o '"tabela": "[A-Z]*"[^}]*"execucoes": [0-9]*' "$WORK/report-$1.json" 2>/dev/null |
+  sed 's/"tabela": "\([A-Z]*\)".*"linhas": \([0-9]*\).*"linhas_nao_gravadas": \([0-9]*\).*"execucoes": \([0-9]*\)/\1 \2 \3 \4/' |
+  awk '{printf "%s%s %d rows %d executions", (NR>1?"; ":""), $1, $2+$3, $4}'; }
+echo "executions (a') --transacao-unica: $(execs single)"
+echo "executions (a)  one commit per row: $(execs perrow)"
+for m in B C CB F; do
+  v="LIMIT_$m"; echo "executions limit $(val "${!v}" limit_mode): $(val "${!v}" limit_executions) ($(val "${!v}" limit_blocks) blocks)"
+done
+echo
+echo "per table, rows/s (seconds): the stage in (a) and (a'), beside the limits on the same table"
+printf '    %-14s %18s %18s %18s %18s %18s %18s\n' table "(a) per row" "(b) retain" "(a') one tr." "(c) one tr." "(c') blocks" "(f) server"
+stage_secs() { awk '/^Importando .* registros em/ {print $(NF-1)}' "$WORK/import-$1.txt"; }
+table_secs() { echo "$1" | awk '$1=="limit_table" && $2!="SECAO" {print $2, $3, $4}'; }
+paste -d' ' <(table_secs "$LIMIT_B") <(stage_secs perrow) <(stage_secs single) \
+  <(table_secs "$LIMIT_C" | cut -d' ' -f3) <(table_secs "$LIMIT_CB" | cut -d' ' -f3) <(table_secs "$LIMIT_F" | cut -d' ' -f3) |
+  awk '{r=$2; printf "    %-14s", $1; n=split($4" "$3" "$5" "$6" "$7" "$8, s, " ");
+        for (i=1;i<=n;i++) printf " %9.0f (%6.2f)", (s[i]>0?r/s[i]:0), s[i]; printf "\n"}'
+echo
 [ -z "$COLD_READ" ] || printf 'cold cache: read/raw %.2f\n' "$(echo "$(val "$COLD_READ" read_seconds) / $(val "$COLD_RAW" raw_seconds)" | bc -l)"
 printf 'ratios: import/(b) %.2f   re-import/(b) %.2f   dress rehearsal/(a) %.3f   in re-import/(a2) %.3f\n' \
   "$(echo "$secs_a / $secs_b" | bc -l)" "$(echo "$secs_a2 / $secs_b" | bc -l)" "$(echo "$secs_e / $secs_a" | bc -l)" \
   "$(echo "$secs_e2 / $secs_a2" | bc -l)"
-printf '        single-transaction import/(c) %.2f   blocks (c\x27)/(c) %.2f   check/(a\x27) %.3f   read/raw %.2f\n' \
-  "$(echo "$secs_a1 / $secs_c" | bc -l)" "$(echo "$secs_cb / $secs_c" | bc -l)" "$(echo "$secs_r / $secs_a1" | bc -l)" \
-  "$(echo "$(val "$READ" read_seconds) / $(val "$READ" raw_seconds)" | bc -l)"
+printf '        all-or-nothing import/(f) %.2f   all-or-nothing import/(c) %.2f   blocks (c\x27)/(c) %.2f   (f)/(c) %.2f\n' \
+  "$(echo "$secs_a1 / $secs_f" | bc -l)" "$(echo "$secs_a1 / $secs_c" | bc -l)" "$(echo "$secs_cb / $secs_c" | bc -l)" \
+  "$(echo "$secs_f / $secs_c" | bc -l)"
+printf '        check/(a\x27) %.3f   read/raw %.2f   load: %s\n' "$(echo "$secs_r / $secs_a1" | bc -l)" \
+  "$(echo "$(val "$READ" read_seconds) / $(val "$READ" raw_seconds)" | bc -l)" "$(cut -d' ' -f1-3 /proc/loadavg)"

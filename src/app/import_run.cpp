@@ -228,8 +228,9 @@ ReportKeeper::Where ImportRun::Impl::WhereIn(const stages::Stage& stage) {
 }
 
 void ImportRun::Impl::RunStage(const stages::Stage& stage, stages::StageProgress& progress,
-                               const target::RowWriter& writer) {
+                               target::RowWriter& writer) {
   const int64_t rows_before = writer.Rows(stage.Table());
+  const int64_t executions_before = writer.Executions(stage.Table());
   keeper_.StartTable(stage.Table(), WhereIn(stage));
   if (const auto held = rows_before_.find(stage.Table()); held != rows_before_.end()) {
     report_.tables.back().rows_before = held->second;
@@ -239,15 +240,23 @@ void ImportRun::Impl::RunStage(const stages::Stage& stage, stages::StageProgress
     Impl& run;
     const target::RowWriter& writer;
     std::string_view table;
-    int64_t before;
+    int64_t rows, executions;
     ~EndTable() {
-      run.keeper_.EndTable(writer.Rows(table) - before);
+      run.keeper_.EndTable(writer.Rows(table) - rows, writer.Executions(table) - executions);
       run.current_stage_ = nullptr;
     }
   };
   {
-    EndTable end{*this, writer, stage.Table(), rows_before};
-    stage.body(components_, progress);
+    EndTable end{*this, writer, stage.Table(), rows_before, executions_before};
+    // Rows held back for blocks are sent before the table's figures close.
+    writer.SetRowSource(stages::RowSourceOf(stage, components_, progress));
+    try {
+      stage.body(components_, progress);
+      writer.Flush();
+    } catch (...) {
+      writer.Discard();
+      throw;
+    }
   }
   CheckStageWroteRows(stage, report_.tables.back());
 }

@@ -68,7 +68,7 @@ class ImportRun::Impl final : private stages::StageProgress {
   // its commits held back, then rolled back (keeping the reservation).
   void DressRehearsal();
   // Runs one stage, keeping its figures in the report.
-  void RunStage(const stages::Stage& stage, stages::StageProgress& progress, const target::RowWriter& writer);
+  void RunStage(const stages::Stage& stage, stages::StageProgress& progress, target::RowWriter& writer);
   // A stage that read records but wrote no row because every one was
   // dropped: a loss is never a success. Before the purge and in the
   // all-or-nothing mode it fails at once; after the purge in the default

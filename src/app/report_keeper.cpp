@@ -17,9 +17,10 @@ void ReportKeeper::StartTable(std::string_view table, Where where) {
   started_ = std::chrono::steady_clock::now();
 }
 
-void ReportKeeper::EndTable(int64_t rows) {
+void ReportKeeper::EndTable(int64_t rows, int64_t executions) {
   if (!current_) return;
   current_->rows = rows;
+  current_->executions = executions;
   current_->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   current_->skipped = std::max<int64_t>(0, current_->records - current_->rows - current_->dropped);
   current_ = nullptr;

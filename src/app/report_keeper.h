@@ -29,9 +29,10 @@ class ReportKeeper {
 
   // A table's step begins; its figures go to a new line of the report.
   void StartTable(std::string_view table, Where where);
-  // The step ended (or failed): `rows` written in it, its seconds, and the
-  // records read but neither written nor dropped (skipped on purpose).
-  void EndTable(int64_t rows);
+  // The step ended (or failed): `rows` written in it with `executions` of
+  // statements, its seconds, and the records read but neither written nor
+  // dropped (skipped on purpose).
+  void EndTable(int64_t rows, int64_t executions);
   // Forgets the tables' figures: a later step's replace an earlier one's.
   void ClearTables() { report_.tables.clear(); }
 

@@ -274,7 +274,8 @@ std::string ReportJson(const RunReport& r) {
     // a rehearsal or an import undone.
     out += ", \"registros_lidos\": " + std::to_string(t.records) +
            ", \"linhas\": " + std::to_string(r.rows_committed ? t.rows : 0) +
-           ", \"linhas_nao_gravadas\": " + std::to_string(r.rows_committed ? 0 : t.rows);
+           ", \"linhas_nao_gravadas\": " + std::to_string(r.rows_committed ? 0 : t.rows) +
+           ", \"execucoes\": " + std::to_string(t.executions);
     out += ", \"descartados\": " + std::to_string(t.dropped) + ", \"ignorados\": " + std::to_string(t.skipped);
     out += ", \"estoque_zerado\": " + std::to_string(t.stock_zeroed);
     if (t.rows_before >= 0) out += ", \"linhas_antes\": " + std::to_string(t.rows_before);

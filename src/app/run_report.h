@@ -53,6 +53,9 @@ struct TableReport {
   std::string legacy_file;  // empty for the section row
   int64_t records = 0;      // legacy records read
   int64_t rows = 0;         // rows written in the phase the figures come from (see RunReport)
+  // Statements the server executed to write them: one per row, or fewer
+  // when rows went in blocks (one transaction); 0 when only checked.
+  int64_t executions = 0;
   int64_t dropped = 0;
   std::vector<DroppedProduct> dropped_examples;  // the first ten
   int64_t skipped = 0;      // skipped on purpose (agreement 14)

@@ -3,7 +3,9 @@
 // operator through the progress interface, and the stage goes on; a lost
 // connection ends the stage, since every later record would fail with it.
 // A stock quantity that cannot be read or stored is written as 0, and told
-// too: a product never loses its stock silently.
+// too: a product never loses its stock silently. Where rows go in blocks, a
+// product the server refuses when its block is sent is dropped the same way,
+// with the server's reason (RowSourceOf in stage_table.h).
 #include <exception>
 
 #include "core/failure.h"
@@ -93,6 +95,9 @@ void ImportaProdutos(ImportComponents& c, StageProgress& p) {
       } else if (dynamic_cast<const LocatedFailure*>(&e) == nullptr) {
         reason += " (registro " + std::to_string(c.OrigProdutos.RecNo()) + ")";
       }
+      // Products held back before this one are settled first, so drops are
+      // told in the order of their records.
+      d.SendHeldRows();
       p.ProductDropped(codigo, reason);
     }
   });

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/failure.h"
+#include "legacy/field_reader.h"
+
 namespace sorvan::stages {
 namespace {
 
@@ -68,6 +71,28 @@ std::vector<target::Dataset*> DatasetsOf(ImportComponents& c) {
   std::vector<target::Dataset*> datasets;
   for (const Stage& s : kStages) datasets.push_back(&(c.*s.fills));
   return datasets;
+}
+
+target::RowSource RowSourceOf(const Stage& stage, ImportComponents& c, StageProgress& progress) {
+  target::RowSource source;
+  if (stage.walks == nullptr) {
+    source.refused = [](const target::RefusedRow&, const std::exception&) { throw; };
+    return source;
+  }
+  legacy::LegacyTable& walked = c.*stage.walks;
+  source.record = [&walked] { return walked.RecNo(); };
+  if (stage.target == &target::kDestProdutos) {
+    // The product's record guard: the record is dropped, the stage goes on.
+    source.refused = [&progress](const target::RefusedRow& row, const std::exception& e) {
+      progress.ProductDropped(row.key, std::string(e.what()) + " (registro " + std::to_string(row.record) + ")");
+    };
+  } else {
+    // As the record walk words a failure of its record.
+    source.refused = [&walked](const target::RefusedRow& row, const std::exception& e) {
+      throw LocatedFailure(std::string(e.what()) + "\n" + legacy::RecordLocation(walked.FileLabel(), {}, row.record));
+    };
+  }
+  return source;
 }
 
 void WriteThrough(ImportComponents& c, target::RowWriter& writer) {

@@ -60,6 +60,14 @@ std::vector<target::Dataset*> DatasetsOf(ImportComponents& c);
 // Prepare) they write through `writer`, which must outlive that use.
 void WriteThrough(ImportComponents& c, target::RowWriter& writer);
 
+// How the rows of `stage` are told to a writer that settles refusals after
+// the fact (rows sent later in blocks), as the stage's own walk would: the
+// current record of the walked table; a product refused is dropped through
+// `progress` with the server's reason; any other row refused ends the run
+// with the reason and the file and record it came from.
+// `c` and `progress` must outlive the writer's use of it.
+target::RowSource RowSourceOf(const Stage& stage, ImportComponents& c, StageProgress& progress);
+
 void ImportaClientes(ImportComponents& c, StageProgress& p);
 void ImportaProdutos(ImportComponents& c, StageProgress& p);
 void ImportaSecao(ImportComponents& c, StageProgress& p);

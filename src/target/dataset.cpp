@@ -38,6 +38,7 @@ void Dataset::Open() {
 void Dataset::Close() {
   insert_.reset();
   param_column_.clear();
+  sent_.clear();
   fields_.clear();
   row_.reset();
   state_ = dssInactive;
@@ -71,7 +72,7 @@ void Dataset::PrepareInsert() {
     if (column == fields_.size()) throw Failure("Invalid custom DML column reference: " + name);
     mapping.push_back(column);
   }
-  std::unique_ptr<RowStatement> statement = writer_->PrepareWrite(definition_.table, positional);
+  std::unique_ptr<RowStatement> statement = writer_->PrepareRowInsert(definition_.table, positional);
   Message& params = statement->Params();
   for (size_t p = 0; p < params.Count(); ++p) {
     const MessageItem& item = params.Item(p);
@@ -81,18 +82,26 @@ void Dataset::PrepareInsert() {
                     " não tem o tipo da sua coluna");
     }
   }
+  sent_.assign(fields_.size(), false);
+  for (size_t column : mapping) sent_[column] = true;
   insert_ = std::move(statement);
   param_column_ = std::move(mapping);
 }
 
 void Dataset::Post() {
   if (state_ != dssInsert && state_ != dssEdit) throw Failure("Cannot Post current Row");
-  for (const Field& f : fields_) {
+  PrepareInsert();
+  for (size_t c = 0; c < fields_.size(); ++c) {
+    const Field& f = fields_[c];
     if (f.IsNull() && !f.Item().nullable && !f.Item().computed) {
       throw Failure(std::string(definition_.table) + "." + f.Name() + " is a required field");
     }
+    // A value the INSERT would not carry must not be lost unseen.
+    if (!f.IsNull() && !sent_[c]) {
+      throw Failure("A coluna " + std::string(definition_.table) + "." + f.Name() +
+                    " recebeu um valor, mas o INSERT a grava sempre como NULL");
+    }
   }
-  PrepareInsert();
   Message& params = insert_->Params();
   for (size_t p = 0; p < params.Count(); ++p) {
     const size_t c = param_column_[p];
@@ -106,6 +115,10 @@ void Dataset::Post() {
     throw Explained(e, definition_.table);
   }
   state_ = dssBrowse;
+}
+
+void Dataset::SendHeldRows() {
+  if (insert_) writer_->Flush();
 }
 
 void Dataset::Cancel() {

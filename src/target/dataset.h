@@ -1,10 +1,12 @@
 // Dataset: a target table seen as rows to add. Open takes every column's
-// type from the target's description of the SELECT and prepares the INSERT;
-// Append or Insert begins a row with every column NULL; FieldByName sets
-// columns; Post checks the NOT NULL columns, binds every INSERT parameter by
-// name to its column and executes it through the dataset's RowWriter, which
-// decides what an execution does (write and commit, or only check). Posted
-// rows are not kept.
+// type from the target's description of the SELECT and prepares the INSERT
+// (one row of values: its parameters are the columns the stage sets, every
+// other column is named with a literal NULL); Append or Insert begins a row
+// with every column NULL; FieldByName sets columns; Post checks the NOT NULL
+// columns, binds every INSERT parameter by name to its column and executes
+// it through the dataset's RowWriter, which decides what an execution does
+// (write and commit, write later in a block, or only check). Posted rows are
+// not kept.
 // The RowWriter and the definition must outlive the Dataset.
 #pragma once
 
@@ -49,6 +51,9 @@ class Dataset {
   void Post();
   void Cancel();
   DatasetState State() const { return state_; }
+  // Has the writer send the rows it holds back (for a record dropped after
+  // them to be told after theirs).
+  void SendHeldRows();
 
  private:
   void BeginRow();
@@ -61,6 +66,7 @@ class Dataset {
   std::deque<Field> fields_;
   std::unique_ptr<RowStatement> insert_;
   std::vector<size_t> param_column_;  // INSERT parameter -> row column
+  std::vector<bool> sent_;            // row column -> an INSERT parameter takes it
   DatasetState state_ = dssInactive;
   TextCutHook on_cut_;
 };

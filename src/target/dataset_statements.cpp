@@ -1,5 +1,7 @@
 #include "target/dataset_statements.h"
 
+#include <algorithm>
+
 namespace sorvan::target {
 
 DatasetStatements GenerateStatements(const DatasetDefinition& d) {
@@ -16,8 +18,13 @@ DatasetStatements GenerateStatements(const DatasetDefinition& d) {
   s.select.push_back("FROM " + table);
   s.insert.insert(s.insert.begin(), "INSERT INTO " + table + "(");
   s.insert.push_back("VALUES (");
+  // A column the stage never sets is named with a literal NULL: it is
+  // stored NULL (a default the table declares does not apply to a named
+  // column), and the rows carry only the values a stage gives them.
   for (size_t i = 0; i < cols.size(); ++i) {
-    s.insert.push_back("   :" + std::string(cols[i]) + (i + 1 == cols.size() ? ")" : ","));
+    const bool set = std::find(d.set_by_stage.begin(), d.set_by_stage.end(), cols[i]) != d.set_by_stage.end();
+    s.insert.push_back("   " + (set ? ":" + std::string(cols[i]) : std::string("NULL")) +
+                       (i + 1 == cols.size() ? ")" : ","));
   }
   return s;
 }

@@ -1,5 +1,6 @@
 // The statements of a target dataset, generated line by line from its table
-// and column list: SELECT (the row) and INSERT (what Post runs).
+// and column list: SELECT (the row) and INSERT (what Post runs: one row of
+// values, a parameter for each column the stage sets, NULL for the others).
 #pragma once
 
 #include <string>

@@ -191,4 +191,10 @@ std::string Field::StoredText() const {
   return "?";
 }
 
+std::string Field::ComparedText() const {
+  std::string text = StoredText();
+  text.resize(TrimEnd(text, [](char c) { return c == ' '; }).size());
+  return text;
+}
+
 }  // namespace sorvan::target

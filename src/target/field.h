@@ -43,6 +43,9 @@ class Field {
 
   // Reads back what is stored (tests and diagnostics).
   std::string StoredText() const;
+  // The same without the blanks at its end, as the target compares texts
+  // (a key, whatever the length of its column).
+  std::string ComparedText() const;
 
  private:
   void SetText(std::string_view utf8);

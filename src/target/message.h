@@ -44,6 +44,7 @@ class Message {
   Firebird::IMessageMetadata* Metadata() const { return metadata_.get(); }
   unsigned char* Buffer() { return buffer_.data(); }
   const unsigned char* Buffer() const { return buffer_.data(); }
+  size_t BufferSize() const { return buffer_.size(); }
   size_t Count() const { return items_.size(); }
   const MessageItem& Item(size_t i) const { return items_[i]; }
   MessageItem& Item(size_t i) { return items_[i]; }

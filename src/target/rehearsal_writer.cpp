@@ -1,7 +1,6 @@
 #include "target/rehearsal_writer.h"
 
 #include "core/failure.h"
-#include "core/trim.h"
 #include "target/field.h"
 #include "target/server_writer.h"
 
@@ -18,12 +17,7 @@ int IndexOf(const Message& params, std::string_view name) {
   return -1;
 }
 
-std::string KeyText(Message& params, int index) {
-  std::string text = Field(params, static_cast<size_t>(index)).StoredText();
-  // The target compares texts without their trailing blanks.
-  text.resize(TrimEnd(text, [](char c) { return c == ' '; }).size());
-  return text;
-}
+std::string KeyText(Message& params, int index) { return Field(params, static_cast<size_t>(index)).ComparedText(); }
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +31,26 @@ class RowStatement {
   virtual void Execute() = 0;
 };
 
+// A row the server refused after the statement that posted it had returned
+// (a row held back and sent later in a block): its table, its key (CODIGO)
+// as stored, and the legacy record it came from (0: none).
+struct RefusedRow {
+  std::string_view table;
+  std::string key;
+  uint32_t record = 0;
+};
+
+// Where the rows being written come from, for a writer that settles a
+// refused row after the fact: `record` gives the current legacy record when
+// a row is posted; `refused` settles a refusal the way the stage's own
+// record guard would: it returns when the row is settled (a product is
+// dropped) or throws the run's failure. It is called inside the handler of
+// the server's error `e`, so a bare `throw;` passes that error on.
+struct RowSource {
+  std::function<uint32_t()> record;
+  std::function<void(const RefusedRow& row, const std::exception& e)> refused;
+};
+
 class RowWriter {
  public:
   virtual ~RowWriter() = default;
@@ -38,23 +60,47 @@ class RowWriter {
   // Prepares a statement that writes into `table`; its parameters carry the
   // names of `sql`.
   virtual std::unique_ptr<RowStatement> PrepareWrite(std::string_view table, const PositionalSql& sql) = 0;
-
-  // Executions that went through (written, or found writable) per table.
-  int64_t Rows(std::string_view table) const {
-    const auto it = rows_.find(table);
-    return it == rows_.end() ? 0 : it->second;
+  // Prepares a dataset's INSERT of one row of values. A writer may hold such
+  // rows back and send several in one execution (the server writer does
+  // while the transaction holds its commits); the rest write each at once.
+  virtual std::unique_ptr<RowStatement> PrepareRowInsert(std::string_view table, const PositionalSql& sql) {
+    return PrepareWrite(table, sql);
   }
+  // Sends every row held back, settling refusals through the row source.
+  // Call at the end of each table, before the rows are counted.
+  virtual void Flush() {}
+  // Forgets the rows held back without sending them (the run failed).
+  virtual void Discard() {}
+  // Where the rows written from now on come from.
+  void SetRowSource(RowSource source) { source_ = std::move(source); }
+
+  // Rows that went through (written, or found writable) per table.
+  int64_t Rows(std::string_view table) const { return Read(rows_, table); }
+  // Statements the server executed per table to write them (fewer than the
+  // rows when rows travel in blocks; 0 for a writer that only checks).
+  int64_t Executions(std::string_view table) const { return Read(executions_, table); }
 
  protected:
-  // The count of `table`, for a statement to keep and raise per execution
-  // (entries of the map stay where they are).
-  int64_t& Counter(std::string_view table) {
-    const auto it = rows_.find(table);
-    return it != rows_.end() ? it->second : rows_.emplace(std::string(table), 0).first->second;
+  using Counts = std::map<std::string, int64_t, std::less<>>;
+  // The counts of `table`, for a statement to keep and raise (entries of the
+  // maps stay where they are).
+  int64_t& Counter(std::string_view table) { return At(rows_, table); }
+  int64_t& ExecutionCounter(std::string_view table) { return At(executions_, table); }
+  const RowSource& Source() const { return source_; }
+  // A count of a table in `counts`, read or kept (entries stay where they are).
+  static int64_t Read(const Counts& counts, std::string_view table) {
+    const auto it = counts.find(table);
+    return it == counts.end() ? 0 : it->second;
+  }
+  static int64_t& At(Counts& counts, std::string_view table) {
+    const auto it = counts.find(table);
+    return it != counts.end() ? it->second : counts.emplace(std::string(table), 0).first->second;
   }
 
  private:
-  std::map<std::string, int64_t, std::less<>> rows_;
+  Counts rows_;
+  Counts executions_;
+  RowSource source_;
 };
 
 }  // namespace sorvan::target

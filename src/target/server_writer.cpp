@@ -1,26 +1,34 @@
 #include "target/server_writer.h"
 
+#include "target/block_insert.h"
+
 namespace sorvan::target {
 
 using namespace Firebird;
 
 namespace {
 
+// Any statement but a dataset's INSERT: run at once, after the rows held back.
 class ServerStatement final : public RowStatement {
  public:
-  ServerStatement(Connection& connection, PreparedWrite prepared, int64_t& rows)
-      : connection_(connection), prepared_(std::move(prepared)), rows_(rows) {}
+  ServerStatement(ServerWriter& writer, Connection& connection, PreparedWrite prepared, int64_t& rows,
+                  int64_t& executions)
+      : writer_(writer), connection_(connection), prepared_(std::move(prepared)), rows_(rows), executions_(executions) {}
 
   Message& Params() override { return prepared_.params; }
   void Execute() override {
+    writer_.Flush();
+    ++executions_;
     ExecuteWrite(connection_, prepared_);
     ++rows_;
   }
 
  private:
+  ServerWriter& writer_;
   Connection& connection_;
   PreparedWrite prepared_;
   int64_t& rows_;
+  int64_t& executions_;
 };
 
 }  // namespace
@@ -52,8 +60,25 @@ Message ServerWriter::DescribeRow(std::string_view, const std::string& select_sq
   return DescribeSelect(connection_, select_sql);
 }
 
+ServerWriter::~ServerWriter() = default;
+
 std::unique_ptr<RowStatement> ServerWriter::PrepareWrite(std::string_view table, const PositionalSql& sql) {
-  return std::make_unique<ServerStatement>(connection_, PrepareWithParams(connection_, sql), Counter(table));
+  return std::make_unique<ServerStatement>(*this, connection_, PrepareWithParams(connection_, sql), Counter(table),
+                                           ExecutionCounter(table));
+}
+
+std::unique_ptr<RowStatement> ServerWriter::PrepareRowInsert(std::string_view table, const PositionalSql& sql) {
+  return std::make_unique<BlockInsert>(connection_, std::string(table), sql, PrepareWithParams(connection_, sql),
+                                       WriteCounters{Counter(table), ExecutionCounter(table), At(blocks_, table)},
+                                       Source(), live_, rows_per_block_);
+}
+
+void ServerWriter::Flush() {
+  for (BlockInsert* insert : live_) insert->Flush();
+}
+
+void ServerWriter::Discard() {
+  for (BlockInsert* insert : live_) insert->Discard();
 }
 
 }  // namespace sorvan::target

@@ -1,23 +1,48 @@
 // ServerWriter: the RowWriter of a real import. Statements are prepared on
 // the connection's attachment and executed in its transaction, which commits
-// each execution by its own rule (at once, or at the end of the run).
+// each execution by its own rule (at once, or at the end of the run). While
+// the transaction holds its commits, the datasets' rows travel in blocks
+// (target/block_insert.h); any other statement first sends the rows held
+// back, so it sees them.
 // The Connection must outlive the writer and every statement it prepares.
 #pragma once
+
+#include <cstddef>
+#include <vector>
 
 #include "target/connection.h"
 #include "target/row_writer.h"
 
 namespace sorvan::target {
 
+class BlockInsert;
+
+// Rows per block at most: blocks of 8 to 32 rows were measured fastest;
+// larger ones grow the prepare and the message more than they save.
+inline constexpr size_t kRowsPerBlock = 32;
+
 class ServerWriter final : public RowWriter {
  public:
-  explicit ServerWriter(Connection& connection) : connection_(connection) {}
+  // `rows_per_block`: at most this many rows per block; 1 sends every row
+  // by itself.
+  explicit ServerWriter(Connection& connection, size_t rows_per_block = kRowsPerBlock)
+      : connection_(connection), rows_per_block_(rows_per_block) {}
+  ~ServerWriter() override;
 
   Message DescribeRow(std::string_view table, const std::string& select_sql) override;
   std::unique_ptr<RowStatement> PrepareWrite(std::string_view table, const PositionalSql& sql) override;
+  std::unique_ptr<RowStatement> PrepareRowInsert(std::string_view table, const PositionalSql& sql) override;
+  void Flush() override;
+  void Discard() override;
+
+  // Executions that carried a block of rows, per table.
+  int64_t Blocks(std::string_view table) const { return Read(blocks_, table); }
 
  private:
   Connection& connection_;
+  size_t rows_per_block_;
+  std::vector<BlockInsert*> live_;  // the statements that may hold rows back
+  Counts blocks_;
 };
 
 // The two steps every writer on a real attachment shares: the description

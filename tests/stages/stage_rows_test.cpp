@@ -64,7 +64,7 @@ TEST_F(StageRowsTest, ProductRowsCarryPricesMarginUnitStockAndGroup) {
   EXPECT_EQ(a.at("SECAO"), "1");
   EXPECT_EQ(a.at("TRIBUTACAO"), "Substituição Tributária");
   EXPECT_EQ(a.at("NCM"), "1701");
-  EXPECT_EQ(a.at("CODIGOAUXILIAR"), std::nullopt);
+  EXPECT_EQ(a.count("CODIGOAUXILIAR"), 0u);  // never set: the INSERT writes NULL itself
   const FakeRow& b = rows[1];
   EXPECT_EQ(b.at("PRECOCUSTO"), std::nullopt);  // below the money threshold
   EXPECT_EQ(b.at("LUCRO"), std::nullopt);

@@ -179,6 +179,7 @@ TEST_F(DatasetTest, OwnRefusals) {
   EXPECT_THROW(dataset_.Append(), Failure);
 }
 
+// The columns no stage sets are named with NULL: stored NULL, no DEFAULT.
 TEST(DatasetStatementsTest, SubSecaoStatementsAreGeneratedLineByLine) {
   const auto s = GenerateStatements(kDestSubSecao);
   const std::vector<std::string> select = {"SELECT CODIGO", "     , NOME", "     , SECAO", "     , DESCONTOMAXIMO",
@@ -187,7 +188,7 @@ TEST(DatasetStatementsTest, SubSecaoStatementsAreGeneratedLineByLine) {
   const std::vector<std::string> insert = {
       "INSERT INTO SUBSECAO(", "   CODIGO, /*PK*/", "   NOME,", "   SECAO,", "   DESCONTOMAXIMO,",
       "   SENHALIBERACAO,", "   COMISSAO,", "   NAOATUALIZA,", "   ALTERAPRECOENTRADA)", "VALUES (",
-      "   :CODIGO,", "   :NOME,", "   :SECAO,", "   :DESCONTOMAXIMO,", "   :SENHALIBERACAO,", "   :COMISSAO,",
+      "   :CODIGO,", "   :NOME,", "   :SECAO,", "   :DESCONTOMAXIMO,", "   NULL,", "   NULL,",
       "   :NAOATUALIZA,", "   :ALTERAPRECOENTRADA)"};
   EXPECT_EQ(s.select, select);
   EXPECT_EQ(s.insert, insert);
