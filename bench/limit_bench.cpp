@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
                                 Joined(markers) + ")",
                             tables[t].names};
       }
-      inserts.push_back(writer.PrepareRowInsert(server ? StagingTable(d) : table, sql));
+      inserts.push_back(writer.PrepareRowInsert(server ? StagingTable(d) : table, d.Key(), sql));
     }
     auto send_rows = [&](size_t t) {
       RowStatement& s = *inserts[t];

@@ -204,21 +204,7 @@ void ImportRun::Impl::ValueLeftOut(std::string_view table, std::string_view colu
 void ImportRun::Impl::OnTextCut(const target::Field& field, std::string_view table, std::string_view before,
                                 std::string_view after) {
   if (keeper_.Current() == nullptr) return;
-  const std::string column = std::string(table) + "." + field.Name();
-  // A key is never cut: cut codes run together, and the records after the
-  // first would be lost as repeats. No record guard may settle this.
-  if (field.Name() == kKeyColumn) {
-    std::string where;
-    if (current_stage_ && current_stage_->walks != nullptr) {
-      const legacy::LegacyTable& walked = components_.*current_stage_->walks;
-      where = "\n" + legacy::RecordLocation(walked.FileLabel(), current_stage_->key_field, walked.RecNo());
-    }
-    throw RunStopped("O código '" + std::string(before) + "' não cabe na coluna " + column + " (" +
-                     std::to_string(Utf8Length(after)) + " caracteres) e seria cortado para '" + std::string(after) +
-                     "': códigos cortados se confundem, e os registros repetidos se perderiam." + where +
-                     "\nAumente a coluna " + column + " no banco de dados antes de importar");
-  }
-  keeper_.TextCut(column, before, after);
+  keeper_.TextCut(std::string(table) + "." + field.Name(), before, after);
 }
 
 ReportKeeper::Where ImportRun::Impl::WhereIn(const stages::Stage& stage) {
@@ -296,7 +282,7 @@ void ImportRun::Impl::CheckPurgeAndImport() {
     ReportKeeper::PhaseTimer timer(keeper_, RunStep::kChecks);
     target::CheckWritable(connection);
     PointAndCheckLegacyTables();
-    target::CheckTargetTables(connection);
+    target::CheckTargetTables(connection, stages::TargetDefinitions());
     target::CheckGeneratorsExist(connection, stages::GeneratorOrder());
     // From here until the generators are set no other transaction writes
     // the tables the run replaces.

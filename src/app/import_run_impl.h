@@ -19,9 +19,6 @@
 
 namespace sorvan {
 
-// The key column of every target table the run fills.
-inline constexpr std::string_view kKeyColumn = "CODIGO";
-
 // The client's messages run over several lines; one line per product here.
 std::string OneLine(std::string text);
 

@@ -24,7 +24,7 @@ void ImportRun::Impl::Rehearse() {
     const auto& written = stage.target->columns;
     for (const std::string& column : target::UniqueColumns(connection, stage.Table())) {
       if (std::find(written.begin(), written.end(), column) == written.end()) continue;
-      const bool key = column == kKeyColumn;
+      const bool key = column == stage.target->Key();
       // The clients' keys are numbered by the run; a walk never repeats them.
       if (key && stage.key_field.empty()) continue;
       // Products keep their guard: a repeated value drops that record.

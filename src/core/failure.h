@@ -51,6 +51,15 @@ class Interrupted : public RunStopped {
   using RunStopped::RunStopped;
 };
 
+// A value that may not be stored as given, whatever record guard is around
+// it: a key that would be cut (cut codes run together, and the records after
+// the first would be lost as repeats). It ends the run; the record walk adds
+// where the value came from.
+class UnsettledValue : public RunStopped {
+ public:
+  using RunStopped::RunStopped;
+};
+
 // A value that cannot be converted or does not fit where it goes (an integer
 // text, a number out of range, an overflow). Its text is the conversion's
 // own; the record walk adds where in the legacy data the value came from.

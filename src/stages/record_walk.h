@@ -2,8 +2,8 @@
 // records it will walk (the table's own count), then for each record does
 // the stage's work, moves to the next record and tells the record done. A
 // failure of a record's work leaves with a second line that says where: the
-// file and the record, and for a value that could not be converted, the
-// legacy field it came from.
+// file and the record, and for a value that could not be converted or stored
+// (a key that would be cut), the legacy field it came from.
 #pragma once
 
 #include "core/failure.h"
@@ -20,6 +20,9 @@ void WalkRecords(StageProgress& progress, legacy::LegacyTable& table, Work&& wor
   while (!table.Eof()) {
     try {
       work();
+    } catch (const UnsettledValue& e) {
+      throw LocatedFailure(std::string(e.what()) + "\n" +
+                           legacy::RecordLocation(table.FileLabel(), table.LastFieldRead(), table.RecNo()));
     } catch (const RunStopped&) {
       throw;
     } catch (const LocatedFailure&) {

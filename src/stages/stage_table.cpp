@@ -26,12 +26,18 @@ constexpr Stage kStages[] = {
      &C::DestConvenios, &target::kDestConvenios, "GEN_CONVENIOS_ID", 5},
 };
 
-// The key column of every table here.
-constexpr std::string_view kKey = "CODIGO";
-
 }  // namespace
 
 std::span<const Stage> StageTable() { return kStages; }
+
+std::span<const target::DatasetDefinition* const> TargetDefinitions() {
+  static const std::vector<const target::DatasetDefinition*> definitions = [] {
+    std::vector<const target::DatasetDefinition*> all;
+    for (const Stage& s : kStages) all.push_back(s.target);
+    return all;
+  }();
+  return definitions;
+}
 
 std::span<const std::string_view> PurgeOrder() {
   static const std::vector<std::string_view> order = [] {
@@ -49,7 +55,7 @@ std::span<const target::GeneratorLink> GeneratorOrder() {
   static const std::vector<target::GeneratorLink> order = [] {
     std::vector<target::GeneratorLink> links;
     for (const Stage& s : kStages) {
-      if (!s.generator.empty()) links.push_back({s.Table(), s.generator, kKey});
+      if (!s.generator.empty()) links.push_back({s.Table(), s.generator, s.target->Key()});
     }
     return links;
   }();

@@ -44,6 +44,10 @@ struct Stage {
 
 std::span<const Stage> StageTable();
 
+// The stages' target datasets, in stage order: what the target check and the
+// test writers walk.
+std::span<const target::DatasetDefinition* const> TargetDefinitions();
+
 // The tables the purge empties, in its order: the agreements' discounts
 // first (they belong to the agreements being replaced), then the stages'
 // tables by their place.

@@ -16,7 +16,6 @@ using namespace Firebird;
 
 namespace {
 
-constexpr std::string_view kKeyColumn = "CODIGO";
 // What a block's message and text may take: the server's 64 KB, with room.
 constexpr size_t kBlockBytes = 60000;
 
@@ -65,7 +64,8 @@ std::string BlockSql(std::string_view table, const PositionalSql& insert, size_t
 
 }  // namespace
 
-BlockInsert::BlockInsert(Connection& connection, std::string table, PositionalSql sql, PreparedWrite single,
+BlockInsert::BlockInsert(Connection& connection, std::string table, std::string_view key, PositionalSql sql,
+                         PreparedWrite single,
                          WriteCounters counters, const RowSource& source, std::vector<BlockInsert*>& live,
                          size_t max_rows)
     : connection_(connection),
@@ -77,7 +77,7 @@ BlockInsert::BlockInsert(Connection& connection, std::string table, PositionalSq
       live_(live) {
   const Message& params = single_.params;
   for (size_t i = 0; i < params.Count(); ++i) {
-    if (params.Item(i).name == kKeyColumn) key_ = i;
+    if (params.Item(i).name == key) key_ = i;
   }
   // Both a block's message (every row's values) and its text grow with its
   // rows; the wider of the two sets how many fit.

@@ -25,6 +25,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "target/connection.h"
@@ -41,7 +42,7 @@ struct WriteCounters {
 
 class BlockInsert final : public RowStatement {
  public:
-  BlockInsert(Connection& connection, std::string table, PositionalSql sql, PreparedWrite single,
+  BlockInsert(Connection& connection, std::string table, std::string_view key, PositionalSql sql, PreparedWrite single,
               WriteCounters counters, const RowSource& source, std::vector<BlockInsert*>& live,
               size_t max_rows = kRowsPerBlock);
   ~BlockInsert() override;

@@ -4,13 +4,26 @@
 #include <cstring>
 
 #include "core/failure.h"
+#include "core/text_encoding.h"
 #include "target/server_refusal.h"
 #include "target/sql_params.h"
 
 namespace sorvan::target {
 
 Dataset::Dataset(RowWriter& writer, const DatasetDefinition& definition)
-    : writer_(&writer), definition_(definition), statements_(GenerateStatements(definition)) {}
+    : writer_(&writer), definition_(definition), statements_(GenerateStatements(definition)) {
+  cut_guard_ = [this](const Field& field, std::string_view before, std::string_view after) {
+    const std::string column = std::string(definition_.table) + "." + field.Name();
+    if (field.Name() == definition_.Key()) {
+      throw UnsettledValue("O código '" + std::string(before) + "' não cabe na coluna " + column + " (" +
+                           std::to_string(Utf8Length(after)) + " caracteres) e seria cortado para '" +
+                           std::string(after) +
+                           "': códigos cortados se confundem, e os registros repetidos se perderiam. Aumente a "
+                           "coluna " + column + " no banco de dados antes de importar");
+    }
+    if (on_cut_) on_cut_(field, before, after);
+  };
+}
 
 void Dataset::SetWriter(RowWriter& writer) {
   Close();
@@ -25,7 +38,7 @@ void Dataset::Open() {
     for (size_t i = 0; i < row_->Count(); ++i) {
       const bool blank_is_null = std::find(definition_.blank_is_null.begin(), definition_.blank_is_null.end(),
                                            row_->Item(i).name) != definition_.blank_is_null.end();
-      fields_.emplace_back(*row_, i, blank_is_null, &on_cut_);
+      fields_.emplace_back(*row_, i, blank_is_null, &cut_guard_);
     }
     state_ = dssPrepared;
   }
@@ -72,7 +85,7 @@ void Dataset::PrepareInsert() {
     if (column == fields_.size()) throw Failure("Invalid custom DML column reference: " + name);
     mapping.push_back(column);
   }
-  std::unique_ptr<RowStatement> statement = writer_->PrepareRowInsert(definition_.table, positional);
+  std::unique_ptr<RowStatement> statement = writer_->PrepareRowInsert(definition_.table, definition_.Key(), positional);
   Message& params = statement->Params();
   for (size_t p = 0; p < params.Count(); ++p) {
     const MessageItem& item = params.Item(p);

@@ -38,6 +38,7 @@ class Dataset {
   // Closes the dataset and writes through `writer` from its next Open.
   void SetWriter(RowWriter& writer);
   // Told of every text a column setter cuts (kept across Close and Open).
+  // The key is never cut: its setter throws UnsettledValue instead.
   void SetTextCutHook(TextCutHook hook) { on_cut_ = std::move(hook); }
 
   void Open();
@@ -69,6 +70,8 @@ class Dataset {
   std::vector<bool> sent_;            // row column -> an INSERT parameter takes it
   DatasetState state_ = dssInactive;
   TextCutHook on_cut_;
+  // What the fields call: refuses a cut of the key, tells on_cut_ the rest.
+  TextCutHook cut_guard_;
 };
 
 }  // namespace sorvan::target

@@ -66,10 +66,4 @@ const DatasetDefinition kDestFornecedores{"FORNECEDORES", kFornecedores, {}, kFo
 const DatasetDefinition kDestConvenios{"CONVENIOS", kConvenios, {}, kConveniosSet};
 const DiscountDefinition kDiscounts{"DESCONTOCONVENIOSUBSECAO", kDiscountColumns};
 
-std::span<const DatasetDefinition* const> TargetDatasets() {
-  static constexpr const DatasetDefinition* kAll[] = {&kDestClientes,    &kDestProdutos,     &kDestSecao,
-                                                      &kDestSubSecao,    &kDestFornecedores, &kDestConvenios};
-  return kAll;
-}
-
 }  // namespace sorvan::target

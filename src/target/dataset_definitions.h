@@ -11,9 +11,11 @@ namespace sorvan::target {
 
 struct DatasetDefinition {
   std::string_view table;
-  std::span<const std::string_view> columns;  // CODIGO first: the primary key
+  std::span<const std::string_view> columns;  // the key first
   std::span<const std::string_view> blank_is_null;
   std::span<const std::string_view> set_by_stage;
+  // The primary key's column: never cut, numbered by the generators.
+  std::string_view Key() const { return columns.front(); }
 };
 
 // The table the discount statement writes and the columns it fills.
@@ -30,7 +32,5 @@ extern const DatasetDefinition kDestSubSecao;
 extern const DatasetDefinition kDestFornecedores;
 extern const DatasetDefinition kDestConvenios;
 
-// The six, in run order.
-std::span<const DatasetDefinition* const> TargetDatasets();
 
 }  // namespace sorvan::target

@@ -60,10 +60,13 @@ class RowWriter {
   // Prepares a statement that writes into `table`; its parameters carry the
   // names of `sql`.
   virtual std::unique_ptr<RowStatement> PrepareWrite(std::string_view table, const PositionalSql& sql) = 0;
-  // Prepares a dataset's INSERT of one row of values. A writer may hold such
-  // rows back and send several in one execution (the server writer does
-  // while the transaction holds its commits); the rest write each at once.
-  virtual std::unique_ptr<RowStatement> PrepareRowInsert(std::string_view table, const PositionalSql& sql) {
+  // Prepares a dataset's INSERT of one row of values; `key` names its key
+  // column (a refused row is told by its key). A writer may hold such rows
+  // back and send several in one execution (the server writer does while the
+  // transaction holds its commits); the rest write each at once.
+  virtual std::unique_ptr<RowStatement> PrepareRowInsert(std::string_view table, std::string_view key,
+                                                         const PositionalSql& sql) {
+    (void)key;
     return PrepareWrite(table, sql);
   }
   // Sends every row held back, settling refusals through the row source.

@@ -67,8 +67,9 @@ std::unique_ptr<RowStatement> ServerWriter::PrepareWrite(std::string_view table,
                                            ExecutionCounter(table));
 }
 
-std::unique_ptr<RowStatement> ServerWriter::PrepareRowInsert(std::string_view table, const PositionalSql& sql) {
-  return std::make_unique<BlockInsert>(connection_, std::string(table), sql, PrepareWithParams(connection_, sql),
+std::unique_ptr<RowStatement> ServerWriter::PrepareRowInsert(std::string_view table, std::string_view key,
+                                                             const PositionalSql& sql) {
+  return std::make_unique<BlockInsert>(connection_, std::string(table), key, sql, PrepareWithParams(connection_, sql),
                                        WriteCounters{Counter(table), ExecutionCounter(table), At(blocks_, table)},
                                        Source(), live_, rows_per_block_);
 }

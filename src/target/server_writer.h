@@ -31,7 +31,8 @@ class ServerWriter final : public RowWriter {
 
   Message DescribeRow(std::string_view table, const std::string& select_sql) override;
   std::unique_ptr<RowStatement> PrepareWrite(std::string_view table, const PositionalSql& sql) override;
-  std::unique_ptr<RowStatement> PrepareRowInsert(std::string_view table, const PositionalSql& sql) override;
+  std::unique_ptr<RowStatement> PrepareRowInsert(std::string_view table, std::string_view key,
+                                                 const PositionalSql& sql) override;
   void Flush() override;
   void Discard() override;
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "target/connection.h"
+#include "target/dataset_definitions.h"
 #include "target/maintenance.h"
 
 namespace sorvan::target {
@@ -26,7 +27,9 @@ namespace sorvan::target {
 // The database accepts changes: not in read-only mode (a dry run, whose
 // transactions only read, would not find it otherwise).
 void CheckWritable(Connection& connection);
-void CheckTargetTables(Connection& connection);
+// Every table of `datasets` and the discount table, with the columns each
+// writes.
+void CheckTargetTables(Connection& connection, std::span<const DatasetDefinition* const> datasets);
 void CheckGeneratorsExist(Connection& connection, std::span<const GeneratorLink> generators);
 
 // Whether `table` (one of the program's own names) holds any row, and how

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "stages/stage_table.h"
 #include "support/schema_file.h"
 #include "target/dataset_definitions.h"
 #include "target/field.h"
@@ -109,7 +110,7 @@ const MessageItem& FakeWriter::Column(std::string_view table, std::string_view n
 }
 
 target::Message FakeWriter::DescribeRow(std::string_view table, const std::string&) {
-  for (const target::DatasetDefinition* d : target::TargetDatasets()) {
+  for (const target::DatasetDefinition* d : stages::TargetDefinitions()) {
     if (d->table != table) continue;
     std::vector<MessageItem> items;
     for (std::string_view column : d->columns) items.push_back(Column(table, column));
