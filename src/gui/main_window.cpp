@@ -22,7 +22,9 @@ namespace {
 
 const QColor kNavy(layout::kNavy.red, layout::kNavy.green, layout::kNavy.blue);
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Qt 6 already scales device-independent pixels on a high-dpi screen, and then
 // reports 96 here; without that scaling the logical dpi itself says how much

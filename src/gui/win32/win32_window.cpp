@@ -65,8 +65,8 @@ void Win32Window::CreateControls() {
   label1_ = Control(hwnd_, L"STATIC", layout::kReadyCaption, SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX, 0, kLabel1);
   gauge1_ = std::make_unique<Gauge>(hwnd_, kGauge1);
   label2_ = Control(hwnd_, L"STATIC", layout::kFolderLabel, SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, 0, kLabel2);
-  edit1_ = Control(hwnd_, L"EDIT", layout::kDefaultFolder, WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE,
-                   kEdit1);
+  edit1_ =
+      Control(hwnd_, L"EDIT", layout::kDefaultFolder, WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE, kEdit1);
   button1_ = Control(hwnd_, L"BUTTON", layout::kButtonText, WS_TABSTOP | BS_PUSHBUTTON, 0, kButton1);
   last_focus_ = edit1_;
 }
@@ -242,7 +242,7 @@ LRESULT Win32Window::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_CLOSE:
       if (!protocol_.MayClose()) return 0;  // closed once the run has returned
-      taskbar_.Destroy();  // destroys this window first
+      taskbar_.Destroy();                   // destroys this window first
       return 0;
     case WM_NCDESTROY: {
       hwnd_ = nullptr;
