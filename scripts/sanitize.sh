@@ -54,9 +54,9 @@ if [ "$WHICH" != asan ]; then
   echo "== the console's stop tests under ThreadSanitizer"
   # No lock-order (deadlock) checks: the embedded engine holds more locks at
   # once than ThreadSanitizer's detector can track (it stops with "CHECK
-  # failed: sanitizer_deadlock_detector.h"), and the Firebird libraries'
-  # own lock orders are not ours; data races are all checked.
-  export TSAN_OPTIONS="halt_on_error=1:detect_deadlocks=0:suppressions=$ROOT/scripts/tsan-suppressions.txt"
+  # failed: sanitizer_deadlock_detector.h"), and the lock orders it reports
+  # are the Firebird libraries' own; data races are all checked.
+  export TSAN_OPTIONS=halt_on_error=1:detect_deadlocks=0
   (cd "$ROOT/build-tsan" && ctest --output-on-failure -j1 -R '^Signals') || status=1
 fi
 
