@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The demo: installs what is missing, builds, creates a demo TORVALE.FDB beside
+# The demo: installs what is missing, builds only what it runs (the console,
+# the demo data's writer and, with --gui, the window), creates a demo TORVALE.FDB beside
 # the executables through the embedded engine (no server), writes a small demo
 # legacy folder and imports it with the console importer; then shows how many
 # rows each target table holds.
@@ -40,8 +41,11 @@ if [ "${1:-}" = "--prepare" ]; then
 fi
 
 scripts/packages.sh
+targets=(importacao-sorvan sorvan-demo-legacy)
+[ "${1:-}" = "--gui" ] && targets+=(ImportacaoSorvan)
+echo "Compilando ${targets[*]} em $BUILD (só o que a demonstração usa; a primeira vez leva alguns minutos)..."
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j"$(nproc)"
+cmake --build "$BUILD" -j"$(nproc)" --target "${targets[@]}"
 prepare "$BUILD"   # beside the executables, where the program looks by default
 
 if [ "${1:-}" = "--gui" ]; then

@@ -29,15 +29,9 @@ if [ "${FUZZ_SECONDS:-45}" != 0 ] && command -v clang++ >/dev/null && [ -x scrip
   scripts/fuzz.sh "${FUZZ_SECONDS:-45}"
 fi
 
-# Stops the server only when this run started it: a server that was already
-# accepting logins (a developer's, another checkout's) is left running.
-started=$(scripts/firebird-server.sh start)
-echo "$started"
-if [ "${started#firebird already}" = "$started" ]; then
-  stop_server() { "$ROOT/scripts/firebird-server.sh" stop >/dev/null || true; }
-  trap stop_server EXIT
-fi
-install -d -m 1777 "$SORVAN_TEST_DB_DIR"
+# Stops the server only when this run started it.
+source scripts/test-server.sh
+start_test_server
 
 cd "$BUILD"
 set +e

@@ -14,6 +14,7 @@
 #include <cerrno>
 #endif
 
+#include <atomic>
 #include <clocale>
 #include <iterator>
 #include <csignal>
@@ -23,7 +24,12 @@
 
 namespace sorvan {
 namespace {
-volatile std::sig_atomic_t stop_signalled = 0;
+// Counted by the signal handler (the console's handler thread on Windows)
+// and read by the stop watchdog's thread: an atomic, since a volatile
+// sig_atomic_t is safe only within one thread; lock-free, so the handler
+// may touch it.
+std::atomic<int> stop_signalled{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 }  // namespace
 
 std::filesystem::path ProgramFile() {
@@ -168,7 +174,7 @@ void IgnoreBrokenPipe() {
 namespace {
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
-    stop_signalled = stop_signalled + 1;
+    stop_signalled.fetch_add(1);
     return TRUE;
   }
   return FALSE;
@@ -192,7 +198,7 @@ StopHandlersKept::~StopHandlersKept() {
 }
 #else
 namespace {
-void OnStopSignal(int) { stop_signalled = stop_signalled + 1; }
+void OnStopSignal(int) { stop_signalled.fetch_add(1); }
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 }  // namespace
 
@@ -218,8 +224,8 @@ StopHandlersKept::~StopHandlersKept() {
 }
 #endif
 
-bool StopSignalled() { return stop_signalled != 0; }
-int StopSignalCount() { return static_cast<int>(stop_signalled); }
+bool StopSignalled() { return stop_signalled.load() != 0; }
+int StopSignalCount() { return stop_signalled.load(); }
 
 bool ProcessRunning(int64_t pid) {
   if (pid <= 0) return true;  // nothing to go by: assume it runs

@@ -4,14 +4,15 @@
 #include <QFont>
 #include <QFontDatabase>
 
-#include "gui/program_title.h"
+#include "core/program_title.h"
+#include "gui/window_layout.h"
 
 namespace sorvan::gui {
 namespace {
 
 // Same metrics as the original bitmap font, so "Banco de Dados" fits its
 // 95-pixel label; the later names are fall-backs.
-constexpr const char* kLegacyFont = "MS Sans Serif";
+constexpr const char* kLegacyFont = layout::kFontFace;
 const QStringList kStandIns = {"Liberation Sans", "Arial", "Helvetica"};
 
 }  // namespace
@@ -24,7 +25,7 @@ void PrepareApplication(QApplication& app) {
   app.setStyleSheet("QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }");
   // Only the fall-back title of windows without one; setApplicationDisplayName
   // would append the name to the main window's caption.
-  QCoreApplication::setApplicationName(ProgramTitle());
+  QCoreApplication::setApplicationName(QString::fromStdString(ProgramTitle()));
 }
 
 }  // namespace sorvan::gui

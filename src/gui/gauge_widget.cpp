@@ -2,9 +2,11 @@
 
 #include <QPainter>
 
+#include "gui/window_layout.h"
+
 namespace sorvan::gui {
 namespace {
-const QColor kBar(0, 0, 128);  // navy
+const QColor kBar(layout::kNavy.red, layout::kNavy.green, layout::kNavy.blue);
 const QColor kBackground(Qt::white);
 const QColor kFrame(Qt::black);
 }  // namespace

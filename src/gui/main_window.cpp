@@ -9,12 +9,10 @@
 #include <QScreen>
 #include <QTableView>
 #include <cmath>
-#include <exception>
 
+#include "core/program_title.h"
 #include "gui/gauge_widget.h"
-#include "gui/program_title.h"
-#include "app/import_run.h"
-#include "core/platform.h"
+#include "gui/window_layout.h"
 
 namespace sorvan::gui {
 
@@ -22,10 +20,11 @@ TFrmImportacaoSorvan* FrmImportacaoSorvan = nullptr;
 
 namespace {
 
-const QColor kNavy(0, 0, 128);
-constexpr const char* kFontFamily = "MS Sans Serif";
+const QColor kNavy(layout::kNavy.red, layout::kNavy.green, layout::kNavy.blue);
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Qt 6 already scales device-independent pixels on a high-dpi screen, and then
 // reports 96 here; without that scaling the logical dpi itself says how much
@@ -37,7 +36,7 @@ double ScreenScale() {
 }
 
 QFont LegacyFont(int pixel_size, bool bold) {
-  QFont font(kFontFamily);
+  QFont font(layout::kFontFace);
   font.setPixelSize(pixel_size);
   font.setBold(bold);
   return font;
@@ -51,22 +50,17 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 
 }  // namespace
 
-Settings ProgramSettings() {
-  std::error_code error;
-  return LoadSettings(ProgramFolder(), ProcessEnvironment, std::filesystem::current_path(error));
-}
-
-TFrmImportacaoSorvan::TFrmImportacaoSorvan(SettingsSource settings, QWidget* parent)
+TFrmImportacaoSorvan::TFrmImportacaoSorvan(SettingsSource settings, RunLauncher launcher, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      Label1(new QLabel(QStringLiteral("Importação de Dados"), this)),
+      Label1(new QLabel(QString::fromUtf8(layout::kReadyCaption), this)),
       Gauge1(new TGauge(this)),
-      Label2(new QLabel(QStringLiteral("Banco de Dados"), this)),
-      Edit1(new QLineEdit(QStringLiteral("C:\\Quadrelo\\Importações\\Importação PXDATA Sorvan\\DADOS"), this)),
-      Button1(new QPushButton(QStringLiteral("Importar Dados"), this)),
+      Label2(new QLabel(QString::fromUtf8(layout::kFolderLabel), this)),
+      Edit1(new QLineEdit(QString::fromUtf8(layout::kDefaultFolder), this)),
+      Button1(new QPushButton(QString::fromUtf8(layout::kButtonText), this)),
       DBGrid1(new QTableView(this)),
       DataSource1(new QObject(this)),
-      settings_(std::move(settings)) {
+      protocol_(*this, std::move(settings), std::move(launcher)) {
   setObjectName("FrmImportacaoSorvan");
   Label1->setObjectName("Label1");
   Gauge1->setObjectName("Gauge1");
@@ -76,7 +70,7 @@ TFrmImportacaoSorvan::TFrmImportacaoSorvan(SettingsSource settings, QWidget* par
   DBGrid1->setObjectName("DBGrid1");
   DataSource1->setObjectName("DataSource1");
 
-  setWindowTitle(QStringLiteral("Importação do Sistema PX-DATA com estoque"));
+  setWindowTitle(QString::fromUtf8(layout::kWindowCaption));
   Label1->setAlignment(Qt::AlignCenter);
   SetTextColour(Label1, kNavy);
   SetTextColour(Label2, kNavy);
@@ -100,25 +94,26 @@ TFrmImportacaoSorvan::~TFrmImportacaoSorvan() {
 
 void TFrmImportacaoSorvan::ApplyLayout(double scale) {
   const auto px = [scale](int value) { return static_cast<int>(std::lround(value * scale)); };
-  const auto place = [&px](QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
+  const auto place = [&px](QWidget* w, const layout::Place& at) {
+    w->setGeometry(px(at.left), px(at.top), px(at.width), px(at.height));
   };
-  setFont(LegacyFont(px(11), false));
-  Label1->setFont(LegacyFont(px(19), true));
-  Label2->setFont(LegacyFont(px(11), true));
-  Button1->setFont(LegacyFont(px(11), true));
-  Edit1->setFont(LegacyFont(px(11), false));  // some styles give edit boxes their own font
+  const int small = px(layout::kSmallFontPixels);
+  setFont(LegacyFont(small, false));
+  Label1->setFont(LegacyFont(px(layout::kCaptionFontPixels), true));
+  Label2->setFont(LegacyFont(small, true));
+  Button1->setFont(LegacyFont(small, true));
+  Edit1->setFont(LegacyFont(small, false));  // some styles give edit boxes their own font
   // The folder from its start: the drive letter and the first folders are
   // what tells a technician which folder it is.
   Edit1->setCursorPosition(0);
 
-  place(Label1, 8, 0, 481, 24);
-  place(Gauge1, 8, 24, 481, 25);
-  place(Label2, 8, 60, 95, 13);
-  place(Edit1, 107, 57, 265, 21);
-  place(Button1, 376, 56, 113, 25);
-  place(DBGrid1, 16, 192, 569, 120);
-  setFixedSize(px(494), px(89));
+  place(Label1, layout::kLabel1);
+  place(Gauge1, layout::kGauge1);
+  place(Label2, layout::kLabel2);
+  place(Edit1, layout::kEdit1);
+  place(Button1, layout::kButton1);
+  place(DBGrid1, layout::kDBGrid1);
+  setFixedSize(px(layout::kClientWidth), px(layout::kClientHeight));
 }
 
 void TFrmImportacaoSorvan::showEvent(QShowEvent* event) {
@@ -135,36 +130,14 @@ void TFrmImportacaoSorvan::showEvent(QShowEvent* event) {
 }
 
 void TFrmImportacaoSorvan::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    // The run is on the stack below this event; close once it has returned,
-    // and say so meanwhile.
-    close_requested_ = true;
+  if (!protocol_.MayClose()) {
     event->ignore();
-    protocol_.CloseDeferred();
     return;
   }
   QWidget::closeEvent(event);
 }
 
-void TFrmImportacaoSorvan::Button1Click() {
-  if (running_) return;
-  running_ = true;
-  close_requested_ = false;
-  try {
-    // Read again at every press: a settings file corrected after a failed
-    // connect takes effect without restarting the program.
-    RunInputs inputs{settings_(), FolderText(), false};
-    protocol_.RunStarting();
-    if (!run_) run_ = std::make_unique<ImportRun>(protocol_);
-    run_->Execute(inputs);
-  } catch (const std::exception& e) {
-    ShowError(WithFullStop(e.what()));
-  } catch (...) {
-    ShowError("Erro desconhecido.");
-  }
-  running_ = false;
-  if (close_requested_) close();
-}
+void TFrmImportacaoSorvan::Button1Click() { protocol_.Press(); }
 
 void TFrmImportacaoSorvan::SetButtonEnabled(bool enabled) { Button1->setEnabled(enabled); }
 
@@ -178,7 +151,7 @@ void TFrmImportacaoSorvan::ShowBox(QMessageBox::Icon icon, const std::string& te
   // The run breaks lines with CR LF; a label wants LF alone.
   QString shown = FromUtf8(text);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  QMessageBox box(icon, ProgramTitle(), shown, QMessageBox::Ok, this);
+  QMessageBox box(icon, QString::fromStdString(ProgramTitle()), shown, QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }
@@ -186,7 +159,7 @@ void TFrmImportacaoSorvan::ShowBox(QMessageBox::Icon icon, const std::string& te
 void TFrmImportacaoSorvan::CloseWindow() { close(); }
 
 void TFrmImportacaoSorvan::ShowReadyAgain() {
-  Label1->setText(QStringLiteral("Importação de Dados"));
+  Label1->setText(QString::fromUtf8(layout::kReadyCaption));
   Gauge1->SetProgress(0);
 }
 
@@ -197,6 +170,5 @@ void TFrmImportacaoSorvan::GaugeSetMaxValue(int32_t value) { Gauge1->SetMaxValue
 void TFrmImportacaoSorvan::GaugeAddProgress(int32_t step) { Gauge1->AddProgress(step); }
 
 void TFrmImportacaoSorvan::ProcessEvents() { QCoreApplication::processEvents(); }
-
 
 }  // namespace sorvan::gui

@@ -1,6 +1,53 @@
 #include "gui/window_protocol.h"
 
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "core/platform.h"
+
 namespace sorvan::gui {
+
+Settings ProgramSettings() {
+  std::error_code error;
+  return LoadSettings(ProgramFolder(), ProcessEnvironment, std::filesystem::current_path(error));
+}
+
+RunLauncher ImportRunLauncher() {
+  auto run = std::make_shared<std::unique_ptr<ImportRun>>();
+  return [run](const RunInputs& inputs, RunObserver& observer) {
+    if (!*run) *run = std::make_unique<ImportRun>(observer);
+    (*run)->Execute(inputs);
+  };
+}
+
+void WindowProtocol::Press() {
+  if (running_) return;
+  running_ = true;
+  closing_ = false;
+  try {
+    // Read again at every press: a settings file corrected after a failed
+    // connect takes effect without restarting the program.
+    const RunInputs inputs{settings_(), window_.FolderText(), false};
+    RunStarting();
+    launcher_(inputs, *this);
+  } catch (const std::exception& e) {
+    window_.ShowError(WithFullStop(e.what()));
+  } catch (...) {
+    window_.ShowError("Erro desconhecido.");
+  }
+  running_ = false;
+  if (closing_) window_.CloseWindow();
+}
+
+bool WindowProtocol::MayClose() {
+  if (!running_) return true;
+  // The run is on the stack below the close request: the window closes once
+  // it has returned, and says so meanwhile.
+  CloseDeferred();
+  return false;
+}
 
 void WindowProtocol::RunStarting() {
   closing_ = false;

@@ -10,19 +10,37 @@
 //    success shows its box, then closes the window; any other failure shows
 //    the error box and keeps the button disabled, unless the run changed
 //    nothing in the target: then the window is made ready for another press.
-// The window disables the button itself when the press starts a run
-// (RunStarting). A close asked for during a run is the window's to defer
-// until the run returns; it tells the protocol (CloseDeferred), and from
-// then on every caption says that the program ends when the import does. Both the Qt window and any other window use it; the window
-// must outlive the protocol.
+// The press of the import button (Press) reads the settings anew, disables
+// the button (RunStarting) and launches the run with the folder the window
+// holds; a failure that escapes the launch ends in the error box (a broken
+// settings file leaves the button enabled: nothing had started). A close
+// asked for during a run waits for the run to return (MayClose says so):
+// from then on every caption says that the program ends when the import
+// does (CloseDeferred), and the window is closed once the run has returned.
+// Both the Qt window and the Win32 one use it; the window must outlive the
+// protocol.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "app/import_run.h"
 #include "app/run_observer.h"
+#include "app/settings.h"
 
 namespace sorvan::gui {
+
+// Where a run's settings come from; may throw Failure.
+using SettingsSource = std::function<Settings()>;
+// The settings the console reads too: the program's folder, its settings
+// file and the environment.
+Settings ProgramSettings();
+
+// Runs one import for a press of the button, telling `observer` what happens.
+using RunLauncher = std::function<void(const RunInputs& inputs, RunObserver& observer)>;
+// The real import: one ImportRun, made at the first press, for every press.
+RunLauncher ImportRunLauncher();
 
 class RunWindow {
  public:
@@ -41,13 +59,27 @@ class RunWindow {
   // Back to how the window was before the press: "Importação de Dados" and
   // an empty gauge (the button is enabled separately).
   virtual void ShowReadyAgain() = 0;
+  // The legacy folder as typed (Edit1), UTF-8.
+  virtual std::string FolderText() const = 0;
 };
 
 class WindowProtocol final : public RunObserver {
  public:
-  explicit WindowProtocol(RunWindow& window) : window_(window) {}
+  // Without a launcher, Press is not for use: the caller drives the run
+  // itself (RunStarting and the events), as the tests' recording window does.
+  explicit WindowProtocol(RunWindow& window, SettingsSource settings = {}, RunLauncher launcher = {})
+      : window_(window), settings_(std::move(settings)), launcher_(std::move(launcher)) {}
 
-  // The press: the button is disabled for the whole run.
+  // The press of the import button: the run, from the settings to its end;
+  // every failure ends in a box, none leaves this function. A press during
+  // a run does nothing.
+  void Press();
+  bool Running() const { return running_; }
+  // A close asked for: true when the window may close now; false during a
+  // run, whose end then closes the window (through CloseWindow).
+  bool MayClose();
+
+  // The run starts: the button is disabled for the whole run.
   void RunStarting();
   // A close asked for during the run: said in the caption at once and at
   // every later step; asking again changes nothing.
@@ -66,7 +98,10 @@ class WindowProtocol final : public RunObserver {
 
  private:
   RunWindow& window_;
+  SettingsSource settings_;
+  RunLauncher launcher_;
   std::string caption_;
+  bool running_ = false;
   bool closing_ = false;
 };
 

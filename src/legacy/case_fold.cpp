@@ -3,20 +3,15 @@
 #include <cstdint>
 
 #include "core/ascii.h"
+#include "core/latin_case.h"
 #include "core/text_encoding.h"
 
 namespace sorvan::legacy {
 namespace {
 
+// Latin through the shared rule; Greek and Cyrillic capitals here.
 char32_t LowerOf(char32_t c) {
-  if (c >= U'A' && c <= U'Z') return c + 32;
-  if (c < 0xC0) return c;
-  if (c <= 0xDE) return c == 0xD7 ? c : c + 32;  // À..Þ except ×
-  if (c >= 0x100 && c <= 0x137) return c | 1;    // Ā..ķ: pairs, upper even
-  if (c >= 0x139 && c <= 0x148) return (c & 1) ? c + 1 : c;  // Ĺ..ň: upper odd
-  if (c >= 0x14A && c <= 0x177) return c | 1;
-  if (c == 0x178) return 0xFF;                                // Ÿ
-  if (c >= 0x179 && c <= 0x17E) return (c & 1) ? c + 1 : c;
+  if (c < 0x180) return LowerLatin(c);
   if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;  // Greek capitals
   if (c >= 0x400 && c <= 0x40F) return c + 80;                 // Ѐ..Џ
   if (c >= 0x410 && c <= 0x42F) return c + 32;                 // А..Я

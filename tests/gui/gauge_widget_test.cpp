@@ -4,25 +4,25 @@
 
 #include "qstring_printer.h"
 
-#include <functional>
-
 #include <QFont>
 #include <QImage>
 #include <QTest>
 
 #include "core/failure.h"
+#include "gui/window_layout.h"
+#include "support/gauge_cases.h"
 
 namespace sorvan::gui {
 namespace {
 
-const QColor kNavy(0, 0, 128);
+const QColor kNavy(layout::kNavy.red, layout::kNavy.green, layout::kNavy.blue);
 
 // A shown gauge of the window's size: 481 x 25, so 479 x 23 inside the frame.
 class GaugeWidgetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QFont font("MS Sans Serif");  // the window's font
-    font.setPixelSize(11);
+    QFont font(layout::kFontFace);  // the window's font
+    font.setPixelSize(layout::kSmallFontPixels);
     gauge.setFont(font);
     gauge.resize(481, 25);
     gauge.show();
@@ -66,12 +66,7 @@ TEST_F(GaugeWidgetTest, StartsEmptyAtZeroOfHundred) {
 
 TEST_F(GaugeWidgetTest, BarCoversThePercentageOfTheInnerWidth) {
   // Row 2 lies inside the frame and above the text.
-  struct Case { int32_t progress, max; int percent, bar; };
-  const Case cases[] = {
-      {0, 100, 0, 0},   {0, 0, 0, 0},     {1, 200, 0, 0},      {2, 200, 1, 4},
-      {1, 3, 33, 158},  {50, 100, 50, 239}, {2, 3, 66, 316},   {3, 3, 100, 479},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : sorvan::testing::kGaugeBarCases) {
     Show(c.progress, c.max);
     EXPECT_EQ(gauge.PercentDone(), c.percent) << c.progress << " of " << c.max;
     const QImage image = Grab();
@@ -120,21 +115,10 @@ TEST_F(GaugeWidgetTest, PercentageIsLegibleOverBarAndBackground) {
 TEST_F(GaugeWidgetTest, PaintsBeforeTheSetterReturnsWhenTheModelAsks) {
   // Each step starts from 0 of 200 and checks the paint count right after the
   // call, with no event processing in between.
-  struct Case { const char* what; std::function<void(TGauge&)> change; int paints; };
-  const Case cases[] = {
-      {"AddProgress moving the percentage", [](TGauge& g) { g.AddProgress(100); }, 1},
-      {"AddProgress within the same percentage", [](TGauge& g) { g.AddProgress(1); }, 1},
-      {"AddProgress at the maximum", [](TGauge& g) { g.SetProgress(200); g.AddProgress(1); }, 2},
-      {"SetProgress moving the percentage", [](TGauge& g) { g.SetProgress(2); }, 1},
-      {"SetProgress within the same percentage", [](TGauge& g) { g.SetProgress(1); }, 0},
-      {"SetProgress to the same position", [](TGauge& g) { g.SetProgress(0); }, 0},
-      {"SetMaxValue to another maximum", [](TGauge& g) { g.SetMaxValue(300); }, 1},
-      {"SetMaxValue to the same maximum", [](TGauge& g) { g.SetMaxValue(200); }, 0},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : sorvan::testing::kGaugeRepaintCases) {
     Show(0, 200);
     const int before = gauge.PaintCount();
-    c.change(gauge);
+    sorvan::testing::MakeCalls(gauge, c.calls);
     EXPECT_EQ(gauge.PaintCount() - before, c.paints) << c.what;
   }
 }

@@ -15,12 +15,18 @@
 
 #include "gui/gauge_widget.h"
 #include "gui/main_window.h"
+#include "gui/window_layout.h"
 #include "box_closer.h"
 
 namespace sorvan::gui {
 namespace {
 
-const QColor kNavy(0, 0, 128);
+const QColor kNavy(layout::kNavy.red, layout::kNavy.green, layout::kNavy.blue);
+constexpr int kSmall = layout::kSmallFontPixels;
+
+QRect At(const layout::Place& p) { return QRect(p.left, p.top, p.width, p.height); }
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+const QSize kClient(layout::kClientWidth, layout::kClientHeight);
 
 // Settings are read only at a click; none of these tests clicks.
 Settings NoSettings() { return Settings{}; }
@@ -29,9 +35,9 @@ TEST(MainWindowLayoutTest, EveryControlSitsWhereTheLayoutPutsIt) {
   TFrmImportacaoSorvan w(NoSettings);
   struct Case { QWidget* control; const char* name; QRect geometry; };
   const Case cases[] = {
-      {w.Label1, "Label1", QRect(8, 0, 481, 24)},     {w.Gauge1, "Gauge1", QRect(8, 24, 481, 25)},
-      {w.Label2, "Label2", QRect(8, 60, 95, 13)},     {w.Edit1, "Edit1", QRect(107, 57, 265, 21)},
-      {w.Button1, "Button1", QRect(376, 56, 113, 25)}, {w.DBGrid1, "DBGrid1", QRect(16, 192, 569, 120)},
+      {w.Label1, "Label1", At(layout::kLabel1)},     {w.Gauge1, "Gauge1", At(layout::kGauge1)},
+      {w.Label2, "Label2", At(layout::kLabel2)},     {w.Edit1, "Edit1", At(layout::kEdit1)},
+      {w.Button1, "Button1", At(layout::kButton1)}, {w.DBGrid1, "DBGrid1", At(layout::kDBGrid1)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.control->geometry(), c.geometry) << c.name;
@@ -44,11 +50,11 @@ TEST(MainWindowLayoutTest, ClientAreaIsFixedAt494By89) {
   TFrmImportacaoSorvan w(NoSettings);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  EXPECT_EQ(w.size(), QSize(494, 89));
-  EXPECT_EQ(w.minimumSize(), QSize(494, 89));
-  EXPECT_EQ(w.maximumSize(), QSize(494, 89));
+  EXPECT_EQ(w.size(), kClient);
+  EXPECT_EQ(w.minimumSize(), kClient);
+  EXPECT_EQ(w.maximumSize(), kClient);
   w.resize(800, 600);
-  EXPECT_EQ(w.size(), QSize(494, 89));
+  EXPECT_EQ(w.size(), kClient);
 }
 
 TEST(MainWindowLayoutTest, TitleBarOffersOnlyTheSystemMenuAndClose) {
@@ -66,12 +72,12 @@ TEST(MainWindowLayoutTest, TitleBarOffersOnlyTheSystemMenuAndClose) {
 
 TEST(MainWindowLayoutTest, ShowsCaptionsDefaultFolderAndAnEmptyGauge) {
   TFrmImportacaoSorvan w(NoSettings);
-  EXPECT_EQ(w.windowTitle(), QStringLiteral("Importação do Sistema PX-DATA com estoque"));
-  EXPECT_EQ(w.Label1->text(), QStringLiteral("Importação de Dados"));
-  EXPECT_EQ(w.Label2->text(), QStringLiteral("Banco de Dados"));
-  EXPECT_EQ(w.Button1->text(), QStringLiteral("Importar Dados"));
-  EXPECT_EQ(w.Edit1->text(), QStringLiteral(u"C:\\Quadrelo\\Importações\\Importação PXDATA Sorvan\\DADOS"));
-  EXPECT_EQ(w.FolderText(), "C:\\Quadrelo\\Importações\\Importação PXDATA Sorvan\\DADOS");  // UTF-8
+  EXPECT_EQ(w.windowTitle(), Utf8(layout::kWindowCaption));
+  EXPECT_EQ(w.Label1->text(), Utf8(layout::kReadyCaption));
+  EXPECT_EQ(w.Label2->text(), Utf8(layout::kFolderLabel));
+  EXPECT_EQ(w.Button1->text(), Utf8(layout::kButtonText));
+  EXPECT_EQ(w.Edit1->text(), Utf8(layout::kDefaultFolder));
+  EXPECT_EQ(w.FolderText(), layout::kDefaultFolder);  // UTF-8
   EXPECT_TRUE(w.Label1->alignment().testFlag(Qt::AlignHCenter));
   EXPECT_TRUE(w.Button1->isEnabled());
   EXPECT_EQ(w.Gauge1->MinValue(), 0);
@@ -83,14 +89,14 @@ TEST(MainWindowLayoutTest, FontsAreTheLegacyOnesInNavyWhereLabelled) {
   TFrmImportacaoSorvan w(NoSettings);
   struct Case { QWidget* control; const char* name; int pixels; bool bold; bool navy; };
   const Case cases[] = {
-      {&w, "window", 11, false, false},
-      {w.Label1, "Label1", 19, true, true},
-      {w.Label2, "Label2", 11, true, true},
-      {w.Button1, "Button1", 11, true, false},
-      {w.Edit1, "Edit1", 11, false, false},
+      {&w, "window", kSmall, false, false},
+      {w.Label1, "Label1", layout::kCaptionFontPixels, true, true},
+      {w.Label2, "Label2", kSmall, true, true},
+      {w.Button1, "Button1", kSmall, true, false},
+      {w.Edit1, "Edit1", kSmall, false, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.control->font().family(), QStringLiteral("MS Sans Serif")) << c.name;
+    EXPECT_EQ(c.control->font().family(), Utf8(layout::kFontFace)) << c.name;
     EXPECT_EQ(c.control->font().pixelSize(), c.pixels) << c.name;
     EXPECT_EQ(c.control->font().bold(), c.bold) << c.name;
     EXPECT_EQ(c.control->palette().color(QPalette::WindowText) == kNavy, c.navy) << c.name;
@@ -162,8 +168,8 @@ TEST(MainWindowLayoutTest, ScalesWithTheScreensDotsPerInch) {
   EXPECT_EQ(w.Label1->font().pixelSize(), 29);
   EXPECT_EQ(w.Label2->font().pixelSize(), 17);
   w.ApplyLayout(1.0);
-  EXPECT_EQ(w.size(), QSize(494, 89));
-  EXPECT_EQ(w.Button1->geometry(), QRect(376, 56, 113, 25));
+  EXPECT_EQ(w.size(), kClient);
+  EXPECT_EQ(w.Button1->geometry(), At(layout::kButton1));
 }
 
 TEST(MainWindowLayoutTest, InstancePointerFollowsTheLiveWindow) {

@@ -19,7 +19,8 @@ INSTANTIATE_TEST_SUITE_P(
     Scripts, Folding,
     ::testing::Values(FoldCase_{"ABC-xyz 09", "abc-xyz 09"}, FoldCase_{"AÇÃO ÉÊÍÓÔÕÚÜ", "ação éêíóôõúü"},
                       FoldCase_{"ÀÞ×ß", "àþ×ß"}, FoldCase_{"ŠČŁŹŽŸ", "ščłźžÿ"},
-                      FoldCase_{"ĀĹĽŇŊŶ", "āĺľňŋŷ"}, FoldCase_{"ΑΩΪ", "αωϊ"}, FoldCase_{"МОСКВА ЁЯ", "москва ёя"},
+                      FoldCase_{"ĀĹĽŇŊŶ", "āĺľňŋŷ"}, FoldCase_{"İIı", "iiı"},
+                      FoldCase_{"ΑΩΪ", "αωϊ"}, FoldCase_{"МОСКВА ЁЯ", "москва ёя"},
                       FoldCase_{"€ テ", "€ テ"}, FoldCase_{"", ""}));
 
 TEST(FoldCase, InvalidUtf8PassesUnchanged) {

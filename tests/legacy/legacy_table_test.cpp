@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/failure.h"
+#include "core/paths.h"
 #include "support/dbf_writer.h"
 #include "support/temp_dir.h"
 
@@ -61,87 +62,75 @@ TEST(LegacyTable, IsClosedUntilOpened) {
   EXPECT_FALSE(table.Active());
 }
 
-TEST(LegacyTable, MissingFolderFailsNamingTheFullPath) {
-  TempDir dir;
-  LegacyTable table(kStock);
-  table.SetDatabaseName((dir.path() / "NoSuchFolder").string());
-  const std::string message = OpenFailure(table);
-  EXPECT_THAT(message, HasSubstr((dir.path() / "NoSuchFolder" / "STOCK01.DBF").string()));
-  EXPECT_THAT(message, HasSubstr("a pasta"));
-  EXPECT_THAT(message, HasSubstr("não existe"));
-  EXPECT_FALSE(table.Active());
-}
-
-TEST(LegacyTable, RelativeFolderIsNamedByItsFullPath) {
-  LegacyTable table(kStock);
-  table.SetDatabaseName("no-such-legacy-folder");
-  EXPECT_THAT(OpenFailure(table),
-              HasSubstr((std::filesystem::current_path() / "no-such-legacy-folder" / "STOCK01.DBF").string()));
-}
-
-TEST(LegacyTable, MissingFileFailsNamingTheFullPath) {
-  TempDir dir;
-  LegacyTable table(kStock);
-  table.SetDatabaseName(dir.path().string());
-  const std::string message = OpenFailure(table);
-  EXPECT_THAT(message, HasSubstr((dir.path() / "STOCK01.DBF").string()));
-  EXPECT_THAT(message, HasSubstr("não existe na pasta"));
-}
-
-// When the table's file is not where it is looked for, the message says
-// what the operator gave instead: an empty folder, a folder of other
-// tables, a table file instead of its folder.
+// Where the table's file is looked for: found whatever the letter case of
+// its name, in a folder with accents; otherwise the failure names the full
+// path looked at and says what the operator gave instead (no such folder,
+// a folder without the file, an empty folder, a folder of other tables, a
+// table file instead of its folder, several files told apart only by case).
 TEST(LegacyTable, MissingFileSaysWhatTheFolderHolds) {
   struct Case {
-    const char* name;
-    std::vector<std::string> files;  // written into the folder
-    std::string folder;              // relative to the temporary folder
-    std::string says;
+    const char* name = "";
+    std::vector<std::string> files = {};  // written into the temporary folder, one record "A1" each
+    std::string folder = "";              // given to SetDatabaseName, under the temporary folder (none: itself)
+    std::vector<std::string> says = {};   // in the failure; none: the table opens on "A1"
+    std::vector<std::string> path = {};   // the full path the failure names, under the temporary folder
+    bool given_as_is = false;             // `folder` given as it is (relative to the working folder)
+    bool needs_case = false;              // only where the file system tells letter cases apart
   };
   const Case cases[] = {
-      {"empty folder", {}, ".", "que não tem nenhuma tabela .DBF (é a pasta das tabelas do PX-DATA?)"},
-      {"other tables", {"MATER03I.DBF", "clien01i.txt", "CONVE23I.dbf"}, ".",
-       "(as tabelas .DBF que ela tem: CONVE23I.dbf, MATER03I.DBF)"},
-      {"a table given instead of its folder", {"MATER03I.DBF"}, "MATER03I.DBF", "é um arquivo: informe a pasta"},
+      {.name = "no such folder",
+       .folder = "NoSuchFolder",
+       .says = {"a pasta", "não existe"},
+       .path = {"NoSuchFolder", "STOCK01.DBF"}},
+      {.name = "a relative folder",
+       .folder = "no-such-legacy-folder",
+       .says = {"não existe"},
+       .path = {"no-such-legacy-folder", "STOCK01.DBF"},
+       .given_as_is = true},
+      {.name = "no file", .says = {"não existe na pasta"}, .path = {"STOCK01.DBF"}},
+      {.name = "empty folder",
+       .says = {"que não tem nenhuma tabela .DBF (é a pasta das tabelas do PX-DATA?)"}},
+      {.name = "other tables",
+       .files = {"MATER03I.DBF", "clien01i.txt", "CONVE23I.dbf"},
+       .says = {"(as tabelas .DBF que ela tem: CONVE23I.dbf, MATER03I.DBF)"}},
+      {.name = "a table given instead of its folder",
+       .files = {"MATER03I.DBF"},
+       .folder = "MATER03I.DBF",
+       .says = {"é um arquivo: informe a pasta"}},
+      {.name = "another letter case", .files = {"stock01.dbf"}},
+      {.name = "several files told apart by case",
+       .files = {"stock01.dbf", "Stock01.DBF"},
+       .says = {"vários arquivos"},
+       .needs_case = true},
+      {.name = "accents in the folder's name", .files = {"Importação/STOCK01.DBF"}, .folder = "Importação"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    for (const std::string& f : c.files) StockWriter().WriteTo(dir.path() / f);
+    for (const std::string& f : c.files) {
+      const std::filesystem::path file = dir.path() / PathFromUtf8(f);
+      std::filesystem::create_directories(file.parent_path());
+      StockWriter().Add({"A1", "L", "1"}).WriteTo(file);
+    }
+    if (c.needs_case && std::filesystem::exists(dir.path() / "STOCK01.DBF")) continue;  // case ignored here
     LegacyTable table(kStock);
-    table.SetDatabaseName((dir.path() / c.folder).string());
-    EXPECT_THAT(OpenFailure(table), HasSubstr(c.says));
+    const std::filesystem::path folder = c.folder.empty() ? dir.path() : dir.path() / PathFromUtf8(c.folder);
+    table.SetDatabaseName(c.given_as_is ? c.folder : PathToUtf8(folder));
+    if (c.says.empty()) {
+      table.Open();
+      EXPECT_EQ(table.AsString("CODE"), "A1");
+      EXPECT_EQ(table.RecordCount(), 1);
+      continue;
+    }
+    const std::string message = OpenFailure(table);
+    for (const std::string& text : c.says) EXPECT_THAT(message, HasSubstr(text));
+    if (!c.path.empty()) {
+      std::filesystem::path full = c.given_as_is ? std::filesystem::current_path() : dir.path();
+      for (const std::string& part : c.path) full /= part;
+      EXPECT_THAT(message, HasSubstr(full.string()));
+    }
+    EXPECT_FALSE(table.Active());
   }
-}
-
-TEST(LegacyTable, FileNamedInAnotherLetterCaseIsFound) {
-  TempDir dir;
-  StockWriter().Add({"A1", "L", "1"}).WriteTo(dir.path() / "stock01.dbf");
-  LegacyTable table(kStock);
-  table.SetDatabaseName(dir.path().string());
-  table.Open();
-  EXPECT_EQ(table.AsString("CODE"), "A1");
-}
-
-TEST(LegacyTable, SeveralFilesMatchingInLetterCaseAreRefused) {
-  TempDir dir;
-  StockWriter().WriteTo(dir.path() / "stock01.dbf");
-  StockWriter().WriteTo(dir.path() / "Stock01.DBF");
-  if (std::filesystem::exists(dir.path() / "STOCK01.DBF")) GTEST_SKIP() << "file system ignores letter case";
-  LegacyTable table(kStock);
-  table.SetDatabaseName(dir.path().string());
-  EXPECT_THAT(OpenFailure(table), HasSubstr("vários arquivos"));
-}
-
-TEST(LegacyTable, FolderWithAccentsInItsNameOpens) {
-  TempDir dir;
-  const std::string folder = PathToUtf8(dir.path()) + "/Importação";
-  std::filesystem::create_directory(PathFromUtf8(folder));
-  StockWriter().Add({"A1"}).WriteTo(PathFromUtf8(folder) / "STOCK01.DBF");
-  LegacyTable table(kStock);
-  table.SetDatabaseName(folder);
-  table.Open();
-  EXPECT_EQ(table.RecordCount(), 1);
 }
 
 TEST(LegacyTable, FolderCannotChangeWhileOpen) {

@@ -26,6 +26,11 @@ std::optional<long> ResidentKiB() {
 
 TEST(Streaming, WalkOfOneHundredThousandRecordsKeepsMemoryFlat) {
   if (!ResidentKiB()) GTEST_SKIP() << "no resident-memory figure on this system";
+#ifdef __SANITIZE_ADDRESS__
+  // Its shadow memory and the quarantine of freed blocks grow the resident
+  // set whatever the reader does (scripts/sanitize.sh).
+  GTEST_SKIP() << "resident memory is AddressSanitizer's here";
+#endif
   constexpr int32_t kRecords = 100000;
   testing::TempDir dir;
   testing::WriteDeclaredTable(dir.path() / "MATER03I.DBF", kOrigProdutos, kRecords, [](int32_t i, auto& record) {

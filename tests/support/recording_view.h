@@ -85,6 +85,7 @@ class RecordingView : public RunObserver, private gui::RunWindow {
   void ShowError(const std::string& text) override { Log("error " + text); }
   void CloseWindow() override { Log("close"); }
   void ShowReadyAgain() override { Log("ready"); }
+  std::string FolderText() const override { return folder_; }
 
   void Log(std::string line) { log.push_back(std::move(line)); }
   std::string folder_;

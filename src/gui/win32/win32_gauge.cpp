@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "gui/window_layout.h"
+
 namespace sorvan::gui::win32 {
 namespace {
 
 constexpr wchar_t kClassName[] = L"SorvanGauge";
-constexpr COLORREF kBar = RGB(0, 0, 128);  // navy
+constexpr COLORREF kBar = RGB(layout::kNavy.red, layout::kNavy.green, layout::kNavy.blue);
 constexpr COLORREF kBackground = RGB(255, 255, 255);
 constexpr COLORREF kFrame = RGB(0, 0, 0);
 

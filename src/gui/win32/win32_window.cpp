@@ -1,19 +1,15 @@
 #include "gui/win32/win32_window.h"
 
-#include <exception>
-
-#include "core/platform.h"
 #include "core/program_title.h"
 #include "gui/win32/dpi.h"
 #include "gui/win32/wide_text.h"
+#include "gui/window_layout.h"
 
 namespace sorvan::gui::win32 {
 namespace {
 
 constexpr wchar_t kClassName[] = L"TFrmImportacaoSorvan";
-constexpr wchar_t kFontFace[] = L"MS Sans Serif";
-constexpr wchar_t kReadyCaption[] = L"Importação de Dados";
-constexpr COLORREF kNavy = RGB(0, 0, 128);
+constexpr COLORREF kNavy = RGB(layout::kNavy.red, layout::kNavy.green, layout::kNavy.blue);
 
 // A single fixed border, the system menu and the close button only.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
@@ -21,48 +17,22 @@ constexpr DWORD kExStyle = 0;
 
 enum ControlId { kLabel1 = 101, kGauge1, kLabel2, kEdit1, kButton1 };
 
-// The 96-dpi layout, the same as the Qt window's.
-struct Place {
-  int left, top, width, height;
-};
-constexpr SIZE kClientSize{494, 89};
-constexpr Place kLabel1Place{8, 0, 481, 24};
-constexpr Place kGauge1Place{8, 24, 481, 25};
-constexpr Place kLabel2Place{8, 60, 95, 13};
-constexpr Place kEdit1Place{107, 57, 265, 21};
-constexpr Place kButton1Place{376, 56, 113, 25};
-// Character heights in pixels at 96 dpi: 8 and 14 points.
-constexpr int kSmallFontPixels = 11;
-constexpr int kCaptionFontPixels = 19;
-
 HFONT LegacyFont(int pixels, bool bold) {
   return CreateFontW(-pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontFace);
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                     Widen(layout::kFontFace).c_str());
 }
 
-HWND Control(HWND parent, const wchar_t* window_class, const wchar_t* text, DWORD style, DWORD ex_style, int id) {
-  return CreateWindowExW(ex_style, window_class, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
+// A child control whose text is `utf8`.
+HWND Control(HWND parent, const wchar_t* window_class, const char* utf8, DWORD style, DWORD ex_style, int id) {
+  return CreateWindowExW(ex_style, window_class, Widen(utf8).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
 }
 
 }  // namespace
 
-Settings ProgramSettings() {
-  std::error_code error;
-  return LoadSettings(ProgramFolder(), ProcessEnvironment, std::filesystem::current_path(error));
-}
-
-RunLauncher ImportRunLauncher() {
-  auto run = std::make_shared<std::unique_ptr<ImportRun>>();
-  return [run](const RunInputs& inputs, RunObserver& observer) {
-    if (!*run) *run = std::make_unique<ImportRun>(observer);
-    (*run)->Execute(inputs);
-  };
-}
-
 Win32Window::Win32Window(SettingsSource settings, RunLauncher launcher)
-    : settings_(std::move(settings)),
-      launcher_(std::move(launcher)),
+    : protocol_(*this, std::move(settings), std::move(launcher)),
       program_title_(Widen(ProgramTitle())),
       taskbar_(program_title_) {
   static const bool registered = [] {
@@ -77,8 +47,8 @@ Win32Window::Win32Window(SettingsSource settings, RunLauncher launcher)
   }();
   (void)registered;
   // Owned by the taskbar button's window, so it has no button of its own.
-  CreateWindowExW(kExStyle, kClassName, kWindowCaption, kStyle, 0, 0, kClientSize.cx, kClientSize.cy,
-                  taskbar_.Handle(), nullptr, GetModuleHandleW(nullptr), this);
+  CreateWindowExW(kExStyle, kClassName, Widen(layout::kWindowCaption).c_str(), kStyle, 0, 0, layout::kClientWidth,
+                  layout::kClientHeight, taskbar_.Handle(), nullptr, GetModuleHandleW(nullptr), this);
   taskbar_.SetMainWindow(hwnd_);
   CreateControls();
   ApplyLayout(DpiOf(hwnd_));
@@ -92,11 +62,12 @@ Win32Window::~Win32Window() {
 
 void Win32Window::CreateControls() {
   // Created in tab order: Edit1 before Button1.
-  label1_ = Control(hwnd_, L"STATIC", kReadyCaption, SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX, 0, kLabel1);
+  label1_ = Control(hwnd_, L"STATIC", layout::kReadyCaption, SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX, 0, kLabel1);
   gauge1_ = std::make_unique<Gauge>(hwnd_, kGauge1);
-  label2_ = Control(hwnd_, L"STATIC", L"Banco de Dados", SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, 0, kLabel2);
-  edit1_ = Control(hwnd_, L"EDIT", kDefaultFolder, WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE, kEdit1);
-  button1_ = Control(hwnd_, L"BUTTON", L"Importar Dados", WS_TABSTOP | BS_PUSHBUTTON, 0, kButton1);
+  label2_ = Control(hwnd_, L"STATIC", layout::kFolderLabel, SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, 0, kLabel2);
+  edit1_ =
+      Control(hwnd_, L"EDIT", layout::kDefaultFolder, WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE, kEdit1);
+  button1_ = Control(hwnd_, L"BUTTON", layout::kButtonText, WS_TABSTOP | BS_PUSHBUTTON, 0, kButton1);
   last_focus_ = edit1_;
 }
 
@@ -110,21 +81,21 @@ void Win32Window::DeleteFonts() {
 void Win32Window::ApplyLayout(UINT dpi) {
   if (!hwnd_) return;
   dpi_ = dpi;
-  const auto place = [dpi](HWND control, const Place& at) {
+  const auto place = [dpi](HWND control, const layout::Place& at) {
     SetWindowPos(control, nullptr, Scaled(at.left, dpi), Scaled(at.top, dpi), Scaled(at.width, dpi),
                  Scaled(at.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
   };
-  place(label1_, kLabel1Place);
-  place(gauge1_->Handle(), kGauge1Place);
-  place(label2_, kLabel2Place);
-  place(edit1_, kEdit1Place);
-  place(button1_, kButton1Place);
+  place(label1_, layout::kLabel1);
+  place(gauge1_->Handle(), layout::kGauge1);
+  place(label2_, layout::kLabel2);
+  place(edit1_, layout::kEdit1);
+  place(button1_, layout::kButton1);
 
   // New fonts first, then the old ones go once no control uses them.
   const HFONT old_fonts[] = {window_font_, caption_font_, bold_font_};
-  window_font_ = LegacyFont(Scaled(kSmallFontPixels, dpi), false);
-  caption_font_ = LegacyFont(Scaled(kCaptionFontPixels, dpi), true);
-  bold_font_ = LegacyFont(Scaled(kSmallFontPixels, dpi), true);
+  window_font_ = LegacyFont(Scaled(layout::kSmallFontPixels, dpi), false);
+  caption_font_ = LegacyFont(Scaled(layout::kCaptionFontPixels, dpi), true);
+  bold_font_ = LegacyFont(Scaled(layout::kSmallFontPixels, dpi), true);
   SendMessageW(label1_, WM_SETFONT, reinterpret_cast<WPARAM>(caption_font_), TRUE);
   SendMessageW(label2_, WM_SETFONT, reinterpret_cast<WPARAM>(bold_font_), TRUE);
   SendMessageW(edit1_, WM_SETFONT, reinterpret_cast<WPARAM>(window_font_), TRUE);
@@ -134,7 +105,7 @@ void Win32Window::ApplyLayout(UINT dpi) {
     if (font) DeleteObject(font);
   }
 
-  SizeClientArea({Scaled(kClientSize.cx, dpi), Scaled(kClientSize.cy, dpi)});
+  SizeClientArea({Scaled(layout::kClientWidth, dpi), Scaled(layout::kClientHeight, dpi)});
 }
 
 void Win32Window::SizeClientArea(SIZE client) {
@@ -175,24 +146,7 @@ void Win32Window::Show() {
 
 std::string Win32Window::FolderText() const { return WindowText(edit1_); }
 
-void Win32Window::Button1Click() {
-  if (running_) return;
-  running_ = true;
-  close_requested_ = false;
-  try {
-    // Read again at every press: a settings file corrected after a failed
-    // connect takes effect without restarting the program.
-    const RunInputs inputs{settings_(), FolderText(), false};
-    protocol_.RunStarting();
-    launcher_(inputs, protocol_);
-  } catch (const std::exception& e) {
-    ShowError(WithFullStop(e.what()));
-  } catch (...) {
-    ShowError("Erro desconhecido.");
-  }
-  running_ = false;
-  if (close_requested_ && hwnd_) SendMessageW(hwnd_, WM_CLOSE, 0, 0);
-}
+void Win32Window::Button1Click() { protocol_.Press(); }
 
 void Win32Window::Dispatch(MSG& message) {
   if (hwnd_ && IsDialogMessageW(hwnd_, &message)) return;
@@ -236,7 +190,7 @@ void Win32Window::CloseWindow() {
 }
 
 void Win32Window::ShowReadyAgain() {
-  SetWindowTextW(label1_, kReadyCaption);
+  SetWindowTextW(label1_, Widen(layout::kReadyCaption).c_str());
   gauge1_->SetProgress(0);
 }
 
@@ -287,14 +241,8 @@ LRESULT Win32Window::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_CLOSE:
-      if (running_) {
-        // The run is on the stack below this message; close once it has
-        // returned, and say so meanwhile.
-        close_requested_ = true;
-        protocol_.CloseDeferred();
-        return 0;
-      }
-      taskbar_.Destroy();  // destroys this window first
+      if (!protocol_.MayClose()) return 0;  // closed once the run has returned
+      taskbar_.Destroy();                   // destroys this window first
       return 0;
     case WM_NCDESTROY: {
       hwnd_ = nullptr;

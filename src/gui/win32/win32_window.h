@@ -9,13 +9,16 @@
 // PX-DATA com estoque"; the taskbar button (taskbar_owner.h) and every
 // message box carry the program's title ("Importacaosorvan").
 //
-// A click on Button1 reads the settings anew, disables the button through
-// the window's WindowProtocol and runs the import (by default an ImportRun,
-// the same as the console's) with the folder in Edit1; the protocol drives
-// the controls and the boxes from the run's events, and ProcessEvents pumps
-// the window's messages between records. A settings failure shows the error
-// box and leaves the button enabled. A close request during a run is held
-// back until the run has returned.
+// Places, texts, font and colours are the Qt window's (gui/window_layout.h).
+//
+// A click on Button1 is the window's WindowProtocol's press
+// (gui/window_protocol.h): the settings read anew, the button disabled, the
+// import run (by default an ImportRun, the same as the console's) with the
+// folder in Edit1; the protocol drives the controls and the boxes from the
+// run's events, and ProcessEvents pumps the window's messages between
+// records. A settings failure shows the error box and leaves the button
+// enabled. A close request during a run is held back until the run has
+// returned.
 //
 // The object must outlive its window; destroying the object destroys the
 // window. Messages for the window go through Dispatch (Tab between the
@@ -28,27 +31,16 @@
 #include <memory>
 #include <string>
 
-#include "app/import_run.h"
-#include "app/settings.h"
 #include "gui/win32/taskbar_owner.h"
 #include "gui/win32/win32_gauge.h"
 #include "gui/window_protocol.h"
 
 namespace sorvan::gui::win32 {
 
-// Where a run's settings come from; may throw Failure.
-using SettingsSource = std::function<Settings()>;
-// The settings the console reads too: the program's folder, its settings
-// file and the environment.
-Settings ProgramSettings();
-
-// Runs one import for a press of Button1, telling `observer` what happens.
-using RunLauncher = std::function<void(const RunInputs& inputs, RunObserver& observer)>;
-// The real import: one ImportRun for every press of the window's button.
-RunLauncher ImportRunLauncher();
-
-inline constexpr wchar_t kWindowCaption[] = L"Importação do Sistema PX-DATA com estoque";
-inline constexpr wchar_t kDefaultFolder[] = L"C:\\Quadrelo\\Importações\\Importação PXDATA Sorvan\\DADOS";
+using gui::ImportRunLauncher;
+using gui::ProgramSettings;
+using gui::RunLauncher;
+using gui::SettingsSource;
 
 class Win32Window final : public RunWindow {
  public:
@@ -78,12 +70,9 @@ class Win32Window final : public RunWindow {
   void ApplyLayout(UINT dpi);
   UINT Dpi() const { return dpi_; }
 
-  // The legacy folder as typed (Edit1), UTF-8.
-  std::string FolderText() const;
-
   // The import run; every failure ends in a box, none leaves this function.
   void Button1Click();
-  bool Running() const { return running_; }
+  bool Running() const { return protocol_.Running(); }
 
   // What the message loop does with each message: Tab and Shift+Tab move
   // between Edit1 and Button1; everything else is translated and dispatched.
@@ -93,6 +82,7 @@ class Win32Window final : public RunWindow {
   std::function<void()> on_closed;
 
   // RunWindow
+  std::string FolderText() const override;
   void SetButtonEnabled(bool enabled) override;
   void SetCaption(const std::string& caption) override;
   void GaugeSetProgress(int32_t value) override;
@@ -112,9 +102,7 @@ class Win32Window final : public RunWindow {
   void ShowBox(const std::string& text, UINT icon);
   void DeleteFonts();
 
-  SettingsSource settings_;
-  RunLauncher launcher_;
-  WindowProtocol protocol_{*this};
+  WindowProtocol protocol_;
   std::wstring program_title_;
   TaskbarOwner taskbar_;
   HWND hwnd_ = nullptr;
@@ -128,8 +116,6 @@ class Win32Window final : public RunWindow {
   HFONT caption_font_ = nullptr;
   HFONT bold_font_ = nullptr;
   UINT dpi_ = 96;
-  bool running_ = false;
-  bool close_requested_ = false;
 };
 
 }  // namespace sorvan::gui::win32

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "core/failure.h"
+#include "support/gauge_cases.h"
 #include "gui/win32/wide_text.h"
 #include "gui/win32/win32_window.h"
+#include "gui/window_layout.h"
 #include "window_probe.h"
 
 namespace sorvan::gui::win32 {
@@ -17,7 +17,7 @@ namespace {
 
 using testing::Picture;
 
-constexpr COLORREF kNavy = RGB(0, 0, 128);
+constexpr COLORREF kNavy = RGB(layout::kNavy.red, layout::kNavy.green, layout::kNavy.blue);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 
@@ -66,12 +66,7 @@ TEST_F(Win32GaugeTest, StartsEmptyAtZeroOfHundred) {
 
 TEST_F(Win32GaugeTest, BarCoversThePercentageOfTheInnerWidth) {
   // Row 2 lies inside the frame and above the text.
-  struct Case { int32_t progress, max; int percent, bar; };
-  const Case cases[] = {
-      {0, 100, 0, 0},   {0, 0, 0, 0},       {1, 200, 0, 0},  {2, 200, 1, 4},
-      {1, 3, 33, 158},  {50, 100, 50, 239}, {2, 3, 66, 316}, {3, 3, 100, 479},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : sorvan::testing::kGaugeBarCases) {
     Show(c.progress, c.max);
     EXPECT_EQ(gauge.PercentDone(), c.percent) << c.progress << " of " << c.max;
     EXPECT_EQ(WindowText(gauge.Handle()), std::to_string(c.percent) + "%") << c.progress << " of " << c.max;
@@ -126,22 +121,11 @@ TEST_F(Win32GaugeTest, PercentageIsLegibleOverBarAndBackground) {
 TEST_F(Win32GaugeTest, PaintsBeforeTheSetterReturnsWhenTheModelAsks) {
   // Each step starts from 0 of 200 and checks the paint count right after
   // the call, with no message processed in between.
-  struct Case { const char* what; std::function<void(Gauge&)> change; int paints; };
-  const Case cases[] = {
-      {"AddProgress moving the percentage", [](Gauge& g) { g.AddProgress(100); }, 1},
-      {"AddProgress within the same percentage", [](Gauge& g) { g.AddProgress(1); }, 1},
-      {"AddProgress at the maximum", [](Gauge& g) { g.SetProgress(200); g.AddProgress(1); }, 2},
-      {"SetProgress moving the percentage", [](Gauge& g) { g.SetProgress(2); }, 1},
-      {"SetProgress within the same percentage", [](Gauge& g) { g.SetProgress(1); }, 0},
-      {"SetProgress to the same position", [](Gauge& g) { g.SetProgress(0); }, 0},
-      {"SetMaxValue to another maximum", [](Gauge& g) { g.SetMaxValue(300); }, 1},
-      {"SetMaxValue to the same maximum", [](Gauge& g) { g.SetMaxValue(200); }, 0},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : sorvan::testing::kGaugeRepaintCases) {
     Show(0, 200);
     testing::Pump(window, 20);  // nothing left to paint from before
     const int before = gauge.PaintCount();
-    c.change(gauge);
+    sorvan::testing::MakeCalls(gauge, c.calls);
     EXPECT_EQ(gauge.PaintCount() - before, c.paints) << c.what;
   }
   // What the screen shows right after the setter: the bar at half the width.

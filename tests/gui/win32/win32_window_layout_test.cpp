@@ -6,6 +6,7 @@
 #include "box_watcher.h"
 #include "gui/win32/wide_text.h"
 #include "gui/win32/win32_window.h"
+#include "gui/window_layout.h"
 #include "window_probe.h"
 
 namespace sorvan::gui::win32 {
@@ -15,13 +16,14 @@ using testing::FaceOf;
 using testing::FontOf;
 using testing::PlaceIn;
 
-constexpr COLORREF kNavy = RGB(0, 0, 128);
+constexpr COLORREF kNavy = RGB(layout::kNavy.red, layout::kNavy.green, layout::kNavy.blue);
+constexpr int kSmall = layout::kSmallFontPixels;
 
 // Settings are read only at a click; none of these tests clicks.
 Settings NoSettings() { return Settings{}; }
 void NoRun(const RunInputs&, RunObserver&) { ADD_FAILURE() << "a run started"; }
 
-RECT At(int left, int top, int width, int height) { return RECT{left, top, left + width, top + height}; }
+RECT At(const layout::Place& p) { return RECT{p.left, p.top, p.left + p.width, p.top + p.height}; }
 
 SIZE ClientSize(HWND window) {
   RECT client;
@@ -34,11 +36,11 @@ TEST(Win32WindowLayoutTest, EveryControlSitsWhereTheLayoutPutsIt) {
   ASSERT_EQ(w.Dpi(), 96u) << "Wine's default screen";
   struct Case { HWND control; const char* name; RECT place; const wchar_t* window_class; };
   const Case cases[] = {
-      {w.Label1(), "Label1", At(8, 0, 481, 24), L"Static"},
-      {w.Gauge1().Handle(), "Gauge1", At(8, 24, 481, 25), L"SorvanGauge"},
-      {w.Label2(), "Label2", At(8, 60, 95, 13), L"Static"},
-      {w.Edit1(), "Edit1", At(107, 57, 265, 21), L"Edit"},
-      {w.Button1(), "Button1", At(376, 56, 113, 25), L"Button"},
+      {w.Label1(), "Label1", At(layout::kLabel1), L"Static"},
+      {w.Gauge1().Handle(), "Gauge1", At(layout::kGauge1), L"SorvanGauge"},
+      {w.Label2(), "Label2", At(layout::kLabel2), L"Static"},
+      {w.Edit1(), "Edit1", At(layout::kEdit1), L"Edit"},
+      {w.Button1(), "Button1", At(layout::kButton1), L"Button"},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(testing::SameRect(PlaceIn(c.control), c.place))
@@ -54,8 +56,8 @@ TEST(Win32WindowLayoutTest, ClientAreaIs494By89InAFixedFrameWithOnlyTheSystemMen
   Win32Window w(NoSettings, NoRun);
   w.Show();
   const SIZE client = ClientSize(w.Handle());
-  EXPECT_EQ(client.cx, 494);
-  EXPECT_EQ(client.cy, 89);
+  EXPECT_EQ(client.cx, layout::kClientWidth);
+  EXPECT_EQ(client.cy, layout::kClientHeight);
   const LONG_PTR style = GetWindowLongPtrW(w.Handle(), GWL_STYLE);
   const LONG_PTR ex_style = GetWindowLongPtrW(w.Handle(), GWL_EXSTYLE);
   EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
@@ -70,11 +72,11 @@ TEST(Win32WindowLayoutTest, ClientAreaIs494By89InAFixedFrameWithOnlyTheSystemMen
 
 TEST(Win32WindowLayoutTest, ShowsCaptionsDefaultFolderAndAnEmptyGauge) {
   Win32Window w(NoSettings, NoRun);
-  EXPECT_EQ(WindowText(w.Handle()), "Importação do Sistema PX-DATA com estoque");
-  EXPECT_EQ(WindowText(w.Label1()), "Importação de Dados");
-  EXPECT_EQ(WindowText(w.Label2()), "Banco de Dados");
-  EXPECT_EQ(WindowText(w.Button1()), "Importar Dados");
-  EXPECT_EQ(w.FolderText(), "C:\\Quadrelo\\Importações\\Importação PXDATA Sorvan\\DADOS");
+  EXPECT_EQ(WindowText(w.Handle()), layout::kWindowCaption);
+  EXPECT_EQ(WindowText(w.Label1()), layout::kReadyCaption);
+  EXPECT_EQ(WindowText(w.Label2()), layout::kFolderLabel);
+  EXPECT_EQ(WindowText(w.Button1()), layout::kButtonText);
+  EXPECT_EQ(w.FolderText(), layout::kDefaultFolder);
   EXPECT_EQ(GetWindowLongPtrW(w.Label1(), GWL_STYLE) & SS_TYPEMASK, SS_CENTER);
   EXPECT_TRUE(IsWindowEnabled(w.Button1()));
   EXPECT_EQ(w.Gauge1().MinValue(), 0);
@@ -107,15 +109,15 @@ TEST(Win32WindowLayoutTest, FontsAreTheLegacyOnesInNavyWhereLabelled) {
   Win32Window w(NoSettings, NoRun);
   struct Case { HWND control; const char* name; int pixels; bool bold; bool navy; };
   const Case cases[] = {
-      {w.Handle(), "window", 11, false, false},
-      {w.Label1(), "Label1", 19, true, true},
-      {w.Label2(), "Label2", 11, true, true},
-      {w.Button1(), "Button1", 11, true, false},
-      {w.Edit1(), "Edit1", 11, false, false},
+      {w.Handle(), "window", kSmall, false, false},
+      {w.Label1(), "Label1", layout::kCaptionFontPixels, true, true},
+      {w.Label2(), "Label2", kSmall, true, true},
+      {w.Button1(), "Button1", kSmall, true, false},
+      {w.Edit1(), "Edit1", kSmall, false, false},
   };
   for (const auto& c : cases) {
     const LOGFONTW font = FontOf(c.control);
-    EXPECT_EQ(FaceOf(font), L"MS Sans Serif") << c.name;
+    EXPECT_EQ(Narrow(FaceOf(font)), layout::kFontFace) << c.name;
     EXPECT_EQ(font.lfHeight, -c.pixels) << c.name << ": character height in pixels";
     EXPECT_EQ(font.lfWeight >= FW_BOLD, c.bold) << c.name;
     if (c.control != w.Handle()) {
@@ -190,8 +192,8 @@ TEST(Win32WindowLayoutTest, ScalesWithTheMonitorsDotsPerInch) {
   const SIZE client = ClientSize(w.Handle());
   EXPECT_EQ(client.cx, 741);
   EXPECT_EQ(client.cy, 134);
-  EXPECT_TRUE(testing::SameRect(PlaceIn(w.Button1()), At(564, 84, 170, 38))) << testing::Describe(PlaceIn(w.Button1()));
-  EXPECT_TRUE(testing::SameRect(PlaceIn(w.Edit1()), At(161, 86, 398, 32))) << testing::Describe(PlaceIn(w.Edit1()));
+  EXPECT_TRUE(testing::SameRect(PlaceIn(w.Button1()), At({564, 84, 170, 38}))) << testing::Describe(PlaceIn(w.Button1()));
+  EXPECT_TRUE(testing::SameRect(PlaceIn(w.Edit1()), At({161, 86, 398, 32}))) << testing::Describe(PlaceIn(w.Edit1()));
   EXPECT_EQ(FontOf(w.Label1()).lfHeight, -29);
   EXPECT_EQ(FontOf(w.Label2()).lfHeight, -17);
   EXPECT_EQ(FontOf(w.Edit1()).lfHeight, -17);
@@ -199,7 +201,7 @@ TEST(Win32WindowLayoutTest, ScalesWithTheMonitorsDotsPerInch) {
   const SIZE back = ClientSize(w.Handle());
   EXPECT_EQ(back.cx, 494);
   EXPECT_EQ(back.cy, 89);
-  EXPECT_TRUE(testing::SameRect(PlaceIn(w.Button1()), At(376, 56, 113, 25)));
+  EXPECT_TRUE(testing::SameRect(PlaceIn(w.Button1()), At(layout::kButton1)));
   EXPECT_EQ(FontOf(w.Label1()).lfHeight, -19);
 }
 
@@ -217,7 +219,7 @@ TEST(Win32WindowLayoutTest, MovingToAMonitorOfAnotherDpiLaysTheWindowOutAgain) {
   GetWindowRect(w.Handle(), &frame);
   EXPECT_EQ(frame.left, 100);
   EXPECT_EQ(frame.top, 50);
-  EXPECT_TRUE(testing::SameRect(PlaceIn(w.Gauge1().Handle()), At(16, 48, 962, 50)));
+  EXPECT_TRUE(testing::SameRect(PlaceIn(w.Gauge1().Handle()), At({16, 48, 962, 50})));
 }
 
 }  // namespace
