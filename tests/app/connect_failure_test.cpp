@@ -76,7 +76,13 @@ TEST(ConnectFailureTest, SaysWhatWasTriedAndWhatToCheck) {
     EXPECT_NE(box.find(c.hint), std::string::npos) << box;
     EXPECT_NE(box.find("\r\nCliente Firebird: "), std::string::npos) << box;
     if (!s.password.empty()) {
-      EXPECT_EQ(box.find(s.password), std::string::npos) << "the password shown: " << box;
+      // The password must not show; the database's path may hold the same
+      // letters ("sorvan-test" in "/tmp/sorvan-test-databases").
+      std::string shown = box;
+      for (size_t at = shown.find(s.database); at != std::string::npos; at = shown.find(s.database, at)) {
+        shown.erase(at, s.database.size());
+      }
+      EXPECT_EQ(shown.find(s.password), std::string::npos) << "the password shown: " << box;
     }
   }
 }
