@@ -29,7 +29,7 @@ ROOT=$PWD
 BUILD=$(realpath -m "${BUILD_WINDOWS:-$ROOT/build-windows}")
 
 scripts/packages.sh g++-mingw-w64-x86-64-posix wine64 zip cmake ninja-build libgtest-dev libgmock-dev firebird-dev \
-  xvfb xauth xdotool xclip imagemagick libicu-dev unzip
+  xvfb xauth xdotool xclip imagemagick libicu-dev unzip patch
 
 # The Firebird headers only (never -I/usr/include, which would bring glibc's).
 mkdir -p "$BUILD/fbinclude"
