@@ -100,15 +100,24 @@ void BlockInsert::Execute() {
     return;
   }
   const unsigned char* values = single_.params.Buffer();
-  held_.push_back({std::vector<unsigned char>(values, values + single_.params.BufferSize()),
-                   source_.record ? source_.record() : 0});
-  if (held_.size() >= block_rows_) Flush();
+  if (held_.records.empty()) held_.bytes.reserve(block_rows_ * single_.params.BufferSize());
+  held_.bytes.insert(held_.bytes.end(), values, values + single_.params.BufferSize());
+  held_.records.push_back(source_.record ? source_.record() : 0);
+  if (held_.Count() >= block_rows_) Flush();
 }
 
 void BlockInsert::Flush() {
-  if (held_.empty()) return;
-  // Taken out first: settling a refusal may flush again.
-  const std::vector<Row> rows = std::exchange(held_, {});
+  if (held_.Count() == 0) return;
+  // Taken out first: settling a refusal may flush again (and finds nothing).
+  std::swap(held_, sending_);
+  held_.Clear();
+  const size_t size = single_.params.BufferSize();
+  std::vector<Row> rows(sending_.Count());
+  for (size_t r = 0; r < rows.size(); ++r) rows[r] = {sending_.bytes.data() + r * size, sending_.records[r]};
+  struct Done {
+    Held& sent;
+    ~Done() { sent.Clear(); }
+  } done{sending_};
   Send(rows);
 }
 
@@ -170,7 +179,7 @@ void BlockInsert::SendBlock(PreparedWrite& block, std::span<const Row> rows) {
   const Message& single = single_.params;
   const size_t n = single.Count();
   for (size_t r = 0; r < rows.size(); ++r) {
-    const unsigned char* values = rows[r].values.data();
+    const unsigned char* values = rows[r].values;
     for (size_t i = 0; i < n; ++i) {
       const size_t k = r * n + i;
       int16_t null = 0;
@@ -186,7 +195,7 @@ void BlockInsert::SendBlock(PreparedWrite& block, std::span<const Row> rows) {
 }
 
 void BlockInsert::SendOne(const Row& row) {
-  std::memcpy(single_.params.Buffer(), row.values.data(), row.values.size());
+  std::memcpy(single_.params.Buffer(), row.values, single_.params.BufferSize());
   try {
     ++counters_.executions;
     ExecuteWrite(connection_, single_);

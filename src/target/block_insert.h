@@ -53,14 +53,26 @@ class BlockInsert final : public RowStatement {
   // Sends the rows held back.
   void Flush();
   // Forgets them.
-  void Discard() { held_.clear(); }
+  void Discard() { held_.Clear(); }
   // Rows a full block holds for this table.
   size_t BlockRows() const { return block_rows_; }
 
  private:
   struct Row {
-    std::vector<unsigned char> values;  // the parameter buffer as posted
+    const unsigned char* values;  // the parameter buffer as posted
     uint32_t record;
+  };
+  // Rows held back: their parameter buffers one after the other, and their
+  // records. Kept with their capacity from block to block: holding a row
+  // allocates nothing once the first block has been sent.
+  struct Held {
+    std::vector<unsigned char> bytes;
+    std::vector<uint32_t> records;
+    size_t Count() const { return records.size(); }
+    void Clear() {
+      bytes.clear();
+      records.clear();
+    }
   };
 
   // The block statement for `rows` rows, prepared on first need; null when
@@ -78,10 +90,11 @@ class BlockInsert final : public RowStatement {
   WriteCounters counters_;
   const RowSource& source_;
   std::vector<BlockInsert*>& live_;
-  std::optional<size_t> key_;  // the CODIGO parameter
+  std::optional<size_t> key_;  // the key's parameter
   size_t block_rows_ = 1;
   std::map<size_t, std::optional<PreparedWrite>> blocks_;  // by rows; empty: refused by the server
-  std::vector<Row> held_;
+  Held held_;
+  Held sending_;  // the rows of the block being sent
 };
 
 }  // namespace sorvan::target
