@@ -25,11 +25,6 @@
 
 namespace sorvan {
 
-std::string OneLine(std::string text) {
-  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, " / ");
-  return text;
-}
-
 std::string WithFullStop(const std::string& text) {
   if (!text.empty() && static_cast<unsigned char>(text.back()) <= '.') return text;
   return text + ".";

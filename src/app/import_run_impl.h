@@ -13,14 +13,12 @@
 
 #include "app/import_run.h"
 #include "app/report_keeper.h"
+#include "core/message_text.h"
 #include "stages/import_components.h"
 #include "stages/stage_progress.h"
 #include "stages/stage_table.h"
 
 namespace sorvan {
-
-// The client's messages run over several lines; one line per product here.
-std::string OneLine(std::string text);
 
 class ImportRun::Impl final : private stages::StageProgress {
  public:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "core/message_text.h"
 #include "target/catalog_query.h"
 
 namespace sorvan::target {
@@ -57,12 +58,6 @@ int64_t RowsReferring(Connection& connection, const Reference& r) {
   for (size_t i = 0; i < r.columns.size(); ++i) sql += (i ? " AND " : "") + Quoted(r.columns[i]) + " IS NOT NULL";
   const auto rows = ReadRows(connection, sql);
   return rows.empty() ? 0 : std::stoll(rows[0][0].value_or("0"));
-}
-
-std::string Joined(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
-  return out;
 }
 
 // What the purge would do to those rows, in the operator's words.

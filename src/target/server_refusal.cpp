@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/message_text.h"
+
 namespace sorvan::target {
 
 namespace {
@@ -12,12 +14,6 @@ namespace {
 // The i-th name the error quotes, or `fallback`.
 std::string NameAt(const DatabaseError& e, size_t i, std::string fallback = "?") {
   return i < e.Names().size() && !e.Names()[i].empty() ? e.Names()[i] : fallback;
-}
-
-// The server's text on one line, for the parentheses.
-std::string OneLine(std::string text) {
-  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, " / ");
-  return text;
 }
 
 // The key's value as the server quotes it ("CODIGO" = '7890'), from the

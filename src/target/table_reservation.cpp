@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "core/message_text.h"
 #include "core/platform.h"
 #include "target/catalog_query.h"
 #include "target/fb_client.h"
@@ -122,12 +123,6 @@ std::string EndDeadRuns(Connection& connection) {
          "existe mais nesta máquina:" + ended +
          "\nA conexão foi encerrada, e o servidor desfez a transação dela (o que ela ainda não tinha "
          "confirmado). A importação segue.";
-}
-
-std::string Joined(const Names& names) {
-  std::string out;
-  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
-  return out;
 }
 
 bool IsConflict(const DatabaseError& e) { return e.Has(isc_lock_conflict) || e.Has(isc_deadlock); }
