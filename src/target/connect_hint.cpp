@@ -42,16 +42,15 @@ std::string ConnectHint(const std::vector<intptr_t>& codes, const ConnectAttempt
     return "O que fazer: " + where + " não respondeu. Confira o nome do servidor, se o serviço do Firebird está "
            "rodando nele e se a porta 3050 não está bloqueada por um firewall.";
   }
-  const bool not_found = HasAny(codes, {isc_io_error, isc_io_open_err});
   if (IsWindowsPath(a.database) && !a.server.empty() && HasAny(codes, {isc_unavailable, isc_io_error})) {
     return "O que fazer: " + a.database + " é um caminho do Windows. Se " + where +
            " não for Windows, use o caminho do banco como ele o vê (por exemplo /dados/TORVALE.FDB).";
   }
-  if (not_found) {
-    return std::string("O que fazer: ") + (a.server.empty() ? "" : where + " não encontrou ") +
-           (a.server.empty() ? "o arquivo " + a.database + " não foi encontrado" : "o arquivo " + a.database) +
-           ". Confira o caminho do banco" + (IsLocal(a.server) ? "" : " como o servidor o vê") +
-           " (chave banco= ou opção --banco).";
+  if (HasAny(codes, {isc_io_error, isc_io_open_err})) {
+    const std::string missing = a.server.empty() ? "o arquivo " + a.database + " não foi encontrado"
+                                                 : where + " não encontrou o arquivo " + a.database;
+    return "O que fazer: " + missing + ". Confira o caminho do banco" +
+           (IsLocal(a.server) ? "" : " como o servidor o vê") + " (chave banco= ou opção --banco).";
   }
   return "";
 }
