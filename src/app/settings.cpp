@@ -105,14 +105,18 @@ void ReadFile(const std::filesystem::path& file, Settings& settings) {
       refuse("a chave " + key + " da seção [" + section + "] já foi dada na linha " + std::to_string(first->second) +
              "; deixe só uma das duas");
     }
-    const std::string origin = "arquivo " + shown;
-    if (key == "usuario") settings.user = value, settings.origins.user = origin;
-    else if (key == "servidor") settings.server = value, settings.origins.server = origin;
-    else if (key == "banco") settings.database = value, settings.origins.database = origin;
+    // A connection setting, and that it came from this file.
+    auto from_file = [&](std::string& setting, std::string& origin) {
+      setting = value;
+      origin = "arquivo " + shown;
+    };
+    if (key == "usuario") from_file(settings.user, settings.origins.user);
+    else if (key == "servidor") from_file(settings.server, settings.origins.server);
+    else if (key == "banco") from_file(settings.database, settings.origins.database);
     else if (key == "senha") {
       if (IsPrivateToOwner(file)) {
         settings.password = value;
-        settings.origins.password = origin;
+        settings.origins.password = "arquivo " + shown;
       } else {
         settings.password_problem = "A senha do arquivo " + shown +
                                     " não foi usada: o arquivo pode ser lido por outros usuários (" +

@@ -80,10 +80,15 @@ int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::pat
     err << f.what() << "\n";
     return 64;
   }
-  constexpr const char* kCommandLine = "linha de comando";
-  if (options.servidor) settings.server = *options.servidor, settings.origins.server = kCommandLine;
-  if (options.banco) settings.database = *options.banco, settings.origins.database = kCommandLine;
-  if (options.usuario) settings.user = *options.usuario, settings.origins.user = kCommandLine;
+  // A connection setting given on the command line, and that it came from there.
+  auto from_options = [](const std::optional<std::string>& option, std::string& setting, std::string& origin) {
+    if (!option) return;
+    setting = *option;
+    origin = "linha de comando";
+  };
+  from_options(options.servidor, settings.server, settings.origins.server);
+  from_options(options.banco, settings.database, settings.origins.database);
+  from_options(options.usuario, settings.user, settings.origins.user);
   if (options.transacao_unica) settings.single_transaction = true;
   if (options.aceitar_tabelas_vazias) settings.accept_empty_tables = true;
   if (options.aceitar_gatilhos_no_ensaio) settings.accept_rehearsal_triggers = true;
