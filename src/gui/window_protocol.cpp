@@ -58,8 +58,8 @@ void WindowProtocol::RunStarting() {
 void WindowProtocol::CloseDeferred() {
   if (closing_) return;
   closing_ = true;
+  // Shown by the pass of the event loop this request came through.
   window_.SetCaption(caption_ + kClosingNote);
-  window_.ProcessEvents();
 }
 
 void WindowProtocol::StepStarted(const std::string& caption) {
