@@ -281,11 +281,10 @@ void ImportRun::Impl::CheckPurgeAndImport() {
     target::CheckGeneratorsExist(connection, stages::GeneratorOrder());
     // From here until the generators are set no other transaction writes
     // the tables the run replaces.
-    const std::vector<std::string> referring =
-        target::ReserveTables(connection, stages::PurgeOrder(), [this](const std::string& text) { Tell(text); });
+    HoldTheStore();
     // Everything the run will do, the user may do: nothing fails for want
     // of a privilege once the tables are emptied.
-    target::CheckPrivileges(connection, stages::PurgeOrder(), stages::GeneratorOrder(), referring);
+    target::CheckPrivileges(connection, stages::PurgeOrder(), stages::GeneratorOrder(), referring_);
     target::CheckReferencesFromOtherTables(connection, stages::PurgeOrder());
     CheckEmptyLegacyTables();
     CheckTriggersActingOutside();
@@ -300,6 +299,9 @@ void ImportRun::Impl::CheckPurgeAndImport() {
   }
   // The all-or-nothing import is its own rehearsal: any failure undoes it.
   if (tr.AutoCommit()) DressRehearsal();
+  // A program that connected while the run checked could write a sale over
+  // the rows about to be replaced once the run lets go of the tables.
+  CheckOtherConnections(true);
 
   phase_ = Phase::kPurging;
   {
@@ -399,6 +401,9 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
   report_.single_transaction = inputs.settings.single_transaction;
   emptied_tables_.clear();
   rows_before_.clear();
+  referring_.clear();
+  accepted_connections_.clear();
+  dead_runs_told_ = false;
   changed_nothing_ = false;
   stop_seen_ = false;
   if (!ConfigureAndConnect()) return outcome_;

@@ -17,6 +17,7 @@
 #include "stages/import_components.h"
 #include "stages/stage_progress.h"
 #include "stages/stage_table.h"
+#include "target/store_attachments.h"
 
 namespace sorvan {
 
@@ -55,6 +56,19 @@ class ImportRun::Impl final : private stages::StageProgress {
   // rehearsal would leave their writes behind, unless the settings accept
   // it. The store's triggers are never altered.
   void CheckTriggersActingOutside();
+  // Reserves the tables the run replaces and those referring to them, and
+  // looks at who else is connected: an earlier run of ours whose process
+  // is gone and whose connection is idle is ended (a dry run only says so);
+  // an import running now, or a connection of ours that works though its
+  // process is not seen, refuses the run; so does any other program
+  // connected, unless the settings accept them (told as a notice).
+  // (store_connections.cpp)
+  void HoldTheStore();
+  // The look at the other connections; `before_purge`: again, just before
+  // the tables are emptied (a program connected meanwhile refuses the run).
+  void CheckOtherConnections(bool before_purge);
+  std::vector<target::JudgedAttachment> JudgeOthers();
+  void EndDeadRuns(const std::vector<target::Attachment>& dead);
   // Tells the technician now and keeps it in the report.
   void Tell(const std::string& text);
   // Every stage through a writer that only checks.
@@ -102,6 +116,13 @@ class ImportRun::Impl final : private stages::StageProgress {
   // The rows each target table whose legacy table has no record held
   // before the run.
   std::map<std::string, int64_t, std::less<>> rows_before_;
+  // The store's tables referring to the replaced ones, reserved for reading.
+  std::vector<std::string> referring_;
+  // Other connections accepted by the settings (their ids), told once.
+  std::vector<int64_t> accepted_connections_;
+  // A dry run's words on an earlier run's connection were said.
+  bool dead_runs_told_ = false;
+  target::IdleProbe idle_probe_;
   // Set by AfterFailure: the failed run left the target as it was.
   bool changed_nothing_ = false;
   // The operator's stop request reached the run (read by another thread).

@@ -57,7 +57,8 @@ struct Key {
 constexpr Key kKeys[] = {
     {"conexao", "usuario"}, {"conexao", "servidor"}, {"conexao", "banco"}, {"conexao", "senha"},
     {"importacao", "transacao"}, {"importacao", "aceitar_tabelas_vazias"},
-    {"importacao", "aceitar_gatilhos_no_ensaio"}, {"legado", "pagina_de_codigo"},
+    {"importacao", "aceitar_gatilhos_no_ensaio"}, {"importacao", "aceitar_outras_conexoes"},
+    {"legado", "pagina_de_codigo"},
 };
 
 std::string KeysOf(std::string_view section) {
@@ -126,9 +127,11 @@ void ReadFile(const std::filesystem::path& file, Settings& settings) {
       const std::string mode = legacy::FoldCase(value);
       if (mode != "unica" && mode != "única") refuse("transacao=" + value + " não é aceito; aceito: unica");
       settings.single_transaction = true;
-    } else if (key == "aceitar_tabelas_vazias" || key == "aceitar_gatilhos_no_ensaio") {
-      bool& setting = key == "aceitar_tabelas_vazias" ? settings.accept_empty_tables
-                                                       : settings.accept_rehearsal_triggers;
+    } else if (key == "aceitar_tabelas_vazias" || key == "aceitar_gatilhos_no_ensaio" ||
+               key == "aceitar_outras_conexoes") {
+      bool& setting = key == "aceitar_tabelas_vazias"       ? settings.accept_empty_tables
+                      : key == "aceitar_gatilhos_no_ensaio" ? settings.accept_rehearsal_triggers
+                                                            : settings.accept_other_connections;
       const std::string answer = legacy::FoldCase(value);
       if (answer == "sim") setting = true;
       else if (answer == "não" || answer == "nao") setting = false;

@@ -3,7 +3,8 @@
 // defaults; the file importacao-sorvan.ini in the program's folder, or when
 // there is none there, in the current folder ([conexao] usuario, servidor,
 // banco, senha; [importacao] transacao=unica, aceitar_tabelas_vazias=sim,
-// aceitar_gatilhos_no_ensaio=sim; [legado] pagina_de_codigo);
+// aceitar_gatilhos_no_ensaio=sim, aceitar_outras_conexoes=sim; [legado]
+// pagina_de_codigo);
 // the environment variables ISC_USER and ISC_PASSWORD; then the console's
 // options. An empty server means the embedded engine. A password in the file
 // is used only when the file is readable by its owner alone; otherwise the
@@ -45,6 +46,10 @@ struct Settings {
   // The dress rehearsal may fire triggers that write outside the run's
   // transaction (refused otherwise, before anything runs).
   bool accept_rehearsal_triggers = false;
+  // Other programs may stay connected to the database during the run (a
+  // server's service connections); refused otherwise, before anything
+  // changes. They are named in a notice.
+  bool accept_other_connections = false;
   // The legacy tables' code page (a converter name) whatever their files
   // mark; empty lets each file decide.
   std::string legacy_code_page;

@@ -5,10 +5,43 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "target/store_attachments.h"
+#include "target/table_reservation.h"
 
 namespace sorvan {
 
 // --- Connections to the store (other attachments, earlier runs) ----------
+
+// One line for a connection: number, user, machine, program, since.
+std::string DescribedConnection(const target::Attachment& a);
+
+// Other programs connected to the database, which the run refuses: who they
+// are and what to close (`dry_run`: the real run would be refused).
+std::string OtherConnectionsRefused(const std::vector<target::Attachment>& others, bool dry_run);
+// The same, accepted by the settings: the notice.
+std::string OtherConnectionsAccepted(const std::vector<target::Attachment>& others);
+// Connections that appeared while the run checked, found just before it
+// would empty the tables.
+std::string ConnectionsArrivedBeforePurge(const std::vector<target::Attachment>& arrived);
+
+// An import of this program running now on this machine: wait for it.
+std::string ImportRunningNow(const std::vector<target::Attachment>& running);
+// Connections of this program from this machine whose process is not seen
+// here but which are working (another container, a Windows program under
+// Wine): maybe an import running; never ended by a run.
+std::string ImportMaybeRunning(const std::vector<target::Attachment>& busy);
+// Connections of earlier runs whose process is gone and which were idle:
+// ended (the real run), or would be ended (the dry run).
+std::string DeadRunsEnded(const std::vector<target::Attachment>& ended);
+std::string DeadRunsWouldBeEnded(const std::vector<target::Attachment>& dead, bool without_reservation);
+
+// The tables the run replaces, or that refer to them, held by another
+// transaction: which, and who is connected.
+std::string TablesHeld(const std::vector<std::string>& replaced, const target::Reservation& reservation,
+                       const std::vector<target::Attachment>& connected);
+std::string ReferencesKeptChanging();
 
 // --- What the server did during the dress rehearsal ----------------------
 

@@ -92,6 +92,7 @@ int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::pat
   if (options.transacao_unica) settings.single_transaction = true;
   if (options.aceitar_tabelas_vazias) settings.accept_empty_tables = true;
   if (options.aceitar_gatilhos_no_ensaio) settings.accept_rehearsal_triggers = true;
+  if (options.aceitar_outras_conexoes) settings.accept_other_connections = true;
   if (options.pagina_de_codigo) settings.legacy_code_page = *options.pagina_de_codigo;
 
   // The report's file must be writable before anything is done, not found

@@ -28,6 +28,10 @@ constexpr const char* kUsageHead =
     "                       aceita que o ensaio no servidor dispare gatilhos que gravam fora da\n"
     "                       transação da importação (o que eles gravam no ensaio fica no banco; sem a\n"
     "                       opção, a importação é recusada antes do ensaio; ou use --transacao-unica)\n"
+    "  --aceitar-outras-conexoes\n"
+    "                       aceita que outros programas continuem conectados ao banco durante a\n"
+    "                       importação (conexões de serviço do servidor, por exemplo); eles são citados\n"
+    "                       no final (sem a opção, a importação é recusada antes de apagar qualquer dado)\n"
     "  --verificar          só verifica: lê e confere tudo, prepara cada comando e mostra o relatório,\n"
     "                       sem apagar nem gravar nada no banco\n"
     "  --relatorio ARQUIVO  grava também o relatório em JSON nesse arquivo (mesmo se falhar)\n"
@@ -69,6 +73,7 @@ ConsoleOptions ParseOptions(const std::vector<std::string>& args) {
     else if (a == "--transacao-unica") o.transacao_unica = true;
     else if (a == "--aceitar-tabelas-vazias") o.aceitar_tabelas_vazias = true;
     else if (a == "--aceitar-gatilhos-no-ensaio") o.aceitar_gatilhos_no_ensaio = true;
+    else if (a == "--aceitar-outras-conexoes") o.aceitar_outras_conexoes = true;
     else if (a == "--verificar") o.verificar = true;
     else if (a == "--relatorio") value(o.relatorio);
     else if (a == "--pagina-de-codigo") {

@@ -1,7 +1,7 @@
 // The console's command line:
 //   importacao-sorvan [--servidor HOST] [--banco PATH] [--usuario NAME]
 //                     [--transacao-unica] [--aceitar-tabelas-vazias]
-//                     [--aceitar-gatilhos-no-ensaio]
+//                     [--aceitar-gatilhos-no-ensaio] [--aceitar-outras-conexoes]
 //                     [--verificar] [--relatorio FILE]
 //                     [--pagina-de-codigo N] PASTA
 // plus --help and --version. --verificar (a dry run) is an option only,
@@ -21,6 +21,7 @@ struct ConsoleOptions {
   bool transacao_unica = false;
   bool aceitar_tabelas_vazias = false;
   bool aceitar_gatilhos_no_ensaio = false;
+  bool aceitar_outras_conexoes = false;
   bool verificar = false;
   bool help = false;
   bool version = false;

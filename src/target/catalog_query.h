@@ -17,4 +17,12 @@ using TextRow = std::vector<std::optional<std::string>>;
 std::vector<TextRow> ReadRows(Connection& connection, const std::string& sql,
                               const std::vector<std::string>& params = {});
 
+// The same in a short read-only transaction of its own on the connection's
+// attachment, committed before it returns; the default transaction (and any
+// reservation it holds) is left as it is. The server's monitoring tables
+// (MON$...) keep one picture per transaction: read through this, each call
+// sees them as they are now.
+std::vector<TextRow> ReadRowsApart(Connection& connection, const std::string& sql,
+                                   const std::vector<std::string>& params = {});
+
 }  // namespace sorvan::target

@@ -10,15 +10,12 @@
 // reserved too. So a second run, or the store's program, cannot mix its
 // rows into an import, and an uncommitted change by another program is
 // found before anything is emptied. The reservation does not wait: when
-// another transaction holds one of the tables, ReserveTables fails at once,
-// naming the tables held and the programs connected to the database (except
-// for a dead run of ours, below). The
-// reservation lasts through every commit retaining and rollback retaining
-// of the run, until its transaction ends.
-// The Connection must be connected; the transaction's next start reserves.
+// another transaction holds one of the tables, the result says so, with the
+// tables held (each tried alone). The reservation lasts through every
+// commit retaining and rollback retaining of the run, until its transaction
+// ends. The Connection must be connected.
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,15 +25,27 @@
 
 namespace sorvan::target {
 
+struct Reservation {
+  bool reserved = false;
+  // The referring tables reserved for reading (or that would have been), in
+  // name order.
+  std::vector<std::string> referring;
+  // When not reserved: the tables another transaction holds, and the
+  // server's own words.
+  std::vector<std::string> held;
+  std::string server_text;
+  // The store's references kept changing while they were looked up (someone
+  // is altering the database's structure): not reserved.
+  bool references_kept_changing = false;
+};
+
 // Ends the default transaction (it must hold no change) and starts it again
-// reserving `tables` and the tables that refer to them.
-// Returns the referring tables reserved, in name order. When the tables are
-// held by an earlier run of this program on this machine whose process is
-// gone (its attachment outlived it), that attachment is ended (the server
-// rolls back its transaction), `tell` is given the text saying so, and the
-// reservation is tried again; any other holder refuses the run, saying how
-// the server's administrator ends an attachment.
-std::vector<std::string> ReserveTables(Connection& connection, std::span<const std::string_view> tables,
-                                       const std::function<void(const std::string&)>& tell = {});
+// reserving `tables` and the tables that refer to them. When it cannot, the
+// default transaction is left not started.
+Reservation ReserveTables(Connection& connection, std::span<const std::string_view> tables);
+
+// Starts the default transaction again without reserving anything (a dry
+// run that goes on without the reservation another connection holds).
+void StartUnreserved(Connection& connection);
 
 }  // namespace sorvan::target

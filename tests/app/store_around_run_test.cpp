@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -111,6 +112,50 @@ TEST(StoreAroundRunTest, SalePostedDuringTheChecksOrTheRehearsalIsNeverCut) {
     EXPECT_EQ(db.Count("CLIENTES"), m.dry_run ? 1 : 3);
     // The till sells again once the run is over.
     EXPECT_EQ(m.dry_run ? PostSale(db, 10) : PostSale(db, 10, 1, "P1"), "");
+  }
+}
+
+// A till still connected when the run starts: it could post a sale while
+// the run goes (its write waiting on the reservation) or right after it,
+// landing on clients and products the run replaced. Every mode refuses
+// before anything changes, naming the connection; the setting that accepts
+// other connections lets the run go on and names them.
+TEST(StoreAroundRunTest, TillStillConnectedRefusesTheRunUnlessAccepted) {
+  TempDir dir;
+  const auto folder = dir.path() / "legado";
+  SmallStore().WriteTo(folder);
+  for (const Mode& m : kModes) {
+    SCOPED_TRACE(m.name);
+    TestDatabase db(std::string("around_till_") + (m.single ? "single" : m.dry_run ? "dry" : "per_row"));
+    db.Execute(kSalesTables);
+    FillWithOldRows(db);
+    const auto before = db.Snapshot();
+    auto till = Attach(db);
+    till->DefaultTransaction().Handle();  // a transaction open, as a till keeps one
+
+    const OneRun refused = RunIn(m, SettingsFor(db), folder);
+    ASSERT_EQ(refused.outcome, RunOutcome::kFailed) << refused.text;
+    const std::string& text = refused.text;
+    EXPECT_NE(text.find(m.dry_run ? "A importação seria recusada: outros programas estão conectados"
+                                  : "Outros programas estão conectados ao banco de dados:"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("programa " + std::filesystem::canonical("/proc/self/exe").string()), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("--aceitar-outras-conexoes"), std::string::npos) << text;
+    EXPECT_NE(text.find(kNothingChangedText), std::string::npos) << text;
+    EXPECT_EQ(db.Snapshot(), before);
+
+    Settings accepting = SettingsFor(db);
+    accepting.accept_other_connections = true;
+    const OneRun accepted = RunIn(m, accepting, folder);
+    ASSERT_EQ(accepted.outcome, m.dry_run ? RunOutcome::kVerified : RunOutcome::kSuccess) << accepted.text;
+    ASSERT_EQ(accepted.report.notices.size(), 1u);
+    EXPECT_NE(accepted.report.notices[0].find("Outros programas continuaram conectados"), std::string::npos);
+    if (!m.dry_run) {
+      EXPECT_NE(accepted.text.find(accepted.report.notices[0]), std::string::npos) << accepted.text;
+    }
+    EXPECT_EQ(db.Count("CLIENTES"), m.dry_run ? 1 : 3);
   }
 }
 

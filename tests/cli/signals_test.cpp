@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -136,10 +138,13 @@ TEST(SignalsTest, InterruptStopsAtTheNextRecordInEveryModeAndSaysWhatItLeft) {
     // in the default mode rows it has committed (the dress rehearsal before
     // the purge inserts uncommitted ones), in the all-or-nothing mode any.
     // The embedded engine keeps the file to itself: there the console's line
-    // for the step before the clients says the clients have begun.
+    // for the step before the clients says the clients have begun. On the
+    // server the counts are read only once the purge's line has ended: a
+    // program connected before the purge would refuse the run.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     auto writing = [&] {
       if (!c.embedded) {
+        if (ReadAll(out).find("Apagando os dados antigos") == std::string::npos) return false;
         if (c.single) return InsertsSoFar(db) >= 2000;
         const auto rows = db.Rows("SELECT COUNT(*) FROM CLIENTES WHERE CODIGO < 900000");
         return !rows.empty() && rows[0][0] && std::stoll(*rows[0][0]) >= 2000;
@@ -248,16 +253,16 @@ TEST(SignalsTest, DeadRunLeftByAFrozenLinkIsEndedByTheNextRunALiveOneIsNot) {
   proxy.Freeze();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-  // The frozen run's process lives: refused, nothing ended.
+  // The frozen run's process lives: an import running now, refused, nothing
+  // ended, and no recipe for ending it.
   const pid_t second = Start(Console(db, db.Login().server, "", folder), dir.path() / "out2", dir.path() / "err2");
   EXPECT_EQ(ExitCodeWithin(second, std::chrono::seconds(60)), 1);
   const std::string refused = ReadAll(dir.path() / "err2");
-  EXPECT_NE(refused.find("Outra importação está em andamento"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("Uma importação está em andamento agora neste banco de dados"), std::string::npos)
+      << refused;
   EXPECT_NE(refused.find("importacao-sorvan (processo " + std::to_string(frozen) + ")"), std::string::npos)
       << refused;
-  EXPECT_NE(refused.find("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = <número da conexão>"),
-            std::string::npos)
-      << refused;
+  EXPECT_EQ(refused.find("DELETE FROM MON$ATTACHMENTS"), std::string::npos) << refused;
   EXPECT_EQ(db.Snapshot(), before);
 
   kill(frozen, SIGINT);
@@ -278,6 +283,49 @@ TEST(SignalsTest, DeadRunLeftByAFrozenLinkIsEndedByTheNextRunALiveOneIsNot) {
   EXPECT_NE(ReadAll(dir.path() / "out3").find("Importação realizada com sucesso!!!"), std::string::npos);
   EXPECT_EQ(db.Count("CLIENTES"), 20000);
   proxy.Cut();
+}
+
+// A live import whose process this machine cannot see: run in a process-id
+// space of its own (a container), its process number names no process here.
+// Another run, real or dry, finds its connection working and never ends it;
+// the live import finishes.
+TEST(SignalsTest, LiveRunInAnotherProcessSpaceIsNeverEndedByAnotherRun) {
+  if (geteuid() != 0 || std::system("unshare --pid --fork --mount-proc true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "needs root and unshare to make a process-id space";
+  }
+  TempDir dir;
+  LegacyFolder store;
+  for (int i = 0; i < 120000; ++i) store.clientes.push_back({{"NOMCLIE1", "CLIENTE " + std::to_string(i)}});
+  const auto folder = dir.path() / "legado";
+  store.WriteTo(folder);
+  TestDatabase db("signals_live_elsewhere");
+  db.Execute({"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')"});
+  // A process number free here, for the live import inside its space.
+  pid_t free_here = 30000;
+  while (free_here > 2000 && (kill(free_here, 0) == 0 || errno != ESRCH)) --free_here;
+  const std::string inside = "echo " + std::to_string(free_here - 1) + " > /proc/sys/kernel/ns_last_pid; " +
+                             Console(db, db.Login().server, "", folder) + "; exit \\$?";
+  const pid_t live = Start("unshare --pid --fork --mount-proc sh -c \"" + inside + "\"", dir.path() / "out1",
+                           dir.path() / "err1");
+  // The purge's line ends as the clients begin.
+  WaitFor([&] { return ReadAll(dir.path() / "out1").find("Apagando os dados antigos") != std::string::npos; });
+  ASSERT_NE(ReadAll(dir.path() / "out1").find("Apagando os dados antigos"), std::string::npos)
+      << ReadAll(dir.path() / "err1");
+
+  // One after the other: two at once would find each other running.
+  for (const auto& [options, err] : {std::pair{"--verificar", "err2"}, std::pair{"", "err3"}}) {
+    const pid_t other = Start(Console(db, db.Login().server, options, folder), dir.path() / "out2",
+                              dir.path() / err);
+    EXPECT_EQ(ExitCodeWithin(other, std::chrono::seconds(60)), 1) << ReadAll(dir.path() / err);
+    const std::string refused = ReadAll(dir.path() / err);
+    EXPECT_NE(refused.find("pode ser uma importação em andamento, e ela nunca é encerrada por outra"),
+              std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find("(processo " + std::to_string(free_here) + ")"), std::string::npos) << refused;
+  }
+  EXPECT_EQ(ExitCodeWithin(live, std::chrono::seconds(240)), 0) << ReadAll(dir.path() / "err1");
+  EXPECT_NE(ReadAll(dir.path() / "out1").find("Importação realizada com sucesso!!!"), std::string::npos);
+  EXPECT_EQ(db.Count("CLIENTES"), 120000);
 }
 
 }  // namespace
