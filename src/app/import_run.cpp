@@ -302,6 +302,9 @@ void ImportRun::Impl::CheckPurgeAndImport() {
   // A program that connected while the run checked could write a sale over
   // the rows about to be replaced once the run lets go of the tables.
   CheckOtherConnections(true);
+  // What was checked is what will be imported: a legacy file written since
+  // (the old system still running) stops the run before anything is emptied.
+  for (const legacy::LegacyTable* table : legacy_tables_) table->CheckUnchanged();
 
   phase_ = Phase::kPurging;
   {
@@ -321,6 +324,9 @@ void ImportRun::Impl::CheckPurgeAndImport() {
     observer_.StepStarted(std::string(stage.caption));
     RunStage(stage, *this, components_.ServerRows);
   }
+  // A record added to a legacy file during the import was never read: not
+  // a success.
+  for (const legacy::LegacyTable* table : legacy_tables_) table->CheckUnchanged();
   target::ResyncGenerators(components_.QExec, stages::GeneratorOrder());
   // Ends the transaction, and with it the hold on the tables (per row,
   // everything is already committed).

@@ -60,6 +60,15 @@ class UnsettledValue : public RunStopped {
   using RunStopped::RunStopped;
 };
 
+// A legacy file changed after the run first read it (the old system, or
+// anyone, wrote it meanwhile): what the run checked is no longer what it
+// would import. Its text names the file (and the record, when one is known);
+// no record guard settles it.
+class LegacyFileChanged : public RunStopped {
+ public:
+  using RunStopped::RunStopped;
+};
+
 // A value that cannot be converted or does not fit where it goes (an integer
 // text, a number out of range, an overflow). Its text is the conversion's
 // own; the record walk adds where in the legacy data the value came from.

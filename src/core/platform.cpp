@@ -2,6 +2,7 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <share.h>
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
@@ -237,6 +238,22 @@ bool ProcessRunning(int64_t pid) {
   return running;
 #else
   return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+#endif
+}
+
+std::FILE* OpenHeldForReading(const std::filesystem::path& file) {
+#ifdef _WIN32
+  return _wfsopen(file.c_str(), L"rb", _SH_DENYWR);
+#else
+  return std::fopen(file.c_str(), "rb");
+#endif
+}
+
+bool SeekTo(std::FILE* file, uint64_t offset) {
+#ifdef _WIN32
+  return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+#else
+  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 #endif
 }
 

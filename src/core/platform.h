@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,6 +56,15 @@ void CatchStopSignals();
 bool StopSignalled();
 // How many stop requests have come (a second Ctrl-C insists).
 int StopSignalCount();
+
+// Opens a file for reading in binary; nullptr (errno set) when it cannot.
+// On Windows others may read the file while it is open but not write it (a
+// program that tries is told the file is in use); POSIX has no such
+// sharing mode, and the reader checks the file for changes instead.
+std::FILE* OpenHeldForReading(const std::filesystem::path& file);
+// Moves `file` to `offset` bytes from its start, past 2 GiB too; false when
+// it cannot.
+bool SeekTo(std::FILE* file, uint64_t offset);
 
 // Whether a process with this id runs on this machine. Only a process that
 // is certainly gone answers false (one of another user's, or an id the

@@ -1,6 +1,6 @@
-// Where a dBASE file's bytes come from: a file opened read-only (shared, so
-// other programs may keep it open) or a block of memory (tests and the
-// fuzzer). A source reads at explicit offsets, so several readers may share
+// Where a dBASE file's bytes come from: a file opened read-only (others may
+// keep it open and read it; on Windows none may write it while it is open)
+// or a block of memory (tests and the fuzzer). A source reads at explicit offsets, so several readers may share
 // one source without disturbing each other. A MemorySource does not own its
 // bytes: the caller keeps them alive while the source is in use.
 #pragma once
@@ -8,12 +8,16 @@
 #include "core/paths.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <span>
 #include <string>
 
 namespace sorvan::legacy {
+
+// How a source stands against what it was when opened.
+enum class SourceChange { kNone, kSize, kTime, kGone };
 
 class ByteSource {
  public:
@@ -25,6 +29,9 @@ class ByteSource {
   virtual void ReadAt(uint64_t offset, std::span<uint8_t> into) = 0;
   // How messages name the source: the file's full path, or a label.
   virtual const std::string& Label() const = 0;
+  // Whether the file's size or modification time differ now from when it
+  // was opened (another program wrote it). A block of memory never changes.
+  virtual SourceChange ChangeSinceOpen() const { return SourceChange::kNone; }
 };
 
 class FileSource final : public ByteSource {
@@ -34,10 +41,16 @@ class FileSource final : public ByteSource {
   uint64_t Size() const override { return size_; }
   void ReadAt(uint64_t offset, std::span<uint8_t> into) override;
   const std::string& Label() const override { return label_; }
+  SourceChange ChangeSinceOpen() const override;
 
  private:
-  std::ifstream stream_;
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::filesystem::path path_;
+  std::unique_ptr<std::FILE, Closer> file_;
   uint64_t size_ = 0;
+  std::filesystem::file_time_type modified_{};
   std::string label_;
 };
 

@@ -39,11 +39,47 @@ void DbfFile::LookForEarlyMark() {
   ends_at_mark_ = byte[0] == kEndOfDataMark;
 }
 
+uint32_t RecordFingerprintOf(std::span<const uint8_t> record) {
+  uint32_t hash = 2166136261u;
+  for (uint8_t byte : record) hash = (hash ^ byte) * 16777619u;
+  return hash;
+}
+
+namespace {
+
+[[noreturn]] void Changed(const std::string& label, const std::string& how) {
+  throw LegacyFileChanged("O arquivo " + label + " foi alterado durante a importação (" + how +
+                          "): o que foi verificado não é mais o que seria importado. Feche o sistema antigo (ou "
+                          "qualquer programa que grave nos arquivos da pasta) e rode a importação de novo.");
+}
+
+}  // namespace
+
+void DbfFile::CheckUnchanged() const {
+  switch (source_->ChangeSinceOpen()) {
+    case SourceChange::kNone:
+      break;
+    case SourceChange::kSize:
+      Changed(Label(), "o tamanho mudou");
+    case SourceChange::kTime:
+      Changed(Label(), "a data de modificação mudou");
+    case SourceChange::kGone:
+      Changed(Label(), "o arquivo não pode mais ser lido");
+  }
+  RecordCursor cursor(*this);
+  for (uint32_t index = 0; index < layout_.record_count; ++index) cursor.Record(index);
+}
+
 void DbfFile::ScanDeletionFlags() {
   RecordCursor cursor(*this);
   uint32_t live = 0;
+  record_fingerprints_.clear();
+  std::vector<uint32_t> fingerprints;
+  fingerprints.reserve(layout_.record_count);
   for (uint32_t index = 0; index < layout_.record_count; ++index) {
-    const uint8_t flag = cursor.Record(index)[0];
+    const std::span<const uint8_t> record = cursor.Record(index);
+    fingerprints.push_back(RecordFingerprintOf(record));
+    const uint8_t flag = record[0];
     if (flag == kLiveFlag) {
       ++live;
     } else if (flag == kEndOfDataMark) {
@@ -55,6 +91,8 @@ void DbfFile::ScanDeletionFlags() {
     }
   }
   live_count_ = live;
+  fingerprints.resize(layout_.record_count);
+  record_fingerprints_ = std::move(fingerprints);
 }
 
 RecordCursor::RecordCursor(const DbfFile& file, size_t buffer_bytes)
@@ -75,6 +113,15 @@ std::span<const uint8_t> RecordCursor::Record(uint32_t index) {
     block_count_ = sequential ? std::min(records_per_block_, layout.record_count - index) : 1;
     buffer_.resize(static_cast<size_t>(block_count_) * layout.record_length);
     file_.Source().ReadAt(layout.RecordOffset(index), buffer_);
+    for (uint32_t i = 0; i < block_count_; ++i) {
+      const auto expected = file_.RecordFingerprint(block_first_ + i);
+      if (!expected) break;
+      const auto record = std::span<const uint8_t>(buffer_).subspan(size_t{i} * layout.record_length,
+                                                                    layout.record_length);
+      if (RecordFingerprintOf(record) != *expected) {
+        Changed(file_.Label(), "o registro " + std::to_string(block_first_ + i + 1) + " mudou");
+      }
+    }
   }
   const size_t start = static_cast<size_t>(index - block_first_) * layout.record_length;
   return std::span<const uint8_t>(buffer_).subspan(start, layout.record_length);

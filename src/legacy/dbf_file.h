@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -44,6 +45,17 @@ class DbfFile {
   // properly and its header counts records it does not hold.
   bool EndsAtMarkBeforeCount() const { return ends_at_mark_; }
   ByteSource& Source() const { return *source_; }
+  // Throws LegacyFileChanged when the file is no longer what was read when
+  // it was opened: its size or time moved, or a record's bytes differ (all
+  // read again). Every record read through a cursor is also checked
+  // against the same fingerprint as it is read.
+  void CheckUnchanged() const;
+  // The fingerprint of record `index`, taken when the file was opened;
+  // nullopt while it is being taken.
+  std::optional<uint32_t> RecordFingerprint(uint32_t index) const {
+    if (index >= record_fingerprints_.size()) return std::nullopt;
+    return record_fingerprints_[index];
+  }
   // Field names are stored in the table's code page: makes them UTF-8.
   void DecodeFieldNames(TextDecoder& decoder);
 
@@ -57,6 +69,8 @@ class DbfFile {
   uint32_t live_count_ = 0;
   uint64_t uncounted_ = 0;
   bool ends_at_mark_ = false;
+  // One 32-bit hash per record (deleted ones too): four bytes a record.
+  std::vector<uint32_t> record_fingerprints_;
 };
 
 class RecordCursor {
@@ -64,7 +78,8 @@ class RecordCursor {
   explicit RecordCursor(const DbfFile& file, size_t buffer_bytes = 256 * 1024);
 
   // The bytes of record `index` (0-based, below file.RecordCount()); valid
-  // until the next call.
+  // until the next call. Records read from the file are checked against
+  // the file's fingerprints (LegacyFileChanged).
   std::span<const uint8_t> Record(uint32_t index);
   bool IsLive(uint32_t index) { return Record(index)[0] == kLiveFlag; }
 
@@ -75,5 +90,8 @@ class RecordCursor {
   uint32_t block_count_ = 0;
   std::vector<uint8_t> buffer_;
 };
+
+// A record's fingerprint: FNV-1a over its bytes.
+uint32_t RecordFingerprintOf(std::span<const uint8_t> record);
 
 }  // namespace sorvan::legacy

@@ -243,6 +243,8 @@ int32_t LegacyTable::RecordCount() const {
 
 void LegacyTable::CheckRecordCounts() const { legacy::CheckRecordCounts(State().file); }
 
+void LegacyTable::CheckUnchanged() const { State().file.CheckUnchanged(); }
+
 const std::string& LegacyTable::FileLabel() const { return State().file.Label(); }
 
 const CodePageChoice& LegacyTable::CodePage() const { return State().code_page; }

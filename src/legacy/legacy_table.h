@@ -1,5 +1,6 @@
 // A legacy table: one dBASE file in the legacy folder, read through its
-// declared fields. It opens read-only and shared, checks that every declared
+// declared fields. It opens read-only, shared for reading (on Windows no
+// other program may write it while it is open), checks that every declared
 // field exists with a compatible type, walks the live records in file order
 // (deleted records are never visited, counted or found) and looks records up
 // by a field's value through an index built once per field.
@@ -90,6 +91,10 @@ class LegacyTable {
   // header does not count, and ends before those it counts but the file
   // lacks.
   void CheckRecordCounts() const;
+  // Throws LegacyFileChanged, naming the file, when it is no longer what
+  // Open read (size, time, any record's bytes, read again). Every record a
+  // walk or a lookup reads is checked the same way as it is read.
+  void CheckUnchanged() const;
   // The file as opened, for messages.
   const std::string& FileLabel() const;
   // The code page the text is read in, and why (see code_page_choice.h).
