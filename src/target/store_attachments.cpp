@@ -34,7 +34,13 @@ std::string ProgramName(const std::string& path) {
 bool SameMachine(const Attachment& a, const Attachment& self) {
   auto machine = [](const std::string& address) { return address.substr(0, address.find('/')); };
   if (a.address.empty() || self.address.empty()) return a.address.empty() && self.address.empty();
-  return machine(a.address) == machine(self.address) && a.host == self.host;
+  // Windows machine names know no letter case (Wine reports this machine's
+  // in capitals).
+  auto folded = [](std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+  };
+  return machine(a.address) == machine(self.address) && folded(a.host) == folded(self.host);
 }
 
 // Another attachment of this very process is not a run of ours (a program

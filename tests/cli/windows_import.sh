@@ -14,6 +14,8 @@
 #                      the rehearsal passes and the real run fails after the
 #                      purge: same exit code, message and target as on Linux
 #   ctrl-c             SIGINT to the Windows console mid-import
+#   viva               a live import (under Wine, then on Linux) is never
+#                      ended by another run, dry or real, of the other
 #   senha-aberta       the settings file readable by others: its password is
 #                      refused, with the icacls line
 #   bibliotecas        fbclient.dll files that cannot be used (32-bit, not a
@@ -152,6 +154,52 @@ else
     *) fail "ctrl-c: exit $rc" ;;
   esac
 fi
+
+echo "-- viva"
+# A live import is never ended by another run, whichever of the two is the
+# Windows program: under Wine its process numbers mean nothing to Linux, and
+# Linux's nothing to Wine. The other run, dry or real, is refused; the live
+# one finishes.
+LIVE=$WI_WORK/legado-viva
+"$WI_LINUX/sorvan-bench-store" 0.05 "$LIVE" >/dev/null
+W=$(wi_mkdb VIVA_W)
+wi_settings "$APP" "$W"
+live_then_other() {  # $1 = who runs live (wine|linux); output in $WI_WORK/viva-*.txt
+  if [ "$1" = wine ]; then
+    (cd "$APP" && exec env -u ISC_PASSWORD -u ISC_USER "$WI_WINE" importacao-sorvan.exe "$(wi_winpath "$LIVE")") \
+      >"$WI_WORK/viva-live.txt" 2>&1 &
+  else
+    ISC_PASSWORD=$WI_PW "$WI_LINUX/importacao-sorvan" --servidor 127.0.0.1 --banco "$W" "$LIVE" \
+      >"$WI_WORK/viva-live.txt" 2>&1 &
+  fi
+  local pid=$!
+  for _ in $(seq 1200); do grep -q "Apagando os dados antigos" "$WI_WORK/viva-live.txt" && break; sleep 0.1; done
+  for opt in --verificar ""; do
+    [ "$1" = linux ] && [ -z "$opt" ] && continue   # the real run from Wine: the dry one says the same
+    if [ "$1" = wine ]; then
+      ISC_PASSWORD=$WI_PW "$WI_LINUX/importacao-sorvan" --servidor 127.0.0.1 --banco "$W" $opt "$LIVE" \
+        >"$WI_WORK/viva-other.txt" 2>&1
+    else
+      (cd "$APP" && exec env -u ISC_PASSWORD -u ISC_USER "$WI_WINE" importacao-sorvan.exe $opt "$(wi_winpath "$LIVE")") \
+        >"$WI_WORK/viva-other.txt" 2>&1
+    fi
+    local rc=$?
+    if [ "$rc" = 1 ] && grep -qE "Uma importação está em andamento agora|pode ser uma importação em andamento" \
+         "$WI_WORK/viva-other.txt"; then
+      ok "viva: $1 live, the other run ${opt:-(real)} refused: $(grep -oE 'Uma importação está em andamento agora|pode ser uma importação em andamento' "$WI_WORK/viva-other.txt" | head -1)"
+    else
+      fail "viva: $1 live, the other run ${opt:-(real)}: exit $rc"; cat "$WI_WORK/viva-other.txt"
+    fi
+  done
+  wait "$pid"; local rc=$?
+  if [ "$rc" = 0 ] && grep -qF "Importação realizada com sucesso!!!" "$WI_WORK/viva-live.txt"; then
+    ok "viva: the live $1 import finished (exit 0)"
+  else
+    fail "viva: the live $1 import: exit $rc"; tail -5 "$WI_WORK/viva-live.txt"
+  fi
+}
+live_then_other wine
+live_then_other linux
 
 echo "-- senha-aberta"
 wi_settings "$APP" "$W"
