@@ -9,6 +9,11 @@ using namespace Firebird;
 
 std::vector<TextRow> ReadRows(Connection& connection, const std::string& sql,
                               const std::vector<std::string>& params) {
+  return ReadRows(connection, nullptr, sql, params);
+}
+
+std::vector<TextRow> ReadRows(Connection& connection, ITransaction* transaction, const std::string& sql,
+                              const std::vector<std::string>& params) {
   StatementHandle statement = PrepareStatement(connection, sql);
   Released<IMessageMetadata> in(Checked([&](ThrowStatusWrapper* st) { return statement->getInputMetadata(st); }));
   Released<IMessageMetadata> out(Checked([&](ThrowStatusWrapper* st) { return statement->getOutputMetadata(st); }));
@@ -16,7 +21,7 @@ std::vector<TextRow> ReadRows(Connection& connection, const std::string& sql,
   if (input.Count() != params.size()) throw Failure("Número errado de parâmetros para " + sql);
   for (size_t i = 0; i < params.size(); ++i) Field(input, i).AsString(params[i]);
   Message row(out.get());
-  ITransaction* tra = connection.DefaultTransaction().Handle();
+  ITransaction* tra = transaction != nullptr ? transaction : connection.DefaultTransaction().Handle();
   ResultSetHandle cursor(Checked([&](ThrowStatusWrapper* st) {
     return statement->openCursor(st, tra, input.Metadata(), input.Buffer(), out.get(), 0);
   }));

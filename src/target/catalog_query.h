@@ -16,5 +16,9 @@ using TextRow = std::vector<std::optional<std::string>>;
 
 std::vector<TextRow> ReadRows(Connection& connection, const std::string& sql,
                               const std::vector<std::string>& params = {});
+// The same in `transaction`, another transaction of the connection's
+// attachment (the statement is prepared in the connection's own).
+std::vector<TextRow> ReadRows(Connection& connection, Firebird::ITransaction* transaction, const std::string& sql,
+                              const std::vector<std::string>& params = {});
 
 }  // namespace sorvan::target
