@@ -188,7 +188,10 @@ void ImportRun::Impl::CheckWritesToOtherTables(const target::RecordFigures& befo
   const WatchedWalk walk = rehearsal ? WatchedWalk::kDressRehearsal : WatchedWalk::kAllOrNothing;
   // Outside writes of triggers the checks named were accepted there (by the
   // mode or the settings); any other write is a surprise.
-  if (in_run || (outside && !outside_writers_)) throw Failure(WritesToOtherTablesRefusal(writes, walk));
+  if (in_run || (outside && !outside_writers_)) {
+    outside_writes_stay_ = outside;
+    throw Failure(WritesToOtherTablesRefusal(writes, walk));
+  }
   if (outside) Tell(OutsideWritesNotice(writes, walk));
 }
 
@@ -385,6 +388,7 @@ std::string ImportRun::Impl::AfterFailure(std::string failure, bool connection_l
   c.phase = phase_;
   c.all_or_nothing = !tr.AutoCommit();
   c.connection_lost = connection_lost;
+  c.outside_writes_stay = outside_writes_stay_;
   // Ends the run's transaction, and with it the hold on the tables, so the
   // store's program may write again while the failure is on the screen:
   // undone before anything is imported or in the all-or-nothing mode,
@@ -466,6 +470,8 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
   emptied_tables_.clear();
   rows_before_.clear();
   changed_nothing_ = false;
+  outside_writers_ = false;
+  outside_writes_stay_ = false;
   stop_seen_ = false;
   if (!ConfigureAndConnect()) return outcome_;
 

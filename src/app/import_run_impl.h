@@ -121,6 +121,9 @@ class ImportRun::Impl final : private stages::StageProgress {
   // run's transaction: rows then go one per execution, so each fires once
   // per row.
   bool outside_writers_ = false;
+  // Set by CheckWritesToOtherTables when it refuses the run after triggers
+  // committed writes outside its transaction: they stay whatever is undone.
+  bool outside_writes_stay_ = false;
   // Set by AfterFailure: the failed run left the target as it was.
   bool changed_nothing_ = false;
   // The operator's stop request reached the run (read by another thread).
