@@ -14,8 +14,9 @@ std::string Problem(const FailureCircumstances& c) {
 // that their writes stay.
 std::string Undone(const FailureCircumstances& c, const std::string& text) {
   if (!c.outside_writes_stay) return text;
-  return text + " Ficam no banco só as linhas que gatilhos (triggers) gravaram fora da transação da importação, "
-                "listadas acima.";
+  return text +
+         " Ficam no banco só as linhas que gatilhos (triggers) gravaram fora da transação da importação, "
+         "listadas acima.";
 }
 
 }  // namespace
@@ -43,7 +44,8 @@ TargetAfterFailure WhatTheTargetHolds(const FailureCircumstances& c) {
     if (c.connection_lost) {
       after.text = "\nO servidor desfaz a importação inteira: o banco de dados fica como estava antes dela.";
     } else if (c.transaction_problem.empty()) {
-      after.text = "\n" + Undone(c, "A importação foi desfeita por inteiro: o banco de dados está como estava antes dela.");
+      after.text =
+          "\n" + Undone(c, "A importação foi desfeita por inteiro: o banco de dados está como estava antes dela.");
       after.changed_nothing = true;
     } else {
       after.text = Problem(c);

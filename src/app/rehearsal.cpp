@@ -59,8 +59,8 @@ void ImportRun::Impl::DressRehearsal() {
   } hold(tr);
   // Rows in blocks, unless triggers that write outside the transaction
   // would fire again for each block resent.
-  target::ServerWriter::Grouping rows(components_.ServerRows, outside_writers_ ? target::RowGrouping::kOneByOne
-                                                                               : target::RowGrouping::kBlocks);
+  target::ServerWriter::Grouping rows(components_.ServerRows,
+                                      outside_writers_ ? target::RowGrouping::kOneByOne : target::RowGrouping::kBlocks);
   keeper_.ClearTables();  // the server's verdict replaces the check's
   report_.figures_from = FiguresFrom::kRehearsal;
   const target::RecordFigures before = target::ReadRecordFigures(components_.IB_Torvale);

@@ -52,8 +52,9 @@ std::string WritesToOtherTablesRefusal(const std::vector<target::OtherTableWrite
                     : "\nIsso ficaria no banco com a importação: dados da loja apagados ou misturados com ela. A "
                       "importação não foi confirmada";
   if (outside) text += " (menos o que foi gravado fora da transação da importação, que nenhum desfazer alcança)";
-  text += ".\nConfira esses gatilhos com o fornecedor do sistema da loja e faça uma cópia de segurança (gbak) "
-          "antes de importar. A importação nunca altera os gatilhos da loja";
+  text +=
+      ".\nConfira esses gatilhos com o fornecedor do sistema da loja e faça uma cópia de segurança (gbak) "
+      "antes de importar. A importação nunca altera os gatilhos da loja";
   return text;
 }
 
@@ -91,7 +92,9 @@ std::string TablesHoldText(const std::vector<std::pair<std::string, int64_t>>& r
   std::string text;
   for (const auto& [table, n] : rows) {
     text += (text.empty() ? "" : ", ") + table + " " +
-            (n == 0 ? std::string("nenhuma linha") : n == 1 ? std::string("1 linha") : std::to_string(n) + " linhas");
+            (n == 0   ? std::string("nenhuma linha")
+             : n == 1 ? std::string("1 linha")
+                      : std::to_string(n) + " linhas");
   }
   return text;
 }

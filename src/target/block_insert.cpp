@@ -65,9 +65,8 @@ std::string BlockSql(std::string_view table, const PositionalSql& insert, size_t
 }  // namespace
 
 BlockInsert::BlockInsert(Connection& connection, std::string table, std::string_view key, PositionalSql sql,
-                         PreparedWrite single,
-                         WriteCounters counters, const RowSource& source, const RowGrouping& grouping,
-                         std::vector<BlockInsert*>& live, size_t max_rows)
+                         PreparedWrite single, WriteCounters counters, const RowSource& source,
+                         const RowGrouping& grouping, std::vector<BlockInsert*>& live, size_t max_rows)
     : connection_(connection),
       table_(std::move(table)),
       sql_(std::move(sql)),

@@ -60,10 +60,10 @@ struct Routine {
 std::string RoutineTests(Connection& connection, const Routine& r) {
   if (!r.package.empty()) {
     // A packaged routine's source is in its package's body, told whole.
-    const auto rows = ReadRows(connection,
-                               "SELECT " + SourceTests("RDB$PACKAGE_BODY_SOURCE") +
-                                   " FROM RDB$PACKAGES WHERE RDB$PACKAGE_NAME = ?",
-                               {r.package});
+    const auto rows =
+        ReadRows(connection,
+                 "SELECT " + SourceTests("RDB$PACKAGE_BODY_SOURCE") + " FROM RDB$PACKAGES WHERE RDB$PACKAGE_NAME = ?",
+                 {r.package});
     return rows.empty() ? std::string() : rows[0][0].value_or("");
   }
   const std::string sql =

@@ -75,20 +75,18 @@ TableWrites At(const std::map<std::string, TableWrites, std::less<>>& figures, s
 RecordFigures ReadRecordFigures(Connection& connection) {
   RecordFigures figures;
   // The run's transaction, asked in that transaction.
-  figures.transaction_id = std::stoll(
-      ReadRows(connection, "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE").at(0).at(0).value_or("0"));
+  figures.transaction_id =
+      std::stoll(ReadRows(connection, "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE").at(0).at(0).value_or("0"));
   ShortTransaction reading(connection.Attachment());
-  figures.attachment = Figures(ReadRows(
-      connection, reading.Handle(),
-      std::string(kFigures) +
-          "JOIN MON$ATTACHMENTS a ON a.MON$STAT_ID = t.MON$STAT_ID "
-          "WHERE t.MON$STAT_GROUP = 1 AND a.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
-  figures.transaction = Figures(ReadRows(
-      connection, reading.Handle(),
-      std::string(kFigures) +
-          "JOIN MON$TRANSACTIONS x ON x.MON$STAT_ID = t.MON$STAT_ID "
-          "WHERE t.MON$STAT_GROUP = 2 AND x.MON$TRANSACTION_ID = " +
-          std::to_string(figures.transaction_id)));
+  figures.attachment = Figures(ReadRows(connection, reading.Handle(),
+                                        std::string(kFigures) +
+                                            "JOIN MON$ATTACHMENTS a ON a.MON$STAT_ID = t.MON$STAT_ID "
+                                            "WHERE t.MON$STAT_GROUP = 1 AND a.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+  figures.transaction = Figures(ReadRows(connection, reading.Handle(),
+                                         std::string(kFigures) +
+                                             "JOIN MON$TRANSACTIONS x ON x.MON$STAT_ID = t.MON$STAT_ID "
+                                             "WHERE t.MON$STAT_GROUP = 2 AND x.MON$TRANSACTION_ID = " +
+                                             std::to_string(figures.transaction_id)));
   reading.Commit();
   return figures;
 }

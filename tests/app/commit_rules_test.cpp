@@ -62,8 +62,8 @@ TEST(CommitRulesTest, ACommitTimeRuleRefusesTheDefaultModeBeforeThePurgeAndMeets
     const OneRun run = RunOnce(s, folder, m.dry_run);
     ASSERT_EQ(run.outcome, m.outcome) << run.text;
     if (m.outcome == RunOutcome::kFailed) {
-      for (const char* part : {"gatilhos (triggers) ON TRANSACTION COMMIT:\n- T_REGRA\n", "--transacao-unica",
-                               kNothingChangedText}) {
+      for (const char* part :
+           {"gatilhos (triggers) ON TRANSACTION COMMIT:\n- T_REGRA\n", "--transacao-unica", kNothingChangedText}) {
         EXPECT_NE(run.text.find(part), std::string::npos) << run.text;
       }
       EXPECT_EQ(db.Snapshot(), before);
@@ -90,9 +90,10 @@ TEST(CommitRulesTest, TheOneCommitRefusedIsToldAsTheCommitsRefusalTheStoreAsBefo
   SmallStore().WriteTo(folder);
   TestDatabase db("commit_refused");
   db.Execute({"CREATE TABLE BLOQUEIO (ID INTEGER)", "CREATE EXCEPTION E_BLOQUEIO 'cadastro bloqueado'"});
-  db.Execute({"CREATE TRIGGER T_BLOQUEIO ACTIVE ON TRANSACTION COMMIT AS BEGIN "
-              "IF (EXISTS (SELECT 1 FROM BLOQUEIO) AND EXISTS (SELECT 1 FROM PRODUTOS)) THEN EXCEPTION E_BLOQUEIO; "
-              "END"});
+  db.Execute(
+      {"CREATE TRIGGER T_BLOQUEIO ACTIVE ON TRANSACTION COMMIT AS BEGIN "
+       "IF (EXISTS (SELECT 1 FROM BLOQUEIO) AND EXISTS (SELECT 1 FROM PRODUTOS)) THEN EXCEPTION E_BLOQUEIO; "
+       "END"});
   const auto before = db.Snapshot();
   Settings s = SettingsFor(db);
   s.single_transaction = true;
@@ -100,8 +101,8 @@ TEST(CommitRulesTest, TheOneCommitRefusedIsToldAsTheCommitsRefusalTheStoreAsBefo
     if (caption == kPurgeCaption) db.Execute({"INSERT INTO BLOQUEIO VALUES (1)"});
   });
   ASSERT_EQ(run.outcome, RunOutcome::kFailed) << run.text;
-  for (const char* part : {"O servidor recusou a confirmação (commit) da transação da importação",
-                           "cadastro bloqueado", "T_BLOQUEIO", "A importação foi desfeita por inteiro"}) {
+  for (const char* part : {"O servidor recusou a confirmação (commit) da transação da importação", "cadastro bloqueado",
+                           "T_BLOQUEIO", "A importação foi desfeita por inteiro"}) {
     EXPECT_NE(run.text.find(part), std::string::npos) << run.text;
   }
   EXPECT_EQ(run.text.find("não foram importados"), std::string::npos) << run.text;

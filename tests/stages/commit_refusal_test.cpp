@@ -27,8 +27,9 @@ TEST(CommitRefusalTest, ACommitRefusedAfterAProductIsPostedEndsTheStageAndDropsN
   sorvan::testing::SmallStore().WriteTo(dir.path());
   TestDatabase db("stage_commit_refused");
   db.Execute({"CREATE EXCEPTION E_REGRA 'P3 ainda não pode'"});
-  db.Execute({"CREATE TRIGGER T_REGRA ACTIVE ON TRANSACTION COMMIT AS BEGIN "
-              "IF (EXISTS (SELECT 1 FROM PRODUTOS WHERE CODIGO = 'P3')) THEN EXCEPTION E_REGRA; END"});
+  db.Execute(
+      {"CREATE TRIGGER T_REGRA ACTIVE ON TRANSACTION COMMIT AS BEGIN "
+       "IF (EXISTS (SELECT 1 FROM PRODUTOS WHERE CODIGO = 'P3')) THEN EXCEPTION E_REGRA; END"});
   ImportComponents c;
   c.IB_Torvale.SetUsername(db.Login().user);
   c.IB_Torvale.SetPassword(db.Login().password);

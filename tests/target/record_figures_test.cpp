@@ -21,8 +21,7 @@ using sorvan::testing::TestDatabase;
 TEST(RecordFiguresTest, WritesInTheRunsTransactionAndOutsideItAreToldApart) {
   TestDatabase db("record_figures",
                   {"CREATE TABLE TROCADA (ID INTEGER)", "CREATE TABLE VIZINHA (ID INTEGER)",
-                   "CREATE TABLE FILA (ID INTEGER)", "INSERT INTO VIZINHA VALUES (1)",
-                   "INSERT INTO VIZINHA VALUES (2)",
+                   "CREATE TABLE FILA (ID INTEGER)", "INSERT INTO VIZINHA VALUES (1)", "INSERT INTO VIZINHA VALUES (2)",
                    "CREATE TRIGGER T_TROCADA FOR TROCADA AFTER INSERT AS BEGIN "
                    "IN AUTONOMOUS TRANSACTION DO INSERT INTO FILA VALUES (NEW.ID); "
                    "UPDATE VIZINHA SET ID = ID + 1 WHERE ID = 1; END"});
@@ -36,8 +35,8 @@ TEST(RecordFiguresTest, WritesInTheRunsTransactionAndOutsideItAreToldApart) {
   Query scratch(connection);
 
   const RecordFigures before = ReadRecordFigures(connection);
-  for (const char* sql : {"INSERT INTO TROCADA VALUES (1)", "INSERT INTO TROCADA VALUES (2)",
-                          "DELETE FROM VIZINHA WHERE ID = 2"}) {
+  for (const char* sql :
+       {"INSERT INTO TROCADA VALUES (1)", "INSERT INTO TROCADA VALUES (2)", "DELETE FROM VIZINHA WHERE ID = 2"}) {
     scratch.SetSQL(sql);
     scratch.ExecSQL();
   }
