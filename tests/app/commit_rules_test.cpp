@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "app/import_run.h"
 #include "support/legacy_folder.h"
 #include "support/old_store.h"
 #include "support/one_run.h"
+#include "support/recording_view.h"
 #include "support/run_settings.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
@@ -23,7 +26,9 @@ namespace {
 
 using sorvan::testing::FillWithOldRows;
 using sorvan::testing::OneRun;
+using sorvan::testing::RecordingView;
 using sorvan::testing::RunOnce;
+using sorvan::testing::RunThrough;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::SmallStore;
 using sorvan::testing::TempDir;
@@ -114,6 +119,65 @@ TEST(CommitRulesTest, TheOneCommitRefusedIsToldAsTheCommitsRefusalTheStoreAsBefo
   };
   EXPECT_EQ(without_flag(db.Snapshot()), without_flag(before));
   EXPECT_FALSE(run.report.rows_committed);
+}
+
+// A window that hears the run's notices, to change the target between two
+// checks.
+class NoticeHook final : public RecordingView {
+ public:
+  NoticeHook(const std::string& folder, std::function<void()> on_notice)
+      : RecordingView(folder), on_notice_(std::move(on_notice)) {}
+  void Notice(const std::string& text) override {
+    RecordingView::Notice(text);
+    if (on_notice_) std::exchange(on_notice_, nullptr)();
+  }
+
+ private:
+  std::function<void()> on_notice_;
+};
+
+// The default mode with a rule the checks could not see: it was switched
+// off after the run attached (Firebird keeps the database triggers an
+// attachment loaded), so the commits after the purge still meet it. The
+// products' first commit is refused: the run stops there, telling the
+// commit's refusal, no product dropped; the report's figures are what the
+// store holds, counted, and the generators are set.
+TEST(CommitRulesTest, ACommitRefusedAfterThePurgeEndsTheRunWithWhatTheStoreHolds) {
+  TempDir dir;
+  const auto folder = dir.path() / "legado";
+  SmallStore().WriteTo(folder);
+  TestDatabase db("commit_refused_per_row");
+  FillWithOldRows(db);
+  for (const std::string& statement : kRule) db.Execute({statement});
+  // A notice between the check of the triggers and that of the rules.
+  db.Execute({"CREATE GENERATOR GEN_LOG"});
+  db.Execute(
+      {"CREATE TRIGGER T_LOG FOR FORNECEDORES BEFORE INSERT AS DECLARE N BIGINT; BEGIN N = GEN_ID(GEN_LOG, 1); "
+       "END"});
+  NoticeHook view(folder.string(), [&db] { db.Execute({"ALTER TRIGGER T_REGRA INACTIVE"}); });
+  const OneRun run = RunThrough(view, SettingsFor(db));
+  ASSERT_EQ(run.outcome, RunOutcome::kFailed) << run.text;
+  for (const char* part :
+       {"O servidor recusou a confirmação (commit) da transação da importação", "produto sem subsecao", "T_REGRA",
+        "As linhas gravadas até aqui ficaram no banco", "Os geradores foram acertados",
+        "O banco de dados tem agora: DESCONTOCONVENIOSUBSECAO nenhuma linha, CLIENTES 3 linhas, "
+        "PRODUTOS nenhuma linha, SECAO nenhuma linha"}) {
+    EXPECT_NE(run.text.find(part), std::string::npos) << run.text;
+  }
+  EXPECT_EQ(run.text.find("não foram importados"), std::string::npos) << run.text;
+  EXPECT_TRUE(std::none_of(run.log.begin(), run.log.end(),
+                           [](const std::string& line) { return line.rfind("dropped ", 0) == 0; }));
+  EXPECT_EQ(db.Count("CLIENTES"), 3);
+  EXPECT_EQ(db.Count("PRODUTOS"), 0);
+  EXPECT_EQ(db.Generator("GEN_CLIENTES_ID"), 3);
+  // The report's figures are the store's.
+  EXPECT_TRUE(run.report.rows_committed);
+  ASSERT_GE(run.report.tables.size(), 2u);
+  for (const TableReport& t : run.report.tables) {
+    SCOPED_TRACE(t.table);
+    EXPECT_EQ(t.rows, db.Count(t.table));
+    EXPECT_EQ(t.dropped, 0);
+  }
 }
 
 }  // namespace
