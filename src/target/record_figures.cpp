@@ -43,11 +43,14 @@ class ShortTransaction {
   ITransaction* handle_;
 };
 
+// The store's tables: neither system tables nor global temporary tables
+// (RDB$RELATION_TYPE 4 and 5), whose rows no other connection ever sees.
 constexpr const char* kFigures =
     "SELECT TRIM(t.MON$TABLE_NAME), r.MON$RECORD_INSERTS, r.MON$RECORD_UPDATES, r.MON$RECORD_DELETES "
     "FROM MON$TABLE_STATS t "
     "JOIN MON$RECORD_STATS r ON r.MON$STAT_ID = t.MON$RECORD_STAT_ID "
-    "JOIN RDB$RELATIONS rel ON rel.RDB$RELATION_NAME = t.MON$TABLE_NAME AND COALESCE(rel.RDB$SYSTEM_FLAG, 0) = 0 ";
+    "JOIN RDB$RELATIONS rel ON rel.RDB$RELATION_NAME = t.MON$TABLE_NAME AND COALESCE(rel.RDB$SYSTEM_FLAG, 0) = 0 "
+    "AND COALESCE(rel.RDB$RELATION_TYPE, 0) NOT IN (4, 5) ";
 
 std::map<std::string, TableWrites, std::less<>> Figures(const std::vector<TextRow>& rows) {
   std::map<std::string, TableWrites, std::less<>> figures;

@@ -32,7 +32,8 @@ struct TableWrites {
   bool Any() const { return inserted != 0 || updated != 0 || deleted != 0; }
 };
 
-// One reading, per table of the database (system tables left out).
+// One reading, per table of the database (system tables and global
+// temporary tables left out).
 struct RecordFigures {
   std::map<std::string, TableWrites, std::less<>> attachment;
   std::map<std::string, TableWrites, std::less<>> transaction;

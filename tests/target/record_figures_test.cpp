@@ -1,9 +1,10 @@
 // The server's record figures for the run's attachment, read from short
 // transactions of their own while the run's transaction goes on: writes in
 // that transaction told from those an autonomous transaction committed, the
-// replaced tables left out, and each reading fresh (a transaction keeps the
-// monitoring snapshot of its first read until it ends, so a reading in the
-// run's own transaction would show the figures of its first read forever).
+// replaced tables and a global temporary table left out, and each reading
+// fresh (a transaction keeps the monitoring snapshot of its first read until
+// it ends, so a reading in the run's own transaction would show the figures
+// of its first read forever).
 #include "target/record_figures.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +20,14 @@ namespace {
 using sorvan::testing::TestDatabase;
 
 TEST(RecordFiguresTest, WritesInTheRunsTransactionAndOutsideItAreToldApart) {
-  TestDatabase db("record_figures",
-                  {"CREATE TABLE TROCADA (ID INTEGER)", "CREATE TABLE VIZINHA (ID INTEGER)",
-                   "CREATE TABLE FILA (ID INTEGER)", "INSERT INTO VIZINHA VALUES (1)", "INSERT INTO VIZINHA VALUES (2)",
-                   "CREATE TRIGGER T_TROCADA FOR TROCADA AFTER INSERT AS BEGIN "
-                   "IN AUTONOMOUS TRANSACTION DO INSERT INTO FILA VALUES (NEW.ID); "
-                   "UPDATE VIZINHA SET ID = ID + 1 WHERE ID = 1; END"});
+  TestDatabase db(
+      "record_figures",
+      {"CREATE TABLE TROCADA (ID INTEGER)", "CREATE TABLE VIZINHA (ID INTEGER)", "CREATE TABLE FILA (ID INTEGER)",
+       "CREATE GLOBAL TEMPORARY TABLE RASCUNHO (ID INTEGER) ON COMMIT DELETE ROWS", "INSERT INTO VIZINHA VALUES (1)",
+       "INSERT INTO VIZINHA VALUES (2)",
+       "CREATE TRIGGER T_TROCADA FOR TROCADA AFTER INSERT AS BEGIN "
+       "IN AUTONOMOUS TRANSACTION DO INSERT INTO FILA VALUES (NEW.ID); "
+       "UPDATE VIZINHA SET ID = ID + 1 WHERE ID = 1; INSERT INTO RASCUNHO VALUES (NEW.ID); END"});
   Connection connection;
   connection.SetUsername(db.Login().user);
   connection.SetPassword(db.Login().password);
