@@ -10,6 +10,15 @@ std::string Problem(const FailureCircumstances& c) {
   return c.transaction_problem.empty() ? "" : "\n" + c.transaction_problem;
 }
 
+// What was undone, and when triggers wrote outside the run's transaction,
+// that their writes stay.
+std::string Undone(const FailureCircumstances& c, const std::string& text) {
+  if (!c.outside_writes_stay) return text;
+  return text +
+         " Ficam no banco só as linhas que gatilhos (triggers) gravaram fora da transação da importação, "
+         "listadas acima.";
+}
+
 }  // namespace
 
 TargetAfterFailure WhatTheTargetHolds(const FailureCircumstances& c) {
@@ -18,7 +27,7 @@ TargetAfterFailure WhatTheTargetHolds(const FailureCircumstances& c) {
     case RunPhase::kChecking:
       // Nothing before the purge is ever committed; the dress rehearsal's
       // rows are undone with the rest.
-      after.text = Problem(c) + "\n" + kNothingChangedText;
+      after.text = Problem(c) + "\n" + Undone(c, kNothingChangedText);
       after.changed_nothing = true;
       return after;
     case RunPhase::kFinished:
@@ -35,7 +44,8 @@ TargetAfterFailure WhatTheTargetHolds(const FailureCircumstances& c) {
     if (c.connection_lost) {
       after.text = "\nO servidor desfaz a importação inteira: o banco de dados fica como estava antes dela.";
     } else if (c.transaction_problem.empty()) {
-      after.text = "\nA importação foi desfeita por inteiro: o banco de dados está como estava antes dela.";
+      after.text =
+          "\n" + Undone(c, "A importação foi desfeita por inteiro: o banco de dados está como estava antes dela.");
       after.changed_nothing = true;
     } else {
       after.text = Problem(c);

@@ -26,6 +26,9 @@ struct FailureCircumstances {
   std::string transaction_problem = {};
   GeneratorsAfterFailure generators = GeneratorsAfterFailure::kNotTried;
   std::string generators_problem = {};  // for kFailed
+  // Triggers committed writes outside the run's transaction before it
+  // failed (the failure lists them): no rollback undoes those.
+  bool outside_writes_stay = false;
 };
 
 struct TargetAfterFailure {

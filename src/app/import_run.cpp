@@ -7,6 +7,7 @@
 #include "app/after_failure.h"
 #include "app/connect_failure.h"
 #include "app/import_run_impl.h"
+#include "app/store_words.h"
 #include "core/failure.h"
 #include "core/paths.h"
 #include "core/text_encoding.h"
@@ -15,11 +16,13 @@
 #include "legacy/folder_code_page.h"
 #include "stages/import_components.h"
 #include "stages/stage_table.h"
+#include "target/commit_triggers.h"
 #include "target/fb_client.h"
 #include "target/maintenance.h"
 #include "target/outside_references.h"
 #include "target/outside_triggers.h"
 #include "target/privileges.h"
+#include "target/record_figures.h"
 #include "target/table_reservation.h"
 #include "target/target_checks.h"
 
@@ -136,6 +139,7 @@ void ImportRun::Impl::CheckTriggersActingOutside() {
     return text;
   };
   const bool rehearsed = !inputs_.settings.single_transaction;
+  outside_writers_ = !found.writers.empty();
   if (!found.writers.empty() && rehearsed && !inputs_.settings.accept_rehearsal_triggers) {
     throw Failure("Gatilhos (triggers) das tabelas que a importação substitui gravam fora da transação da "
                   "importação:" + lines(found.writers) +
@@ -165,6 +169,30 @@ void ImportRun::Impl::CheckTriggersActingOutside() {
             lines(found.generators);
   }
   if (!text.empty()) Tell(text);
+}
+
+void ImportRun::Impl::CheckCommitTriggers() {
+  if (inputs_.settings.single_transaction) return;
+  const std::vector<target::CommitTrigger> found = target::FindCommitTriggers(components_.IB_Torvale);
+  if (!found.empty()) throw Failure(CommitTriggersRefusal(found));
+}
+
+void ImportRun::Impl::CheckWritesToOtherTables(const target::RecordFigures& before, bool rehearsal) {
+  const std::vector<target::OtherTableWrites> writes = target::WritesToOtherTables(
+      before, target::ReadRecordFigures(components_.IB_Torvale), stages::PurgeOrder());
+  bool in_run = false, outside = false;
+  for (const target::OtherTableWrites& w : writes) {
+    in_run = in_run || w.in_run.Any();
+    outside = outside || w.outside.Any();
+  }
+  const WatchedWalk walk = rehearsal ? WatchedWalk::kDressRehearsal : WatchedWalk::kAllOrNothing;
+  // Outside writes of triggers the checks named were accepted there (by the
+  // mode or the settings); any other write is a surprise.
+  if (in_run || (outside && !outside_writers_)) {
+    outside_writes_stay_ = outside;
+    throw Failure(WritesToOtherTablesRefusal(writes, walk));
+  }
+  if (outside) Tell(OutsideWritesNotice(writes, walk));
 }
 
 void ImportRun::Impl::StopIfAsked() {
@@ -288,6 +316,7 @@ void ImportRun::Impl::CheckPurgeAndImport() {
     target::CheckReferencesFromOtherTables(connection, stages::PurgeOrder());
     CheckEmptyLegacyTables();
     CheckTriggersActingOutside();
+    CheckCommitTriggers();
     Rehearse();
   }
 
@@ -305,6 +334,14 @@ void ImportRun::Impl::CheckPurgeAndImport() {
   // What was checked is what will be imported: a legacy file written since
   // (the old system still running) stops the run before anything is emptied.
   for (const legacy::LegacyTable* table : legacy_tables_) table->CheckUnchanged();
+  // What the all-or-nothing import writes is watched up to its commit.
+  std::optional<target::RecordFigures> before;
+  if (!tr.AutoCommit()) before = target::ReadRecordFigures(connection);
+  // Per row, each row by itself; in one transaction, blocks, unless
+  // triggers that write outside it would fire again for each block resent.
+  target::ServerWriter::Grouping rows(components_.ServerRows, tr.AutoCommit() || outside_writers_
+                                                                  ? target::RowGrouping::kOneByOne
+                                                                  : target::RowGrouping::kBlocks);
 
   phase_ = Phase::kPurging;
   {
@@ -328,6 +365,7 @@ void ImportRun::Impl::CheckPurgeAndImport() {
   // a success.
   for (const legacy::LegacyTable* table : legacy_tables_) table->CheckUnchanged();
   target::ResyncGenerators(components_.QExec, stages::GeneratorOrder());
+  if (before) CheckWritesToOtherTables(*before, false);
   // Ends the transaction, and with it the hold on the tables (per row,
   // everything is already committed).
   tr.Commit();
@@ -342,12 +380,23 @@ void ImportRun::Impl::CheckPurgeAndImport() {
   report_.finished = true;
 }
 
-std::string ImportRun::Impl::AfterFailure(std::string failure, bool connection_lost) {
-  target::Transaction& tr = components_.IB_Torvale.DefaultTransaction();
+std::string ImportRun::Impl::AfterFailure(std::string failure, bool connection_lost, bool commit_refused) {
+  target::Connection& connection = components_.IB_Torvale;
+  target::Transaction& tr = connection.DefaultTransaction();
+  // What the server would not commit is not the store's: undone first, so
+  // neither the generators' commit nor the last one takes it along.
+  if (commit_refused && !connection_lost && tr.Active()) {
+    try {
+      tr.RollbackRetaining();
+    } catch (const std::exception&) {
+      // The rollback below, or the server when the connection goes.
+    }
+  }
   FailureCircumstances c;
   c.phase = phase_;
   c.all_or_nothing = !tr.AutoCommit();
   c.connection_lost = connection_lost;
+  c.outside_writes_stay = outside_writes_stay_;
   // Ends the run's transaction, and with it the hold on the tables, so the
   // store's program may write again while the failure is on the screen:
   // undone before anything is imported or in the all-or-nothing mode,
@@ -373,6 +422,27 @@ std::string ImportRun::Impl::AfterFailure(std::string failure, bool connection_l
   const TargetAfterFailure after = WhatTheTargetHolds(c);
   changed_nothing_ = after.changed_nothing;
   failure += after.text;
+  // After a refused commit, what the store holds is counted, not taken from
+  // what was posted.
+  if (commit_refused && keeps_rows && !connection_lost) {
+    try {
+      std::vector<std::pair<std::string, int64_t>> held;
+      for (std::string_view table : stages::PurgeOrder()) {
+        held.emplace_back(std::string(table), target::RowCount(connection, table));
+      }
+      // Only read: nothing to commit.
+      tr.Rollback();
+      for (TableReport& t : report_.tables) {
+        for (const auto& [table, rows] : held) {
+          if (t.table == table) t.rows = rows;
+        }
+      }
+      report_.rows_committed = true;
+      failure += "\nO banco de dados tem agora: " + TablesHoldText(held) + ".";
+    } catch (const std::exception& e) {
+      failure += "\nNão foi possível contar as linhas que ficaram no banco: " + std::string(e.what());
+    }
+  }
   // The records dropped so far: the check's or the rehearsal's before the
   // purge, the import's after it (while purging nothing was imported or
   // dropped yet).
@@ -411,12 +481,15 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
   accepted_connections_.clear();
   dead_runs_told_ = false;
   changed_nothing_ = false;
+  outside_writers_ = false;
+  outside_writes_stay_ = false;
   stop_seen_ = false;
   if (!ConfigureAndConnect()) return outcome_;
 
   std::string failure;
   bool lost = false;
   bool interrupted = false;
+  bool commit_refused = false;
   bool ended = false;
   try {
     CheckPurgeAndImport();
@@ -428,6 +501,9 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
     stop_seen_ = true;
     failure = kInterruptedText;
     interrupted = true;
+  } catch (const CommitRefused& e) {
+    failure = CommitRefusedText(e.what());
+    commit_refused = true;
   } catch (const ConnectionLost& e) {
     // Nothing more can be said to the server; it undoes what was pending.
     failure = e.what();
@@ -444,7 +520,7 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
     return outcome_;
   }
   outcome_ = interrupted ? RunOutcome::kInterrupted : RunOutcome::kFailed;
-  const std::string shown = WithFullStop(AfterFailure(WithFullStop(failure), lost));
+  const std::string shown = WithFullStop(AfterFailure(WithFullStop(failure), lost, commit_refused));
   FinishReport(shown);
   observer_.RunEnded({outcome_, shown, changed_nothing_, &report_});
   return outcome_;

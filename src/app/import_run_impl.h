@@ -17,6 +17,7 @@
 #include "stages/import_components.h"
 #include "stages/stage_progress.h"
 #include "stages/stage_table.h"
+#include "target/record_figures.h"
 #include "target/store_attachments.h"
 
 namespace sorvan {
@@ -69,6 +70,18 @@ class ImportRun::Impl final : private stages::StageProgress {
   void CheckOtherConnections(bool before_purge);
   std::vector<target::JudgedAttachment> JudgeOthers();
   void EndDeadRuns(const std::vector<target::Attachment>& dead);
+  // Rules the database checks at every commit (triggers ON TRANSACTION
+  // COMMIT) refuse the default mode, which would meet them only after the
+  // purge; the all-or-nothing mode meets them at its one commit.
+  void CheckCommitTriggers();
+  // What the server counted as written, since `before`, to the store's
+  // tables the run does not replace: writes in the run's transaction refuse
+  // the run (they would be committed with it), and so do writes committed
+  // outside it (autonomous) by triggers the run did not name; those the run
+  // named and the settings accept are told. `before` is read before the
+  // first change of the walk watched (the dress rehearsal, or the
+  // all-or-nothing import), the second reading is taken here.
+  void CheckWritesToOtherTables(const target::RecordFigures& before, bool rehearsal);
   // Tells the technician now and keeps it in the report.
   void Tell(const std::string& text);
   // Every stage through a writer that only checks.
@@ -84,7 +97,9 @@ class ImportRun::Impl final : private stages::StageProgress {
   // mode the later stages still run and the run fails at its end.
   void CheckStageWroteRows(const stages::Stage& stage, const TableReport& figures);
   // The failure's text with what it left in the target.
-  std::string AfterFailure(std::string failure, bool connection_lost);
+  // `commit_refused`: the server refused a commit; what it held back is
+  // undone first, and what the replaced tables hold is counted.
+  std::string AfterFailure(std::string failure, bool connection_lost, bool commit_refused = false);
   void FinishReport(const std::string& failure);
   std::string SuccessText() const;
   void OnTextCut(const target::Field& field, std::string_view table, std::string_view before,
@@ -123,6 +138,13 @@ class ImportRun::Impl final : private stages::StageProgress {
   // A dry run's words on an earlier run's connection were said.
   bool dead_runs_told_ = false;
   target::IdleProbe idle_probe_;
+  // The checks found triggers of the replaced tables writing outside the
+  // run's transaction: rows then go one per execution, so each fires once
+  // per row.
+  bool outside_writers_ = false;
+  // Set by CheckWritesToOtherTables when it refuses the run after triggers
+  // committed writes outside its transaction: they stay whatever is undone.
+  bool outside_writes_stay_ = false;
   // Set by AfterFailure: the failed run left the target as it was.
   bool changed_nothing_ = false;
   // The operator's stop request reached the run (read by another thread).

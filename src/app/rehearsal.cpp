@@ -5,6 +5,7 @@
 
 #include "app/import_run_impl.h"
 #include "target/maintenance.h"
+#include "target/record_figures.h"
 #include "target/rehearsal_writer.h"
 #include "target/target_checks.h"
 
@@ -56,11 +57,17 @@ void ImportRun::Impl::DressRehearsal() {
     explicit HoldCommits(target::Transaction& t) : tr(t) { tr.SetAutoCommit(false); }
     ~HoldCommits() { tr.SetAutoCommit(true); }
   } hold(tr);
+  // Rows in blocks, unless triggers that write outside the transaction
+  // would fire again for each block resent.
+  target::ServerWriter::Grouping rows(components_.ServerRows,
+                                      outside_writers_ ? target::RowGrouping::kOneByOne : target::RowGrouping::kBlocks);
   keeper_.ClearTables();  // the server's verdict replaces the check's
   report_.figures_from = FiguresFrom::kRehearsal;
+  const target::RecordFigures before = target::ReadRecordFigures(components_.IB_Torvale);
   target::RunPurgeStatements(components_.QExec, stages::PurgeOrder());
   stages::WriteThrough(components_, components_.ServerRows);
   for (const stages::Stage& stage : stages::StageTable()) RunStage(stage, walk, components_.ServerRows);
+  CheckWritesToOtherTables(before, true);
   tr.RollbackRetaining();
 }
 

@@ -4,9 +4,13 @@
 // line breaks. Pure functions: no server, no state.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "target/commit_triggers.h"
+#include "target/record_figures.h"
 #include "target/store_attachments.h"
 #include "target/table_reservation.h"
 
@@ -44,6 +48,32 @@ std::string TablesHeld(const std::vector<std::string>& replaced, const target::R
 std::string ReferencesKeptChanging();
 
 // --- What the server did during the dress rehearsal ----------------------
+
+// Where the server's record figures were read: the dress rehearsal (undone
+// then), or the all-or-nothing import before its commit.
+enum class WatchedWalk { kDressRehearsal, kAllOrNothing };
+
+// The refusal when the server counted writes to the store's tables that the
+// run does not replace: each table, what was inserted, updated and deleted
+// and how many, the writes committed outside the run's transaction told as
+// staying in the store.
+std::string WritesToOtherTablesRefusal(const std::vector<target::OtherTableWrites>& writes, WatchedWalk walk);
+
+// A notice for writes committed outside the run's transaction by triggers
+// the run named before and the settings accept: what stays in the store.
+std::string OutsideWritesNotice(const std::vector<target::OtherTableWrites>& writes, WatchedWalk walk);
+
+// The refusal of the default mode when the database checks rules at commit,
+// with the way on (the all-or-nothing mode).
+std::string CommitTriggersRefusal(const std::vector<target::CommitTrigger>& triggers);
+
+// A commit the server refused, with the server's own text (the exception,
+// the trigger).
+std::string CommitRefusedText(const std::string& server_text);
+
+// What the replaced tables hold, counted after a failure: "CLIENTES 3
+// linhas, PRODUTOS nenhuma linha, ...".
+std::string TablesHoldText(const std::vector<std::pair<std::string, int64_t>>& rows);
 
 // --- Keys among the replaced tables, names, values ----------------------
 

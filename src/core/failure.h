@@ -51,6 +51,15 @@ class Interrupted : public RunStopped {
   using RunStopped::RunStopped;
 };
 
+// The server refused to commit (a rule checked at commit: a database trigger
+// ON TRANSACTION COMMIT, say). No row is to blame, so no record guard may
+// settle it: what the transaction held since its last commit is not in the
+// store. Its text is the server's own.
+class CommitRefused : public RunStopped {
+ public:
+  using RunStopped::RunStopped;
+};
+
 // A value that may not be stored as given, whatever record guard is around
 // it: a key that would be cut (cut codes run together, and the records after
 // the first would be lost as repeats). It ends the run; the record walk adds

@@ -65,15 +65,15 @@ std::string BlockSql(std::string_view table, const PositionalSql& insert, size_t
 }  // namespace
 
 BlockInsert::BlockInsert(Connection& connection, std::string table, std::string_view key, PositionalSql sql,
-                         PreparedWrite single,
-                         WriteCounters counters, const RowSource& source, std::vector<BlockInsert*>& live,
-                         size_t max_rows)
+                         PreparedWrite single, WriteCounters counters, const RowSource& source,
+                         const RowGrouping& grouping, std::vector<BlockInsert*>& live, size_t max_rows)
     : connection_(connection),
       table_(std::move(table)),
       sql_(std::move(sql)),
       single_(std::move(single)),
       counters_(counters),
       source_(source),
+      grouping_(grouping),
       live_(live) {
   const Message& params = single_.params;
   for (size_t i = 0; i < params.Count(); ++i) {
@@ -91,8 +91,8 @@ BlockInsert::BlockInsert(Connection& connection, std::string table, std::string_
 BlockInsert::~BlockInsert() { std::erase(live_, this); }
 
 void BlockInsert::Execute() {
-  if (connection_.DefaultTransaction().AutoCommit()) {
-    // Each row is committed by itself: nothing is held back.
+  if (grouping_ == RowGrouping::kOneByOne) {
+    // Each row by itself: nothing is held back.
     Flush();
     ++counters_.executions;
     ExecuteWrite(connection_, single_);

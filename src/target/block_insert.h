@@ -1,6 +1,7 @@
 // BlockInsert: a dataset's INSERT of one row of values, on a real
-// attachment, that sends its rows in blocks while the transaction holds its
-// commits (the all-or-nothing import, the dress rehearsal): rows are held
+// attachment, that sends its rows in blocks while its writer's grouping says
+// so (the run asks for blocks in the all-or-nothing import and the dress
+// rehearsal, unless triggers write outside the transaction): rows are held
 // back and sent up to `max_rows` at a time in one EXECUTE BLOCK holding that
 // many copies of the INSERT (fewer for wide rows, so a block's message and
 // text stay under the server's 64 KB), prepared once per block size, so one
@@ -15,7 +16,7 @@
 // throws ends the run. Rows are sent in the order they were posted. Rows are counted once
 // the server has taken them; every execution sent is counted.
 //
-// The Connection, the counters, the RowSource and the list of live blocks
+// The Connection, the counters, the RowSource, the grouping and the list of live blocks
 // (where the statement puts itself for its writer to flush) must outlive the
 // statement.
 #pragma once
@@ -43,7 +44,8 @@ struct WriteCounters {
 class BlockInsert final : public RowStatement {
  public:
   BlockInsert(Connection& connection, std::string table, std::string_view key, PositionalSql sql, PreparedWrite single,
-              WriteCounters counters, const RowSource& source, std::vector<BlockInsert*>& live,
+              WriteCounters counters, const RowSource& source, const RowGrouping& grouping,
+              std::vector<BlockInsert*>& live,
               size_t max_rows = kRowsPerBlock);
   ~BlockInsert() override;
 
@@ -89,6 +91,7 @@ class BlockInsert final : public RowStatement {
   PreparedWrite single_;
   WriteCounters counters_;
   const RowSource& source_;
+  const RowGrouping& grouping_;
   std::vector<BlockInsert*>& live_;
   std::optional<size_t> key_;  // the key's parameter
   size_t block_rows_ = 1;

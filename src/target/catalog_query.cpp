@@ -44,6 +44,11 @@ std::vector<TextRow> ReadRows(Connection& connection, const std::string& sql,
   return ReadRowsIn(connection, connection.DefaultTransaction().Handle(), sql, params);
 }
 
+std::vector<TextRow> ReadRows(Connection& connection, ITransaction* transaction, const std::string& sql,
+                              const std::vector<std::string>& params) {
+  return ReadRowsIn(connection, transaction, sql, params);
+}
+
 std::vector<TextRow> ReadRowsApart(Connection& connection, const std::string& sql,
                                    const std::vector<std::string>& params) {
   static const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,

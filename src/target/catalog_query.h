@@ -16,6 +16,10 @@ using TextRow = std::vector<std::optional<std::string>>;
 
 std::vector<TextRow> ReadRows(Connection& connection, const std::string& sql,
                               const std::vector<std::string>& params = {});
+// The same in `transaction`, another transaction of the connection's
+// attachment.
+std::vector<TextRow> ReadRows(Connection& connection, Firebird::ITransaction* transaction, const std::string& sql,
+                              const std::vector<std::string>& params = {});
 
 // The same in a short read-only transaction of its own on the connection's
 // attachment, committed before it returns; the default transaction (and any

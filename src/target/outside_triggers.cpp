@@ -13,6 +13,7 @@ constexpr const char* kTriggerType = "2";
 constexpr const char* kProcedureType = "5";
 constexpr const char* kGeneratorType = "14";
 constexpr const char* kFunctionType = "15";
+constexpr const char* kPackageBodyType = "19";
 
 // What a routine's source says, tested on the server (the source is a
 // text blob): 'A' autonomous transaction, 'E' a statement run on another
@@ -51,10 +52,20 @@ std::string Found(const std::string& tests) {
 
 struct Routine {
   std::string name;
-  std::string type;  // kProcedureType or kFunctionType
+  std::string type;     // kProcedureType or kFunctionType
+  std::string package;  // empty for a routine of its own
+  std::string Shown() const { return package.empty() ? name : package + "." + name; }
 };
 
 std::string RoutineTests(Connection& connection, const Routine& r) {
+  if (!r.package.empty()) {
+    // A packaged routine's source is in its package's body, told whole.
+    const auto rows =
+        ReadRows(connection,
+                 "SELECT " + SourceTests("RDB$PACKAGE_BODY_SOURCE") + " FROM RDB$PACKAGES WHERE RDB$PACKAGE_NAME = ?",
+                 {r.package});
+    return rows.empty() ? std::string() : rows[0][0].value_or("");
+  }
   const std::string sql =
       r.type == kProcedureType
           ? "SELECT " + SourceTests("RDB$PROCEDURE_SOURCE") +
@@ -70,12 +81,13 @@ std::string RoutineTests(Connection& connection, const Routine& r) {
 void Uses(Connection& connection, const std::string& name, const std::string& type, std::vector<Routine>& routines,
           std::vector<std::string>& generators) {
   static const std::string kSql =
-      "SELECT DISTINCT TRIM(RDB$DEPENDED_ON_NAME), RDB$DEPENDED_ON_TYPE FROM RDB$DEPENDENCIES "
+      "SELECT DISTINCT TRIM(RDB$DEPENDED_ON_NAME), RDB$DEPENDED_ON_TYPE, TRIM(RDB$PACKAGE_NAME) "
+      "FROM RDB$DEPENDENCIES "
       "WHERE RDB$DEPENDENT_NAME = ? AND RDB$DEPENDENT_TYPE = ? AND RDB$DEPENDED_ON_TYPE IN (5, 14, 15)";
   for (const TextRow& row : ReadRows(connection, kSql, {name, type})) {
     const std::string on = row[0].value_or(""), on_type = row[1].value_or("");
     if (on_type == kGeneratorType) generators.push_back(on);
-    else routines.push_back({on, on_type});
+    else routines.push_back({on, on_type, row[2].value_or("")});
   }
 }
 
@@ -100,14 +112,17 @@ OutsideTriggers FindTriggersActingOutside(Connection& connection, std::span<cons
       std::set<std::string> seen;
       for (size_t i = 0; i < routines.size(); ++i) {
         const Routine r = routines[i];
-        if (!seen.insert(r.type + "/" + r.name).second) continue;
+        if (!seen.insert(r.type + "/" + r.Shown()).second) continue;
         const std::string routine_writes = Found(RoutineTests(connection, r));
         if (!routine_writes.empty()) {
           writes += (writes.empty() ? "" : "; ") + std::string(r.type == kProcedureType ? "pelo procedimento "
                                                                                         : "pela função ") +
-                    r.name + ": " + routine_writes;
+                    r.Shown() + ": " + routine_writes;
         }
-        Uses(connection, r.name, r.type, routines, generators);
+        // What a packaged routine uses is recorded for its package's body.
+        if (r.package.empty()) Uses(connection, r.name, r.type, routines, generators);
+        else if (seen.insert(std::string(kPackageBodyType) + "/" + r.package).second)
+          Uses(connection, r.package, kPackageBodyType, routines, generators);
       }
       if (!writes.empty()) found.writers.push_back(where + ": " + writes);
       std::set<std::string> listed;

@@ -1,7 +1,8 @@
 // The triggers of the replaced tables that act outside the run's
 // transaction, as far as the target's system tables tell: an active trigger
 // that fires on INSERT or DELETE whose source, or the source of a procedure
-// or function it calls (followed through RDB$DEPENDENCIES), holds
+// or function it calls (followed through RDB$DEPENDENCIES; for a packaged
+// one, its package's body), holds
 // IN AUTONOMOUS TRANSACTION or EXECUTE STATEMENT ... ON EXTERNAL, or whose
 // source the database does not keep (what it does cannot be told); and the
 // generators those triggers and routines advance. A rollback undoes none of

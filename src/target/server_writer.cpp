@@ -71,7 +71,7 @@ std::unique_ptr<RowStatement> ServerWriter::PrepareRowInsert(std::string_view ta
                                                              const PositionalSql& sql) {
   return std::make_unique<BlockInsert>(connection_, std::string(table), key, sql, PrepareWithParams(connection_, sql),
                                        WriteCounters{Counter(table), ExecutionCounter(table), At(blocks_, table)},
-                                       Source(), live_, rows_per_block_);
+                                       Source(), grouping_, live_, rows_per_block_);
 }
 
 void ServerWriter::Flush() {

@@ -1,13 +1,14 @@
 // ServerWriter: the RowWriter of a real import. Statements are prepared on
 // the connection's attachment and executed in its transaction, which commits
-// each execution by its own rule (at once, or at the end of the run). While
-// the transaction holds its commits, the datasets' rows travel in blocks
-// (target/block_insert.h); any other statement first sends the rows held
-// back, so it sees them.
+// each execution by its own rule (at once, or at the end of the run). How
+// the datasets' rows go is the run's to say (RowGrouping): each at its own
+// execution, or held back and sent in blocks (target/block_insert.h); any
+// other statement first sends the rows held back, so it sees them.
 // The Connection must outlive the writer and every statement it prepares.
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "target/connection.h"
@@ -21,8 +22,29 @@ class BlockInsert;
 // larger ones grow the prepare and the message more than they save.
 inline constexpr size_t kRowsPerBlock = 32;
 
+// How the datasets' rows reach the server: each row at its own execution
+// (a row committed by itself, or a table whose triggers write outside the
+// transaction: they fire exactly once per row), or held back and sent in
+// blocks, a block that fails being sent again in halves.
+enum class RowGrouping { kOneByOne, kBlocks };
+
 class ServerWriter final : public RowWriter {
  public:
+  // The way rows go while it lives, the one before coming back when it goes.
+  // Set it between tables, when no row is held back.
+  class Grouping {
+   public:
+    Grouping(ServerWriter& writer, RowGrouping grouping)
+        : writer_(writer), previous_(std::exchange(writer.grouping_, grouping)) {}
+    ~Grouping() { writer_.grouping_ = previous_; }
+    Grouping(const Grouping&) = delete;
+    Grouping& operator=(const Grouping&) = delete;
+
+   private:
+    ServerWriter& writer_;
+    RowGrouping previous_;
+  };
+
   // `rows_per_block`: at most this many rows per block; 1 sends every row
   // by itself.
   explicit ServerWriter(Connection& connection, size_t rows_per_block = kRowsPerBlock)
@@ -38,10 +60,13 @@ class ServerWriter final : public RowWriter {
 
   // Executions that carried a block of rows, per table.
   int64_t Blocks(std::string_view table) const { return Read(blocks_, table); }
+  // One by one unless a Grouping says otherwise.
+  RowGrouping CurrentGrouping() const { return grouping_; }
 
  private:
   Connection& connection_;
   size_t rows_per_block_;
+  RowGrouping grouping_ = RowGrouping::kOneByOne;
   std::vector<BlockInsert*> live_;  // the statements that may hold rows back
   Counts blocks_;
 };

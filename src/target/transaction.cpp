@@ -25,6 +25,17 @@ std::vector<unsigned char> Tpb(bool read_only, const std::vector<std::string>& w
   return tpb;
 }
 
+// Runs a commit (retaining or not): a refusal of the server is the
+// commit's, never a statement's.
+template <typename F>
+void CommitChecked(F&& commit) {
+  try {
+    Checked(commit);
+  } catch (const DatabaseError& e) {
+    throw CommitRefused(e.what());
+  }
+}
+
 }  // namespace
 
 Transaction::~Transaction() { EndQuietly(); }
@@ -46,13 +57,15 @@ void Transaction::Changed() {
     pending_ = true;
     return;
   }
-  Checked([&](ThrowStatusWrapper* st) { handle_->commitRetaining(st); });
+  // A refused commit leaves the change pending: it is not in the store.
+  pending_ = true;
+  CommitChecked([&](ThrowStatusWrapper* st) { handle_->commitRetaining(st); });
   pending_ = false;
 }
 
 void Transaction::Commit() {
   if (!handle_) return;
-  Checked([&](ThrowStatusWrapper* st) { handle_->commit(st); });
+  CommitChecked([&](ThrowStatusWrapper* st) { handle_->commit(st); });
   handle_ = nullptr;  // released by a successful commit
   pending_ = false;
 }

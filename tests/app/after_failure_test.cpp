@@ -48,6 +48,12 @@ TEST(AfterFailureTest, SaysWhatTheTargetHoldsForEveryPhaseAndMode) {
       {"all-or-nothing, connection lost",
        {.phase = RunPhase::kImporting, .all_or_nothing = true, .connection_lost = true}, false,
        {"O servidor desfaz a importação inteira"}, {}},
+      {"refused in the dress rehearsal, triggers having written outside the transaction",
+       {.phase = RunPhase::kChecking, .outside_writes_stay = true}, true,
+       {nothing + " Ficam no banco só as linhas que gatilhos (triggers) gravaram fora da transação"}, {}},
+      {"all-or-nothing, undone, triggers having written outside the transaction",
+       {.phase = RunPhase::kImporting, .all_or_nothing = true, .outside_writes_stay = true}, true,
+       {"A importação foi desfeita por inteiro", "Ficam no banco só as linhas que gatilhos"}, {}},
       {"all-or-nothing, stopped while purging", {.phase = RunPhase::kPurging, .all_or_nothing = true}, true,
        {"A importação foi desfeita por inteiro"}, {}},
   };

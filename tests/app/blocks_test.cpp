@@ -150,5 +150,52 @@ TEST(BlocksTest, OneTransactionSendsBlocksAndLandsAsThePerRowImport) {
   EXPECT_EQ(Table(per_row.rehearsal, "PRODUTOS").dropped, 3);
 }
 
+// A till's queue filled by a trigger on the products in an autonomous
+// transaction, and a product the server refuses: a block holding it is
+// undone and sent again in halves, but what the trigger committed outside
+// the transaction is not undone, so a product resent would be queued again.
+// The run knows of the trigger from its checks and sends the rows one per
+// execution: each imported product is queued exactly once per firing (the
+// real import's, and when accepted, the dress rehearsal's), the refused one
+// at most as often.
+TEST(BlocksTest, RowsGoOneByOneWhereTriggersWriteOutsideTheTransaction) {
+  LegacyFolder store = sorvan::testing::SmallStore();
+  store.produtos.clear();
+  for (int i = 1; i <= 40; ++i) store.produtos.push_back({{"CODMAT03", Code("P", i)}, {"GRUMAT03", "1"}});
+  struct Case {
+    const char* name;
+    bool single_transaction;
+    int64_t firings;  // per imported product
+  };
+  const Case cases[] = {{"all-or-nothing", true, 1},
+                        {"one commit per row, the rehearsal's firing accepted", false, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    store.WriteTo(dir.path() / "legado");
+    TestDatabase db("blocks_queue");
+    db.Execute({"CREATE TABLE FILA (CODIGO VARCHAR(13))",
+                "ALTER TABLE PRODUTOS ADD CONSTRAINT CK_PRODUTO_RECUSADO CHECK (CODIGO <> 'P020')"});
+    db.Execute({"CREATE TRIGGER T_FILA FOR PRODUTOS AFTER INSERT AS BEGIN "
+                "IN AUTONOMOUS TRANSACTION DO INSERT INTO FILA VALUES (NEW.CODIGO); END"});
+    RecordingView view((dir.path() / "legado").string());
+    ImportRun run(view);
+    Settings settings = SettingsFor(db);
+    settings.single_transaction = c.single_transaction;
+    settings.accept_rehearsal_triggers = true;
+    ASSERT_EQ(run.Execute(view.Press(settings)), RunOutcome::kSuccess);
+    EXPECT_EQ(view.Lines("dropped "), std::vector<std::string>{"dropped P020"});
+    EXPECT_EQ(db.Count("PRODUTOS"), 39);
+    for (const auto& row : db.Rows("SELECT TRIM(CODIGO), COUNT(*) FROM FILA GROUP BY 1 ORDER BY 1")) {
+      SCOPED_TRACE(*row[0]);
+      if (*row[0] == "P020") EXPECT_LE(std::stoll(*row[1]), c.firings);
+      else EXPECT_EQ(std::stoll(*row[1]), c.firings);
+    }
+    EXPECT_EQ(std::stoll(*db.Rows("SELECT COUNT(DISTINCT CODIGO) FROM FILA WHERE CODIGO <> 'P020'")[0][0]), 39);
+    const TableReport& products = Table(run.Report(), "PRODUTOS");
+    EXPECT_EQ(products.executions, products.rows + products.dropped);
+  }
+}
+
 }  // namespace
 }  // namespace sorvan

@@ -66,6 +66,8 @@ class BlockInsertTest : public ::testing::Test {
     connection.DefaultTransaction().SetAutoCommit(!one_transaction);
     connection.Connect();
     ServerWriter writer(connection, kBlock);
+    // One transaction: blocks, as the run asks for them there.
+    ServerWriter::Grouping grouping(writer, one_transaction ? RowGrouping::kBlocks : RowGrouping::kOneByOne);
     Dataset dataset(writer, *c.table);
     Result result;
     uint32_t record = 0;
