@@ -7,6 +7,7 @@
 #include "app/after_failure.h"
 #include "app/connect_failure.h"
 #include "app/import_run_impl.h"
+#include "app/store_words.h"
 #include "core/failure.h"
 #include "core/paths.h"
 #include "core/text_encoding.h"
@@ -179,14 +180,16 @@ void ImportRun::Impl::RecordDone() {
   StopIfAsked();
 }
 
-void ImportRun::Impl::ProductDropped(const std::string& code, const std::string& multi_line_reason) {
-  const std::string reason = OneLine(multi_line_reason);
+void ImportRun::Impl::ProductDropped(const std::string& legacy_code, const std::string& multi_line_reason) {
+  const std::string code = ShownValue(legacy_code);
+  const std::string reason = ShownValue(OneLine(multi_line_reason));
   keeper_.Dropped(code, reason);
   observer_.RecordDropped(code, reason);
 }
 
-void ImportRun::Impl::StockZeroed(const std::string& code, const std::string& multi_line_reason) {
-  const std::string reason = OneLine(multi_line_reason);
+void ImportRun::Impl::StockZeroed(const std::string& legacy_code, const std::string& multi_line_reason) {
+  const std::string code = ShownValue(legacy_code);
+  const std::string reason = ShownValue(OneLine(multi_line_reason));
   keeper_.StockZeroed(code, reason);
   observer_.StockZeroed(code, reason);
 }
@@ -285,7 +288,13 @@ void ImportRun::Impl::CheckPurgeAndImport() {
         target::ReserveTables(connection, stages::PurgeOrder(), [this](const std::string& text) { Tell(text); });
     // Everything the run will do, the user may do: nothing fails for want
     // of a privilege once the tables are emptied.
-    target::CheckPrivileges(connection, stages::PurgeOrder(), stages::GeneratorOrder(), referring);
+    // The order the purge follows under the store's keys among the replaced
+    // tables, or the keys that leave it none.
+    purge_plan_ = target::PlanPurge(connection, stages::PurgeOrder());
+    if (!purge_plan_.Possible()) throw Failure(PurgeImpossibleText(purge_plan_.blocking));
+    std::vector<std::string> cleared;
+    for (const target::KeyAmongReplaced& key : purge_plan_.cleared_first) cleared.push_back(key.table);
+    target::CheckPrivileges(connection, stages::PurgeOrder(), stages::GeneratorOrder(), referring, cleared);
     target::CheckReferencesFromOtherTables(connection, stages::PurgeOrder());
     CheckEmptyLegacyTables();
     CheckTriggersActingOutside();
@@ -308,7 +317,7 @@ void ImportRun::Impl::CheckPurgeAndImport() {
     observer_.Busy();
     // A stop asked for while the tables were being emptied is honoured
     // before the purge is committed.
-    target::PurgeTargetTables(components_.QExec, tr, stages::PurgeOrder(), [this] { StopIfAsked(); });
+    target::PurgeTargetTables(components_.QExec, tr, purge_plan_, [this] { StopIfAsked(); });
   }
   phase_ = Phase::kImporting;
   keeper_.ClearTables();  // from here on, what is done rather than what would be
@@ -399,6 +408,7 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
   report_.single_transaction = inputs.settings.single_transaction;
   emptied_tables_.clear();
   rows_before_.clear();
+  purge_plan_ = {};
   changed_nothing_ = false;
   stop_seen_ = false;
   if (!ConfigureAndConnect()) return outcome_;

@@ -17,6 +17,7 @@
 #include "stages/import_components.h"
 #include "stages/stage_progress.h"
 #include "stages/stage_table.h"
+#include "target/purge_plan.h"
 
 namespace sorvan {
 
@@ -97,6 +98,10 @@ class ImportRun::Impl final : private stages::StageProgress {
   RunReport report_;
   ReportKeeper keeper_{report_};
   const stages::Stage* current_stage_ = nullptr;
+  // How the purge empties the tables under the store's keys among them:
+  // decided once under the reservation, followed by the dress rehearsal and
+  // the purge.
+  target::PurgePlan purge_plan_;
   // Tables left without rows after the purge (default mode), one text each.
   std::vector<std::string> emptied_tables_;
   // The rows each target table whose legacy table has no record held
@@ -125,10 +130,10 @@ class ImportRun::Impl::WholeWalk final : public stages::StageProgress {
   void RecordsToWalk(int32_t) override {}
   void RecordDone() override { run_.RecordDone(); }
   void ProductDropped(const std::string& code, const std::string& reason) override {
-    run_.keeper_.Dropped(code, OneLine(reason));
+    run_.keeper_.Dropped(ShownValue(code), ShownValue(OneLine(reason)));
   }
   void StockZeroed(const std::string& code, const std::string& reason) override {
-    run_.keeper_.StockZeroed(code, OneLine(reason));
+    run_.keeper_.StockZeroed(ShownValue(code), ShownValue(OneLine(reason)));
   }
   void ValueLeftOut(std::string_view table, std::string_view column, std::string_view value,
                     std::string_view stored) override {

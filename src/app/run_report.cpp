@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/paths.h"
+#include "core/message_text.h"
 #include "core/text_encoding.h"
 
 namespace sorvan {
@@ -133,8 +134,8 @@ void TallySection(std::string& out, const RunReport& r, const char* title, std::
       titled = true;
       const auto [before, after] = BeforeAfter(c);
       out += "  " + c.column + ": " + std::to_string(c.count) + (c.count == 1 ? one : many) + "; o primeiro em " +
-             c.file + ", registro " + std::to_string(c.record) + ": \"" + before + "\" -> " +
-             (after.empty() ? std::string("vazio") : "\"" + after + "\"") + "\n";
+             c.file + ", registro " + std::to_string(c.record) + ": \"" + ShownValue(before) + "\" -> " +
+             (after.empty() ? std::string("vazio") : "\"" + ShownValue(after) + "\"") + "\n";
     }
   }
 }

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "target/purge_plan.h"
 
 namespace sorvan {
 
@@ -13,5 +16,10 @@ namespace sorvan {
 // --- What the server did during the dress rehearsal ----------------------
 
 // --- Keys among the replaced tables, names, values ----------------------
+
+// The foreign keys among the replaced tables that leave the purge no order
+// (a cycle of keys whose columns refuse NULL, a table referring to itself
+// through such a column): the run is refused before anything changes.
+std::string PurgeImpossibleText(const std::vector<target::KeyAmongReplaced>& blocking);
 
 }  // namespace sorvan

@@ -193,4 +193,14 @@ std::string Utf8ToLatin1(std::string_view utf8, size_t max_chars) {
   return out;
 }
 
+std::optional<std::string> Utf8ToLatin1Exactly(std::string_view utf8) {
+  if (!IsValidUtf8(utf8)) return std::nullopt;
+  std::string out;
+  for (char32_t c : DecodeUtf8(utf8)) {
+    if (c > 0xFF) return std::nullopt;
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
 }  // namespace sorvan

@@ -5,6 +5,7 @@
 // none.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,5 +50,8 @@ std::string HexByte(unsigned char byte);
 std::string TransliterateToLatin1(char32_t c);
 // At most `max_chars` characters of `utf8` (each may widen when transliterated).
 std::string Utf8ToLatin1(std::string_view utf8, size_t max_chars = std::string_view::npos);
+// The Latin-1 bytes of `utf8` when every character has one, nothing
+// otherwise: for names, which must reach the server exactly or not at all.
+std::optional<std::string> Utf8ToLatin1Exactly(std::string_view utf8);
 
 }  // namespace sorvan
