@@ -200,7 +200,8 @@ TEST(StoreKeysTest, TextTheColumnsCharacterSetCannotHoldIsToldAsSuch) {
   store.fornecedores[1].push_back({"FANFORN2", "AÇÃO & CIA"});
   store.WriteTo(folder);
   TestDatabase db("keys_charset");
-  db.Execute({"ALTER TABLE FORNECEDORES ALTER NOME TYPE VARCHAR(50) CHARACTER SET ASCII"});
+  db.Execute({"ALTER TABLE FORNECEDORES DROP NOME"});
+  db.Execute({"ALTER TABLE FORNECEDORES ADD NOME VARCHAR(50) CHARACTER SET ASCII"});
   FillWithOldRows(db);
   const auto before = db.Snapshot();
   const OneRun ran = RunIn(kModes[0], db, folder);
@@ -232,7 +233,9 @@ TEST(StoreKeysTest, ControlCharactersOfALegacyValueAreShownEscapedAndStoredAsThe
   ASSERT_EQ(ran.outcome, RunOutcome::kSuccess) << ran.text;
   const std::string shown = "P\\x1B[2J\\x07X";
   EXPECT_TRUE(Has(ran.text, shown)) << ran.text;
-  EXPECT_TRUE(Has(ran.text, "código '" + shown + "' repetido")) << ran.text;
+  // The server's quote of the value too.
+  EXPECT_TRUE(Has(ran.text, "valor repetido na chave PK_PRODUTOS de PRODUTOS: (\"CODIGO\" = '" + shown + "')"))
+      << ran.text;
   ASSERT_EQ(ran.report.tables.size(), 6u);
   ASSERT_EQ(ran.report.tables[1].dropped_examples.size(), 1u);
   EXPECT_EQ(ran.report.tables[1].dropped_examples[0].code, shown);
