@@ -190,6 +190,30 @@ TEST(StoreKeysTest, ReferringTablesWithAccentsSpacesOrQuotesInTheirNames) {
   }
 }
 
+// A referring table whose name ISO8859_1 cannot hold (the connection's
+// character set): the run can neither reserve it nor count its rows, and is
+// refused before anything changes, naming it in Portuguese.
+TEST(StoreKeysTest, ReferringTableNamedOutsideTheConnectionsCharacterSetIsRefusedNamingIt) {
+  TempDir dir;
+  const auto folder = dir.path() / "legado";
+  SmallStore().WriteTo(folder);
+  TestDatabase db("keys_name_outside");
+  db.Execute({"CREATE TABLE \"VENDAS_ŁÓDŹ\" (ID INTEGER, CLIENTE INTEGER, CONSTRAINT FK_VENDA_LODZ FOREIGN KEY "
+              "(CLIENTE) REFERENCES CLIENTES (CODIGO))"});
+  FillWithOldRows(db);
+  const auto before = db.Snapshot();
+  for (const Mode& m : kModes) {
+    SCOPED_TRACE(m.name);
+    const OneRun ran = RunIn(m, db, folder);
+    EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
+    EXPECT_TRUE(Has(ran.text, "O nome de uma tabela da loja com chave estrangeira (VENDAS_ŁÓDŹ) tem caracteres que o "
+                              "conjunto de caracteres da conexão com o banco de dados (ISO8859_1) não representa"))
+        << ran.text;
+    EXPECT_TRUE(Has(ran.text, kNothingChangedText)) << ran.text;
+    EXPECT_EQ(db.Snapshot(), before);
+  }
+}
+
 // A supplier's name with accents for a column the store declared in ASCII:
 // the server cannot hold it. The refusal names the column, its character
 // set, the value and the legacy record, and never calls it a number.
