@@ -129,8 +129,9 @@ void ImportRun::Impl::Tell(const std::string& text) {
 }
 
 void ImportRun::Impl::CheckTriggersActingOutside() {
+  // The purge's UPDATE of the columns it clears first fires UPDATE triggers.
   const target::OutsideTriggers found =
-      target::FindTriggersActingOutside(components_.IB_Torvale, stages::PurgeOrder());
+      target::FindTriggersActingOutside(components_.IB_Torvale, stages::PurgeOrder(), purge_plan_.ClearedTables());
   auto lines = [](const std::vector<std::string>& items) {
     std::string text;
     for (const std::string& item : items) text += "\n- " + item;
@@ -286,15 +287,15 @@ void ImportRun::Impl::CheckPurgeAndImport() {
     // the tables the run replaces.
     const std::vector<std::string> referring =
         target::ReserveTables(connection, stages::PurgeOrder(), [this](const std::string& text) { Tell(text); });
-    // Everything the run will do, the user may do: nothing fails for want
-    // of a privilege once the tables are emptied.
     // The order the purge follows under the store's keys among the replaced
-    // tables, or the keys that leave it none.
+    // tables, or the keys that leave it none: decided once, for the dress
+    // rehearsal, the purge and the dry run alike.
     purge_plan_ = target::PlanPurge(connection, stages::PurgeOrder());
     if (!purge_plan_.Possible()) throw Failure(PurgeImpossibleText(purge_plan_.blocking));
-    std::vector<std::string> cleared;
-    for (const target::KeyAmongReplaced& key : purge_plan_.cleared_first) cleared.push_back(key.table);
-    target::CheckPrivileges(connection, stages::PurgeOrder(), stages::GeneratorOrder(), referring, cleared);
+    // Everything the run will do, the user may do: nothing fails for want
+    // of a privilege once the tables are emptied.
+    target::CheckPrivileges(connection, stages::PurgeOrder(), stages::GeneratorOrder(), referring,
+                            purge_plan_.ClearedTables());
     target::CheckReferencesFromOtherTables(connection, stages::PurgeOrder());
     CheckEmptyLegacyTables();
     CheckTriggersActingOutside();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/failure.h"
+#include "core/message_text.h"
 #include "core/text_encoding.h"
 #include "target/server_refusal.h"
 #include "target/sql_params.h"
@@ -15,9 +16,9 @@ Dataset::Dataset(RowWriter& writer, const DatasetDefinition& definition)
   cut_guard_ = [this](const Field& field, std::string_view before, std::string_view after) {
     const std::string column = std::string(definition_.table) + "." + field.Name();
     if (field.Name() == definition_.Key()) {
-      throw UnsettledValue("O código '" + std::string(before) + "' não cabe na coluna " + column + " (" +
+      throw UnsettledValue("O código '" + ShownValue(before) + "' não cabe na coluna " + column + " (" +
                            std::to_string(Utf8Length(after)) + " caracteres) e seria cortado para '" +
-                           std::string(after) +
+                           ShownValue(after) +
                            "': códigos cortados se confundem, e os registros repetidos se perderiam. Aumente a "
                            "coluna " + column + " no banco de dados antes de importar");
     }

@@ -1,9 +1,11 @@
 // The two uses of the scratch query: emptying the target tables before an
 // import, and setting the key generators to the highest imported key after
 // it; and the check, before either, that every statement they run can be
-// prepared. The tables and generators, and their order, are the caller's
-// (the stages' description); their names are checked to be plain SQL
-// identifiers before they reach a statement.
+// prepared. The tables and generators are the caller's (the stages'
+// description); the purge's order, and the referring columns it clears
+// first, are its plan's (purge_plan.h). The program's own names are checked
+// to be plain SQL identifiers before they reach a statement; column names
+// read from the system tables reach it quoted.
 #pragma once
 
 #include <functional>

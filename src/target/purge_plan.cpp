@@ -31,14 +31,14 @@ PurgePlan PlanPurge(std::span<const std::string_view> tables, const std::vector<
     }
   }
   auto referred_by_left = [&](const std::string& table) {
-    return std::any_of(ordering.begin(), ordering.end(), [&](const KeyAmongReplaced& k) {
-      return k.referred == table && Contains(left, k.table);
-    });
+    return std::any_of(ordering.begin(), ordering.end(),
+                       [&](const KeyAmongReplaced& k) { return k.referred == table && Contains(left, k.table); });
   };
   while (!left.empty()) {
     // The first table, in the wanted order, that no table still to be
     // emptied refers to.
-    const auto next = std::find_if(left.begin(), left.end(), [&](const std::string& t) { return !referred_by_left(t); });
+    const auto next =
+        std::find_if(left.begin(), left.end(), [&](const std::string& t) { return !referred_by_left(t); });
     if (next != left.end()) {
       plan.order.push_back(*next);
       left.erase(next);

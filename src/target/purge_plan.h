@@ -15,6 +15,7 @@
 // keys that stop it, for the run to refuse before anything changes.
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +47,14 @@ struct PurgePlan {
   std::vector<KeyAmongReplaced> blocking;
 
   bool Possible() const { return blocking.empty(); }
+  // The tables the purge updates before its DELETEs, once each.
+  std::vector<std::string> ClearedTables() const {
+    std::vector<std::string> tables;
+    for (const KeyAmongReplaced& key : cleared_first) {
+      if (std::find(tables.begin(), tables.end(), key.table) == tables.end()) tables.push_back(key.table);
+    }
+    return tables;
+  }
 };
 
 // The plan for `tables` (in the order wanted when no key says otherwise)

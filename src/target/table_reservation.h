@@ -14,7 +14,9 @@
 // naming the tables held and the programs connected to the database (except
 // for a dead run of ours, below). The
 // reservation lasts through every commit retaining and rollback retaining
-// of the run, until its transaction ends.
+// of the run, until its transaction ends. A referring table's name goes into
+// the reservation as stored, in the connection's character set; a name that
+// set cannot hold refuses the run, naming it.
 // The Connection must be connected; the transaction's next start reserves.
 #pragma once
 

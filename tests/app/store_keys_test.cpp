@@ -12,6 +12,7 @@
 #include "app/import_run.h"
 #include "app/run_report.h"
 #include "support/legacy_folder.h"
+#include "support/limited_user.h"
 #include "support/old_store.h"
 #include "support/one_run.h"
 #include "support/run_settings.h"
@@ -23,6 +24,7 @@ namespace {
 
 using sorvan::testing::FillWithOldRows;
 using sorvan::testing::LegacyFolder;
+using sorvan::testing::LimitedUser;
 using sorvan::testing::OneRun;
 using sorvan::testing::RunOnce;
 using sorvan::testing::SettingsFor;
@@ -92,6 +94,58 @@ TEST(StoreKeysTest, KeysAmongTheReplacedTablesOrderThePurgeOfAReimport) {
   }
 }
 
+// Clearing a product's reference to another product is an UPDATE: a user
+// without UPDATE on PRODUTOS is refused before anything changes, and an
+// UPDATE trigger writing outside the transaction is named (the dress
+// rehearsal would fire it) like the INSERT and DELETE ones.
+TEST(StoreKeysTest, ClearingAReferenceFirstNeedsUpdateAndNamesItsUpdateTriggers) {
+  TempDir dir;
+  const auto folder = dir.path() / "legado";
+  SmallStore().WriteTo(folder);
+  TestDatabase db("keys_clear_update");
+  db.Execute({"ALTER TABLE PRODUTOS ADD CODIGO_PAI VARCHAR(13)"});
+  db.Execute(
+      {"ALTER TABLE PRODUTOS ADD CONSTRAINT FK_PRODUTO_PAI FOREIGN KEY (CODIGO_PAI) REFERENCES PRODUTOS (CODIGO)"});
+  ASSERT_EQ(RunIn(kModes[0], db, folder).outcome, RunOutcome::kSuccess);
+  const std::vector<std::string> refer = {"UPDATE PRODUTOS SET CODIGO_PAI = 'P1' WHERE CODIGO <> 'P1'"};
+  db.Execute(refer);
+
+  LimitedUser limited(db);
+  const std::string u = limited.Name();
+  std::vector<std::string> grants = {"GRANT ALTER ANY SEQUENCE TO " + u};
+  for (const char* table :
+       {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES", "DESCONTOCONVENIOSUBSECAO"}) {
+    grants.push_back("GRANT SELECT, INSERT, DELETE ON " + std::string(table) + " TO " + u);
+  }
+  db.Execute(grants);
+  const auto before = db.Snapshot();
+  for (const Mode& m : kModes) {
+    SCOPED_TRACE(m.name);
+    Settings s = limited.SettingsFor();
+    s.single_transaction = m.single;
+    const OneRun ran = RunOnce(s, folder, m.dry_run);
+    EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
+    EXPECT_TRUE(Has(ran.text,
+                    "\n- UPDATE na tabela PRODUTOS (o esvaziamento limpa antes as colunas que se referem a "
+                    "outra linha): GRANT UPDATE ON PRODUTOS TO " +
+                        u + ";"))
+        << ran.text;
+    EXPECT_EQ(db.Snapshot(), before);
+  }
+  db.Execute({"GRANT UPDATE ON PRODUTOS TO " + u});
+  EXPECT_EQ(RunOnce(limited.SettingsFor(), folder).outcome, RunOutcome::kSuccess);
+
+  db.Execute({"CREATE TABLE FILA_CAIXA (CODIGO VARCHAR(13))"});
+  db.Execute(
+      {"CREATE TRIGGER T_FILA_ALTERA FOR PRODUTOS AFTER UPDATE AS BEGIN "
+       "IN AUTONOMOUS TRANSACTION DO INSERT INTO FILA_CAIXA VALUES (OLD.CODIGO); END"});
+  db.Execute(refer);
+  const OneRun ran = RunIn(kModes[0], db, folder);
+  EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
+  EXPECT_TRUE(Has(ran.text, "\n- T_FILA_ALTERA (PRODUTOS): IN AUTONOMOUS TRANSACTION")) << ran.text;
+  EXPECT_EQ(db.Count("FILA_CAIXA"), 0);
+}
+
 // Products referring to sub-sections: the purge's order needs nothing more,
 // but the stages insert the products before the sub-sections, so every
 // product is refused by the key. The dress rehearsal (or the all-or-nothing
@@ -102,7 +156,8 @@ TEST(StoreKeysTest, ProductsReferringToSubSectionsAreRefusedByTheRehearsalNotThe
   SmallStore().WriteTo(folder);
   TestDatabase db("keys_products");
   ASSERT_EQ(RunIn(kModes[0], db, folder).outcome, RunOutcome::kSuccess);
-  db.Execute({"ALTER TABLE PRODUTOS ADD CONSTRAINT FK_PRODUTO_SUB FOREIGN KEY (SUBSECAO) REFERENCES SUBSECAO (CODIGO)"});
+  db.Execute(
+      {"ALTER TABLE PRODUTOS ADD CONSTRAINT FK_PRODUTO_SUB FOREIGN KEY (SUBSECAO) REFERENCES SUBSECAO (CODIGO)"});
   const auto before = db.Snapshot();
   for (const Mode& m : kModes) {
     SCOPED_TRACE(m.name);
@@ -131,8 +186,9 @@ TEST(StoreKeysTest, KeysThatLeaveThePurgeNoOrderRefuseTheRunBeforeAnythingChange
   FillWithOldRows(db);
   db.Execute({"ALTER TABLE SECAO ADD PRINCIPAL INTEGER DEFAULT 9 NOT NULL",
               "ALTER TABLE SUBSECAO ADD SECAO_DONA INTEGER DEFAULT 9 NOT NULL"});
-  db.Execute({"ALTER TABLE SECAO ADD CONSTRAINT FK_SECAO_PRINCIPAL FOREIGN KEY (PRINCIPAL) REFERENCES SUBSECAO (CODIGO)",
-              "ALTER TABLE SUBSECAO ADD CONSTRAINT FK_SUBSECAO_DONA FOREIGN KEY (SECAO_DONA) REFERENCES SECAO (CODIGO)"});
+  db.Execute(
+      {"ALTER TABLE SECAO ADD CONSTRAINT FK_SECAO_PRINCIPAL FOREIGN KEY (PRINCIPAL) REFERENCES SUBSECAO (CODIGO)",
+       "ALTER TABLE SUBSECAO ADD CONSTRAINT FK_SUBSECAO_DONA FOREIGN KEY (SECAO_DONA) REFERENCES SECAO (CODIGO)"});
   const auto before = db.Snapshot();
   for (const Mode& m : kModes) {
     SCOPED_TRACE(m.name);
@@ -162,7 +218,8 @@ TEST(StoreKeysTest, ReferringTablesWithAccentsSpacesOrQuotesInTheirNames) {
     for (char ch : name) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
     quoted += "\"";
     TestDatabase db("keys_names");
-    db.Execute({"CREATE TABLE " + quoted + " (ID INTEGER NOT NULL PRIMARY KEY, CLIENTE INTEGER, "
+    db.Execute({"CREATE TABLE " + quoted +
+                " (ID INTEGER NOT NULL PRIMARY KEY, CLIENTE INTEGER, "
                 "CONSTRAINT FK_VENDA_CLIENTE FOREIGN KEY (CLIENTE) REFERENCES CLIENTES (CODIGO) ON DELETE SET NULL)"});
     FillWithOldRows(db);
     db.Execute({"INSERT INTO " + quoted + " VALUES (1, 900)", "INSERT INTO " + quoted + " VALUES (2, NULL)"});
@@ -171,9 +228,11 @@ TEST(StoreKeysTest, ReferringTablesWithAccentsSpacesOrQuotesInTheirNames) {
       SCOPED_TRACE(m.name);
       const OneRun ran = RunIn(m, db, folder);
       EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
-      EXPECT_TRUE(Has(ran.text, "- A tabela " + name + " se refere a CLIENTES (restrição FK_VENDA_CLIENTE, ON DELETE "
-                                "SET NULL): esvaziar CLIENTES deixaria sem valor (SET NULL) a coluna CLIENTE em 1 "
-                                "linha de " + name + "."))
+      EXPECT_TRUE(Has(ran.text, "- A tabela " + name +
+                                    " se refere a CLIENTES (restrição FK_VENDA_CLIENTE, ON DELETE "
+                                    "SET NULL): esvaziar CLIENTES deixaria sem valor (SET NULL) a coluna CLIENTE em 1 "
+                                    "linha de " +
+                                    name + "."))
           << ran.text;
       EXPECT_TRUE(Has(ran.text, kNothingChangedText)) << ran.text;
       EXPECT_EQ(db.Snapshot(), before);
@@ -198,16 +257,18 @@ TEST(StoreKeysTest, ReferringTableNamedOutsideTheConnectionsCharacterSetIsRefuse
   const auto folder = dir.path() / "legado";
   SmallStore().WriteTo(folder);
   TestDatabase db("keys_name_outside");
-  db.Execute({"CREATE TABLE \"VENDAS_ŁÓDŹ\" (ID INTEGER, CLIENTE INTEGER, CONSTRAINT FK_VENDA_LODZ FOREIGN KEY "
-              "(CLIENTE) REFERENCES CLIENTES (CODIGO))"});
+  db.Execute(
+      {"CREATE TABLE \"VENDAS_ŁÓDŹ\" (ID INTEGER, CLIENTE INTEGER, CONSTRAINT FK_VENDA_LODZ FOREIGN KEY "
+       "(CLIENTE) REFERENCES CLIENTES (CODIGO))"});
   FillWithOldRows(db);
   const auto before = db.Snapshot();
   for (const Mode& m : kModes) {
     SCOPED_TRACE(m.name);
     const OneRun ran = RunIn(m, db, folder);
     EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
-    EXPECT_TRUE(Has(ran.text, "O nome de uma tabela da loja com chave estrangeira (VENDAS_ŁÓDŹ) tem caracteres que o "
-                              "conjunto de caracteres da conexão com o banco de dados (ISO8859_1) não representa"))
+    EXPECT_TRUE(Has(ran.text,
+                    "O nome de uma tabela da loja com chave estrangeira (VENDAS_ŁÓDŹ) tem caracteres que o "
+                    "conjunto de caracteres da conexão com o banco de dados (ISO8859_1) não representa"))
         << ran.text;
     EXPECT_TRUE(Has(ran.text, kNothingChangedText)) << ran.text;
     EXPECT_EQ(db.Snapshot(), before);

@@ -13,7 +13,7 @@ TEST(MessageTextTest, ShownValueEscapesEveryControlCharacterAndNothingElse) {
       {"", ""},
       {"ARROZ 5KG", "ARROZ 5KG"},
       {"JOÃO D'ÁVILA \"X\" \\ /", "JOÃO D'ÁVILA \"X\" \\ /"},  // accents, quotes, backslash as they are
-      {"A\x1B[31mB", "A\\x1B[31mB"},                          // a terminal's escape sequence
+      {"A\x1B[31mB", "A\\x1B[31mB"},                           // a terminal's escape sequence
       {"\a\b", "\\x07\\x08"},
       {"A\tB\nC\rD", "A\\tB\\nC\\rD"},
       {std::string("\0Z", 2), "\\x00Z"},
