@@ -139,11 +139,12 @@ TEST(StoreKeysTest, ClearingAReferenceFirstNeedsUpdateAndNamesItsUpdateTriggers)
   db.Execute(
       {"CREATE TRIGGER T_FILA_ALTERA FOR PRODUTOS AFTER UPDATE AS BEGIN "
        "IN AUTONOMOUS TRANSACTION DO INSERT INTO FILA_CAIXA VALUES (OLD.CODIGO); END"});
-  db.Execute(refer);
+  db.Execute(refer);  // queues the four products itself
+  const int64_t queued = db.Count("FILA_CAIXA");
   const OneRun ran = RunIn(kModes[0], db, folder);
   EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
   EXPECT_TRUE(Has(ran.text, "\n- T_FILA_ALTERA (PRODUTOS): IN AUTONOMOUS TRANSACTION")) << ran.text;
-  EXPECT_EQ(db.Count("FILA_CAIXA"), 0);
+  EXPECT_EQ(db.Count("FILA_CAIXA"), queued);
 }
 
 // Products referring to sub-sections: the purge's order needs nothing more,
