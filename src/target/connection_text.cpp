@@ -9,10 +9,11 @@ namespace sorvan::target {
 
 std::string InConnectionCharSet(std::string_view utf8, std::string_view what) {
   if (std::optional<std::string> latin1 = Utf8ToLatin1Exactly(utf8)) return *std::move(latin1);
+  // The first character outside the set, to name it.
   std::string outside;
   for (char32_t c : DecodeUtf8(utf8)) {
     if (c <= 0xFF) continue;
-    EncodeUtf8(std::u32string(1, c)).swap(outside);
+    AppendUtf8(outside, c);
     break;
   }
   throw Failure(std::string(what) + " tem um caractere (" + outside +

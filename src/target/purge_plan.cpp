@@ -101,6 +101,4 @@ PurgePlan PlanPurge(Connection& connection, std::span<const std::string_view> ta
   return PlanPurge(tables, KeysAmong(connection, tables));
 }
 
-PurgePlan PlainPurge(std::span<const std::string_view> tables) { return PlanPurge(tables, {}); }
-
 }  // namespace sorvan::target

@@ -67,7 +67,4 @@ std::vector<KeyAmongReplaced> KeysAmong(Connection& connection, std::span<const 
 // PlanPurge with the target's own keys.
 PurgePlan PlanPurge(Connection& connection, std::span<const std::string_view> tables);
 
-// The plan when no key is known: `tables` in their order.
-PurgePlan PlainPurge(std::span<const std::string_view> tables);
-
 }  // namespace sorvan::target

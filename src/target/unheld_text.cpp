@@ -1,9 +1,10 @@
 #include "target/unheld_text.h"
 
+#include <algorithm>
+
 #include "core/text_encoding.h"
 #include "target/catalog_query.h"
 #include "target/connection_text.h"
-#include "target/field.h"
 #include "target/sql_params.h"
 
 namespace sorvan::target {
@@ -11,8 +12,9 @@ namespace sorvan::target {
 bool IsTransliterationRefusal(const DatabaseError& e) { return e.Has(isc_transliteration_failed); }
 
 std::vector<UnheldText> TextsColumnsCannotHold(Connection& connection, std::string_view table, const Message& row) {
-  // Text columns (CHAR, VARCHAR) in a character set other than the
-  // connection's and those holding any character.
+  // The table's text columns (CHAR, VARCHAR) declared in a character set
+  // other than the connection's and other than those that hold any
+  // character.
   static const std::string kSql =
       "SELECT TRIM(RF.RDB$FIELD_NAME), TRIM(CS.RDB$CHARACTER_SET_NAME) FROM RDB$RELATION_FIELDS RF "
       "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
@@ -23,13 +25,15 @@ std::vector<UnheldText> TextsColumnsCannotHold(Connection& connection, std::stri
   try {
     for (const TextRow& column : ReadRows(connection, kSql, {std::string(table), std::string(kConnectionCharSet)})) {
       const std::string name = column[0].value_or(""), charset = column[1].value_or("");
-      size_t at = row.Count();
-      for (size_t i = 0; i < row.Count(); ++i) {
-        if (row.Item(i).name == name) at = i;
-      }
+      size_t at = 0;
+      while (at < row.Count() && row.Item(at).name != name) ++at;
+      // A column the INSERT leaves out, or NULL, holds nothing of the row.
       if (at == row.Count() || row.IsNull(at) || NeedsQuotes(charset)) continue;
-      const std::string value = Latin1ToUtf8(row.AsLatin1(at));
-      const std::string length = std::to_string(std::max<size_t>(row.AsLatin1(at).size(), 1));
+      const std::string latin1 = row.AsLatin1(at);
+      const std::string value = Latin1ToUtf8(latin1);
+      const std::string length = std::to_string(std::max<size_t>(latin1.size(), 1));
+      // The server's own answer: the value as the connection sent it, cast
+      // to the column's character set.
       try {
         ReadRows(connection,
                  "SELECT CAST(CAST(? AS VARCHAR(" + length + ") CHARACTER SET " + std::string(kConnectionCharSet) +
