@@ -35,7 +35,9 @@ std::string WithFullStop(const std::string& text) {
 ImportRun::Impl::Impl(RunObserver& observer) : observer_(observer) {
   for (target::Dataset* d : stages::DatasetsOf(components_)) {
     d->SetTextCutHook([this, table = d->TableName()](const target::Field& f, std::string_view before,
-                                                     std::string_view after) { OnTextCut(f, table, before, after); });
+                                                     std::string_view after, target::TextChange change) {
+      OnTextCut(f, table, before, after, change);
+    });
   }
 }
 
@@ -201,9 +203,11 @@ void ImportRun::Impl::ValueLeftOut(std::string_view table, std::string_view colu
 }
 
 void ImportRun::Impl::OnTextCut(const target::Field& field, std::string_view table, std::string_view before,
-                                std::string_view after) {
+                                std::string_view after, target::TextChange change) {
   if (keeper_.Current() == nullptr) return;
-  keeper_.TextCut(std::string(table) + "." + field.Name(), before, after);
+  const std::string column = std::string(table) + "." + field.Name();
+  if (change == target::TextChange::kCut) keeper_.TextCut(column, before, after);
+  else keeper_.TextReplaced(column, before, after);
 }
 
 ReportKeeper::Where ImportRun::Impl::WhereIn(const stages::Stage& stage) {

@@ -174,7 +174,7 @@ std::string TransliterateToLatin1(char32_t c) {
   return "?";
 }
 
-std::string Utf8ToLatin1(std::string_view utf8, size_t max_chars) {
+std::string Utf8ToLatin1(std::string_view utf8, size_t max_chars, bool* replaced) {
   std::string out;
   out.reserve(std::min(utf8.size(), max_chars));
   size_t chars = 0;
@@ -186,8 +186,13 @@ std::string Utf8ToLatin1(std::string_view utf8, size_t max_chars) {
       continue;
     }
     auto [c, used] = DecodeUtf8At(utf8, i);
-    if (c < 0x100) out += static_cast<char>(c);
-    else out += TransliterateToLatin1(c);
+    // An invalid byte decodes as U+FFFD, which Latin-1 lacks too.
+    if (c < 0x100) {
+      out += static_cast<char>(c);
+    } else {
+      out += TransliterateToLatin1(c);
+      if (replaced) *replaced = true;
+    }
     i += used;
   }
   return out;

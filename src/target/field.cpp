@@ -139,13 +139,15 @@ void Field::SetText(std::string_view utf8) {
   const std::string_view trimmed = TrimEnd(utf8, IsBlankOrControl);
   // Cut to the declared length in characters while converting; a
   // transliteration that widens a character ("EUR") is cut again to the bytes.
-  std::string latin1 = Utf8ToLatin1(trimmed, item.length);
+  bool replaced = false;
+  std::string latin1 = Utf8ToLatin1(trimmed, item.length, &replaced);
   bool cut = latin1.size() > item.length;
   if (cut) latin1.resize(item.length);
   // A text no longer in bytes than the column cannot have been cut: only
   // longer ones are counted in characters.
-  if (on_cut_ && *on_cut_ && (cut || (trimmed.size() > item.length && Utf8Length(trimmed) > item.length))) {
-    (*on_cut_)(*this, trimmed, Latin1ToUtf8(latin1));
+  cut = cut || (trimmed.size() > item.length && Utf8Length(trimmed) > item.length);
+  if (on_cut_ && *on_cut_ && (cut || replaced)) {
+    (*on_cut_)(*this, trimmed, Latin1ToUtf8(latin1), cut ? TextChange::kCut : TextChange::kReplaced);
   }
   if (latin1.empty() && blank_is_null_) return Clear();
   unsigned char* p = message_->Data(index_);

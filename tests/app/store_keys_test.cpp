@@ -302,6 +302,34 @@ TEST(StoreKeysTest, TextTheColumnsCharacterSetCannotHoldIsToldAsSuch) {
   EXPECT_EQ(db.Snapshot(), before);
 }
 
+// A legacy text with characters ISO8859_1 lacks (box-drawing characters of
+// the DOS page): the client stores their nearest form, and the report lists
+// the column, the record, and the text before and after.
+TEST(StoreKeysTest, TextWithCharactersTheDatabaseCannotHoldIsListedWithItsStoredForm) {
+  TempDir dir;
+  const auto folder = dir.path() / "legado";
+  LegacyFolder store = SmallStore();
+  store.code_page = "IBM850";
+  store.mark = 0x02;
+  store.fornecedores[2].push_back({"FANFORN2", "CAFÉ ─ AÇÃO │ 5"});
+  store.WriteTo(folder);
+  TestDatabase db("keys_replaced");
+  const OneRun ran = RunIn(kModes[0], db, folder);
+  ASSERT_EQ(ran.outcome, RunOutcome::kSuccess) << ran.text;
+  EXPECT_EQ(db.Rows("SELECT NOME FROM FORNECEDORES WHERE CODIGO = 3")[0][0], "CAFÉ - AÇÃO | 5");
+  ASSERT_EQ(ran.report.tables.size(), 6u);
+  const TableReport& suppliers = ran.report.tables[4];
+  ASSERT_EQ(suppliers.replaced.size(), 1u);
+  EXPECT_EQ(suppliers.replaced[0].column, "FORNECEDORES.NOME");
+  EXPECT_EQ(suppliers.replaced[0].record, 3u);
+  EXPECT_TRUE(suppliers.cuts.empty());
+  const std::string report = ReportText(ran.report);
+  EXPECT_TRUE(Has(report, "Textos com caracteres que o banco de dados (ISO8859_1) não guarda, gravados com a forma "
+                          "mais próxima:\n  FORNECEDORES.NOME: 1 texto; o primeiro em "))
+      << report;
+  EXPECT_TRUE(Has(report, "registro 3: \"CAFÉ ─ AÇÃO │ 5\" -> \"CAFÉ - AÇÃO | 5\"")) << report;
+}
+
 // Control characters in a legacy product code (a repeated one, dropped) and
 // name: every message and report line shows them escaped; the stored name
 // keeps them.
