@@ -324,8 +324,9 @@ TEST(StoreKeysTest, TextWithCharactersTheDatabaseCannotHoldIsListedWithItsStored
   EXPECT_EQ(suppliers.replaced[0].record, 3u);
   EXPECT_TRUE(suppliers.cuts.empty());
   const std::string report = ReportText(ran.report);
-  EXPECT_TRUE(Has(report, "Textos com caracteres que o banco de dados (ISO8859_1) não guarda, gravados com a forma "
-                          "mais próxima:\n  FORNECEDORES.NOME: 1 texto; o primeiro em "))
+  EXPECT_TRUE(Has(report,
+                  "Textos com caracteres que o banco de dados (ISO8859_1) não guarda, gravados com a forma "
+                  "mais próxima:\n  FORNECEDORES.NOME: 1 texto; o primeiro em "))
       << report;
   EXPECT_TRUE(Has(report, "registro 3: \"CAFÉ ─ AÇÃO │ 5\" -> \"CAFÉ - AÇÃO | 5\"")) << report;
 }
