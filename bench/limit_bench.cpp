@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     c.DefaultTransaction().SetAutoCommit(retain);
     c.Connect();
     Query scratch(c);
-    PurgeTargetTables(scratch, c.DefaultTransaction(), sorvan::stages::PurgeOrder());
+    PurgeTargetTables(scratch, c.DefaultTransaction(), PlanPurge(c, sorvan::stages::PurgeOrder()));
     c.DefaultTransaction().Commit();
 
     std::vector<Prepared> tables;

@@ -37,7 +37,9 @@ std::string WithFullStop(const std::string& text) {
 ImportRun::Impl::Impl(RunObserver& observer) : observer_(observer) {
   for (target::Dataset* d : stages::DatasetsOf(components_)) {
     d->SetTextCutHook([this, table = d->TableName()](const target::Field& f, std::string_view before,
-                                                     std::string_view after) { OnTextCut(f, table, before, after); });
+                                                     std::string_view after, target::TextChange change) {
+      OnTextCut(f, table, before, after, change);
+    });
   }
 }
 
@@ -131,8 +133,9 @@ void ImportRun::Impl::Tell(const std::string& text) {
 }
 
 void ImportRun::Impl::CheckTriggersActingOutside() {
+  // The purge's UPDATE of the columns it clears first fires UPDATE triggers.
   const target::OutsideTriggers found =
-      target::FindTriggersActingOutside(components_.IB_Torvale, stages::PurgeOrder());
+      target::FindTriggersActingOutside(components_.IB_Torvale, stages::PurgeOrder(), purge_plan_.ClearedTables());
   auto lines = [](const std::vector<std::string>& items) {
     std::string text;
     for (const std::string& item : items) text += "\n- " + item;
@@ -207,14 +210,16 @@ void ImportRun::Impl::RecordDone() {
   StopIfAsked();
 }
 
-void ImportRun::Impl::ProductDropped(const std::string& code, const std::string& multi_line_reason) {
-  const std::string reason = OneLine(multi_line_reason);
+void ImportRun::Impl::ProductDropped(const std::string& legacy_code, const std::string& multi_line_reason) {
+  const std::string code = ShownValue(legacy_code);
+  const std::string reason = ShownValue(OneLine(multi_line_reason));
   keeper_.Dropped(code, reason);
   observer_.RecordDropped(code, reason);
 }
 
-void ImportRun::Impl::StockZeroed(const std::string& code, const std::string& multi_line_reason) {
-  const std::string reason = OneLine(multi_line_reason);
+void ImportRun::Impl::StockZeroed(const std::string& legacy_code, const std::string& multi_line_reason) {
+  const std::string code = ShownValue(legacy_code);
+  const std::string reason = ShownValue(OneLine(multi_line_reason));
   keeper_.StockZeroed(code, reason);
   observer_.StockZeroed(code, reason);
 }
@@ -225,9 +230,11 @@ void ImportRun::Impl::ValueLeftOut(std::string_view table, std::string_view colu
 }
 
 void ImportRun::Impl::OnTextCut(const target::Field& field, std::string_view table, std::string_view before,
-                                std::string_view after) {
+                                std::string_view after, target::TextChange change) {
   if (keeper_.Current() == nullptr) return;
-  keeper_.TextCut(std::string(table) + "." + field.Name(), before, after);
+  const std::string column = std::string(table) + "." + field.Name();
+  if (change == target::TextChange::kCut) keeper_.TextCut(column, before, after);
+  else keeper_.TextReplaced(column, before, after);
 }
 
 ReportKeeper::Where ImportRun::Impl::WhereIn(const stages::Stage& stage) {
@@ -310,9 +317,15 @@ void ImportRun::Impl::CheckPurgeAndImport() {
     // From here until the generators are set no other transaction writes
     // the tables the run replaces.
     HoldTheStore();
+    // The order the purge follows under the store's keys among the replaced
+    // tables, or the keys that leave it none: decided once, for the dress
+    // rehearsal, the purge and the dry run alike.
+    purge_plan_ = target::PlanPurge(connection, stages::PurgeOrder());
+    if (!purge_plan_.Possible()) throw Failure(PurgeImpossibleText(purge_plan_.blocking));
     // Everything the run will do, the user may do: nothing fails for want
     // of a privilege once the tables are emptied.
-    target::CheckPrivileges(connection, stages::PurgeOrder(), stages::GeneratorOrder(), referring_);
+    target::CheckPrivileges(connection, stages::PurgeOrder(), stages::GeneratorOrder(), referring_,
+                            purge_plan_.ClearedTables());
     target::CheckReferencesFromOtherTables(connection, stages::PurgeOrder());
     CheckEmptyLegacyTables();
     CheckTriggersActingOutside();
@@ -350,7 +363,7 @@ void ImportRun::Impl::CheckPurgeAndImport() {
     observer_.Busy();
     // A stop asked for while the tables were being emptied is honoured
     // before the purge is committed.
-    target::PurgeTargetTables(components_.QExec, tr, stages::PurgeOrder(), [this] { StopIfAsked(); });
+    target::PurgeTargetTables(components_.QExec, tr, purge_plan_, [this] { StopIfAsked(); });
   }
   phase_ = Phase::kImporting;
   keeper_.ClearTables();  // from here on, what is done rather than what would be
@@ -480,6 +493,7 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
   referring_.clear();
   accepted_connections_.clear();
   dead_runs_told_ = false;
+  purge_plan_ = {};
   changed_nothing_ = false;
   outside_writers_ = false;
   outside_writes_stay_ = false;

@@ -17,6 +17,7 @@
 #include "stages/import_components.h"
 #include "stages/stage_progress.h"
 #include "stages/stage_table.h"
+#include "target/purge_plan.h"
 #include "target/record_figures.h"
 #include "target/store_attachments.h"
 
@@ -103,7 +104,7 @@ class ImportRun::Impl final : private stages::StageProgress {
   void FinishReport(const std::string& failure);
   std::string SuccessText() const;
   void OnTextCut(const target::Field& field, std::string_view table, std::string_view before,
-                 std::string_view after);
+                 std::string_view after, target::TextChange change);
   ReportKeeper::Where WhereIn(const stages::Stage& stage);
   // After every record: a stop asked for ends the run there.
   void StopIfAsked();
@@ -126,6 +127,10 @@ class ImportRun::Impl final : private stages::StageProgress {
   RunReport report_;
   ReportKeeper keeper_{report_};
   const stages::Stage* current_stage_ = nullptr;
+  // How the purge empties the tables under the store's keys among them:
+  // decided once under the reservation, followed by the dress rehearsal and
+  // the purge.
+  target::PurgePlan purge_plan_;
   // Tables left without rows after the purge (default mode), one text each.
   std::vector<std::string> emptied_tables_;
   // The rows each target table whose legacy table has no record held
@@ -168,10 +173,10 @@ class ImportRun::Impl::WholeWalk final : public stages::StageProgress {
   void RecordsToWalk(int32_t) override {}
   void RecordDone() override { run_.RecordDone(); }
   void ProductDropped(const std::string& code, const std::string& reason) override {
-    run_.keeper_.Dropped(code, OneLine(reason));
+    run_.keeper_.Dropped(ShownValue(code), ShownValue(OneLine(reason)));
   }
   void StockZeroed(const std::string& code, const std::string& reason) override {
-    run_.keeper_.StockZeroed(code, OneLine(reason));
+    run_.keeper_.StockZeroed(ShownValue(code), ShownValue(OneLine(reason)));
   }
   void ValueLeftOut(std::string_view table, std::string_view column, std::string_view value,
                     std::string_view stored) override {

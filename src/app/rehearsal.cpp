@@ -43,7 +43,7 @@ void ImportRun::Impl::Rehearse() {
     RunStage(stage, walk, writer);
   }
   components_.QCadDesconto.Prepare();
-  target::PrepareMaintenanceStatements(components_.QExec, stages::PurgeOrder(), stages::GeneratorOrder());
+  target::PrepareMaintenanceStatements(components_.QExec, purge_plan_, stages::GeneratorOrder());
 }
 
 void ImportRun::Impl::DressRehearsal() {
@@ -64,7 +64,7 @@ void ImportRun::Impl::DressRehearsal() {
   keeper_.ClearTables();  // the server's verdict replaces the check's
   report_.figures_from = FiguresFrom::kRehearsal;
   const target::RecordFigures before = target::ReadRecordFigures(components_.IB_Torvale);
-  target::RunPurgeStatements(components_.QExec, stages::PurgeOrder());
+  target::RunPurgeStatements(components_.QExec, purge_plan_);
   stages::WriteThrough(components_, components_.ServerRows);
   for (const stages::Stage& stage : stages::StageTable()) RunStage(stage, walk, components_.ServerRows);
   CheckWritesToOtherTables(before, true);

@@ -49,6 +49,10 @@ void ReportKeeper::TextCut(std::string column, std::string_view before, std::str
   if (current_) Count(current_->cuts, std::move(column), before, after);
 }
 
+void ReportKeeper::TextReplaced(std::string column, std::string_view before, std::string_view after) {
+  if (current_) Count(current_->replaced, std::move(column), before, after);
+}
+
 void ReportKeeper::ValueLeftOut(std::string column, std::string_view value, std::string_view stored) {
   if (current_) Count(current_->left_out, std::move(column), value, stored);
 }

@@ -40,6 +40,8 @@ class ReportKeeper {
   void Dropped(const std::string& code, const std::string& reason);
   void StockZeroed(const std::string& code, const std::string& reason);
   void TextCut(std::string column, std::string_view before, std::string_view after);
+  // A text stored with a character the database cannot hold replaced.
+  void TextReplaced(std::string column, std::string_view before, std::string_view after);
   void ValueLeftOut(std::string column, std::string_view value, std::string_view stored);
 
   // The current table's figures so far (null between tables).

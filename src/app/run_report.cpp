@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/paths.h"
+#include "core/message_text.h"
 #include "core/text_encoding.h"
 
 namespace sorvan {
@@ -133,8 +134,8 @@ void TallySection(std::string& out, const RunReport& r, const char* title, std::
       titled = true;
       const auto [before, after] = BeforeAfter(c);
       out += "  " + c.column + ": " + std::to_string(c.count) + (c.count == 1 ? one : many) + "; o primeiro em " +
-             c.file + ", registro " + std::to_string(c.record) + ": \"" + before + "\" -> " +
-             (after.empty() ? std::string("vazio") : "\"" + after + "\"") + "\n";
+             c.file + ", registro " + std::to_string(c.record) + ": \"" + ShownValue(before) + "\" -> " +
+             (after.empty() ? std::string("vazio") : "\"" + ShownValue(after) + "\"") + "\n";
     }
   }
 }
@@ -171,6 +172,10 @@ std::string ReportText(const RunReport& r) {
   ExampleLists(out, r, "Produtos com estoque gravado como 0 em ", &TableReport::stock_zeroed,
                &TableReport::stock_zeroed_examples);
   TallySection(out, r, "Textos cortados no tamanho da coluna:", &TableReport::cuts, " texto", " textos");
+  TallySection(out, r,
+               "Textos com caracteres que o banco de dados (ISO8859_1) não guarda, gravados com a forma mais "
+               "próxima:",
+               &TableReport::replaced, " texto", " textos");
   TallySection(out, r, "Valores fora das formas de CEP, CPF/CNPJ e telefone (gravados vazios ou ajustados):",
                &TableReport::left_out, " valor", " valores");
   if (const std::string emptied = EmptySourcesText(r, "\n  "); !emptied.empty()) {
@@ -282,6 +287,7 @@ std::string ReportJson(const RunReport& r) {
     out += ", \"segundos\": " + Number(t.seconds) + ",\n     \"exemplos_descartados\": " +
            Examples(t.dropped_examples) + ",\n     \"exemplos_estoque_zerado\": " + Examples(t.stock_zeroed_examples);
     out += ",\n     \"textos_cortados\": " + Tallies(t.cuts);
+    out += ",\n     \"textos_trocados\": " + Tallies(t.replaced);
     out += ",\n     \"valores_fora_do_formato\": " + Tallies(t.left_out) + "}";
   }
   out += r.tables.empty() ? "],\n" : "\n  ],\n";

@@ -64,6 +64,9 @@ struct TableReport {
   int64_t stock_zeroed = 0;
   std::vector<ZeroedStock> stock_zeroed_examples;  // the first ten
   std::vector<TextCut> cuts;
+  // Texts stored with a character the database's ISO8859_1 cannot hold
+  // replaced by its nearest form ("€" -> "EUR"): before -> after.
+  std::vector<TextCut> replaced;
   std::vector<LeftOutValue> left_out;
   double seconds = 0;
   // The rows the target table held before the run, counted only when its

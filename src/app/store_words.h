@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "target/commit_triggers.h"
+#include "target/purge_plan.h"
 #include "target/record_figures.h"
 #include "target/store_attachments.h"
 #include "target/table_reservation.h"
@@ -76,5 +77,10 @@ std::string CommitRefusedText(const std::string& server_text);
 std::string TablesHoldText(const std::vector<std::pair<std::string, int64_t>>& rows);
 
 // --- Keys among the replaced tables, names, values ----------------------
+
+// The foreign keys among the replaced tables that leave the purge no order
+// (a cycle of keys whose columns refuse NULL, a table referring to itself
+// through such a column): the run is refused before anything changes.
+std::string PurgeImpossibleText(const std::vector<target::KeyAmongReplaced>& blocking);
 
 }  // namespace sorvan

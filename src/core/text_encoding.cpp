@@ -174,7 +174,7 @@ std::string TransliterateToLatin1(char32_t c) {
   return "?";
 }
 
-std::string Utf8ToLatin1(std::string_view utf8, size_t max_chars) {
+std::string Utf8ToLatin1(std::string_view utf8, size_t max_chars, bool* replaced) {
   std::string out;
   out.reserve(std::min(utf8.size(), max_chars));
   size_t chars = 0;
@@ -186,9 +186,24 @@ std::string Utf8ToLatin1(std::string_view utf8, size_t max_chars) {
       continue;
     }
     auto [c, used] = DecodeUtf8At(utf8, i);
-    if (c < 0x100) out += static_cast<char>(c);
-    else out += TransliterateToLatin1(c);
+    // An invalid byte decodes as U+FFFD, which Latin-1 lacks too.
+    if (c < 0x100) {
+      out += static_cast<char>(c);
+    } else {
+      out += TransliterateToLatin1(c);
+      if (replaced) *replaced = true;
+    }
     i += used;
+  }
+  return out;
+}
+
+std::optional<std::string> Utf8ToLatin1Exactly(std::string_view utf8) {
+  if (!IsValidUtf8(utf8)) return std::nullopt;
+  std::string out;
+  for (char32_t c : DecodeUtf8(utf8)) {
+    if (c > 0xFF) return std::nullopt;
+    out += static_cast<char>(c);
   }
   return out;
 }

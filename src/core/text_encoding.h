@@ -5,6 +5,7 @@
 // none.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,10 @@ std::string HexByte(unsigned char byte);
 // Latin-1 bytes for one code point (usually one byte, "EUR" for the euro sign).
 std::string TransliterateToLatin1(char32_t c);
 // At most `max_chars` characters of `utf8` (each may widen when transliterated).
-std::string Utf8ToLatin1(std::string_view utf8, size_t max_chars = std::string_view::npos);
+// `replaced`, when given, is set when a character was not held as itself.
+std::string Utf8ToLatin1(std::string_view utf8, size_t max_chars = std::string_view::npos, bool* replaced = nullptr);
+// The Latin-1 bytes of `utf8` when every character has one, nothing
+// otherwise: for names, which must reach the server exactly or not at all.
+std::optional<std::string> Utf8ToLatin1Exactly(std::string_view utf8);
 
 }  // namespace sorvan

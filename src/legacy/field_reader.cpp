@@ -7,6 +7,7 @@
 #include "core/ascii.h"
 #include "core/bytes.h"
 #include "core/failure.h"
+#include "core/message_text.h"
 #include "core/text_encoding.h"
 #include "core/trim.h"
 
@@ -144,7 +145,7 @@ std::string RecordLocation(const std::string& file_label, std::string_view field
   std::string where = "Arquivo " + file_label;
   if (!field.empty()) where += ", campo " + std::string(field);
   where += ", registro " + std::to_string(number);
-  if (!stored.empty()) where += " (valor gravado: '" + std::string(stored) + "')";
+  if (!stored.empty()) where += " (valor gravado: '" + ShownValue(stored) + "')";
   return where + ".";
 }
 

@@ -9,6 +9,7 @@
 #include "target/field.h"
 #include "target/fb_client.h"
 #include "target/server_refusal.h"
+#include "target/unheld_text.h"
 
 namespace sorvan::target {
 
@@ -90,12 +91,23 @@ BlockInsert::BlockInsert(Connection& connection, std::string table, std::string_
 
 BlockInsert::~BlockInsert() { std::erase(live_, this); }
 
+void BlockInsert::SendSingle() {
+  try {
+    ExecuteWrite(connection_, single_);
+  } catch (const DatabaseError& e) {
+    // A text its column cannot hold: which column, asked before the row's
+    // values are overwritten.
+    if (!IsTransliterationRefusal(e)) throw;
+    throw UnheldTextRefusal(e, TextsColumnsCannotHold(connection_, table_, single_.params));
+  }
+}
+
 void BlockInsert::Execute() {
   if (grouping_ == RowGrouping::kOneByOne) {
     // Each row by itself: nothing is held back.
     Flush();
     ++counters_.executions;
-    ExecuteWrite(connection_, single_);
+    SendSingle();
     ++counters_.rows;
     return;
   }
@@ -198,7 +210,7 @@ void BlockInsert::SendOne(const Row& row) {
   std::memcpy(single_.params.Buffer(), row.values, single_.params.BufferSize());
   try {
     ++counters_.executions;
-    ExecuteWrite(connection_, single_);
+    SendSingle();
     ++counters_.rows;
   } catch (const RunStopped&) {
     throw;

@@ -80,6 +80,9 @@ class BlockInsert final : public RowStatement {
   // The block statement for `rows` rows, prepared on first need; null when
   // the server will not take it (those rows then go one by one).
   PreparedWrite* Block(size_t rows);
+  // Sends the row in single_'s parameters by itself; a text a column
+  // cannot hold is refused as UnheldTextRefusal.
+  void SendSingle();
   // Sends `rows` as one block, or when refused as smaller ones.
   void Send(std::span<const Row> rows);
   void SendBlock(PreparedWrite& block, std::span<const Row> rows);

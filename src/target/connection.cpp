@@ -1,6 +1,7 @@
 #include "target/connection.h"
 
 #include "core/platform.h"
+#include "target/connection_text.h"
 #include "target/fb_client.h"
 
 namespace sorvan::target {
@@ -9,6 +10,7 @@ using namespace Firebird;
 
 namespace {
 constexpr const char* kCharSet = "ISO8859_1";
+static_assert(std::string_view(kCharSet) == kConnectionCharSet);
 constexpr int kDialect = 3;
 }  // namespace
 
@@ -105,9 +107,12 @@ IAttachment* Connection::Attachment() const {
 
 StatementHandle PrepareStatement(Connection& connection, const std::string& sql) {
   IAttachment* att = connection.Attachment();
+  // The server reads the statement's text in the connection's character set;
+  // names from the system tables may hold accents.
+  const std::string text = InConnectionCharSet(sql, "O comando SQL " + sql);
   ITransaction* tra = connection.DefaultTransaction().Handle();
   return StatementHandle(Checked([&](ThrowStatusWrapper* st) {
-    return att->prepare(st, tra, 0, sql.c_str(), kSqlDialect, IStatement::PREPARE_PREFETCH_METADATA);
+    return att->prepare(st, tra, 0, text.c_str(), kSqlDialect, IStatement::PREPARE_PREFETCH_METADATA);
   }));
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/failure.h"
+#include "core/message_text.h"
 #include "core/text_encoding.h"
 #include "target/server_refusal.h"
 #include "target/sql_params.h"
@@ -12,16 +13,16 @@ namespace sorvan::target {
 
 Dataset::Dataset(RowWriter& writer, const DatasetDefinition& definition)
     : writer_(&writer), definition_(definition), statements_(GenerateStatements(definition)) {
-  cut_guard_ = [this](const Field& field, std::string_view before, std::string_view after) {
+  cut_guard_ = [this](const Field& field, std::string_view before, std::string_view after, TextChange change) {
     const std::string column = std::string(definition_.table) + "." + field.Name();
-    if (field.Name() == definition_.Key()) {
-      throw UnsettledValue("O código '" + std::string(before) + "' não cabe na coluna " + column + " (" +
+    if (change == TextChange::kCut && field.Name() == definition_.Key()) {
+      throw UnsettledValue("O código '" + ShownValue(before) + "' não cabe na coluna " + column + " (" +
                            std::to_string(Utf8Length(after)) + " caracteres) e seria cortado para '" +
-                           std::string(after) +
+                           ShownValue(after) +
                            "': códigos cortados se confundem, e os registros repetidos se perderiam. Aumente a "
                            "coluna " + column + " no banco de dados antes de importar");
     }
-    if (on_cut_) on_cut_(field, before, after);
+    if (on_cut_) on_cut_(field, before, after, change);
   };
 }
 

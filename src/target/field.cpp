@@ -8,6 +8,7 @@
 
 #include "core/failure.h"
 #include "core/integer_text.h"
+#include "core/message_text.h"
 #include "core/text_encoding.h"
 #include "core/trim.h"
 
@@ -80,7 +81,7 @@ void Field::AsString(std::string_view utf8) {
     const std::string copy(t);
     errno = 0;
     const double v = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size() || errno == ERANGE) throw ValueFailure("'" + copy + "' não é um número válido");
+    if (end != copy.c_str() + copy.size() || errno == ERANGE) throw ValueFailure("'" + ShownValue(copy) + "' não é um número válido");
     return AsCurrency(Currency::FromDouble(v));
   }
   if (IsInteger(item.type)) {
@@ -101,7 +102,7 @@ void Field::AsString(std::string_view utf8) {
     if (copy.empty()) return Clear();
     char* end = nullptr;
     const double v = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size()) throw ValueFailure("'" + copy + "' não é um número válido");
+    if (end != copy.c_str() + copy.size()) throw ValueFailure("'" + ShownValue(copy) + "' não é um número válido");
     return SetDouble(v);
   }
   throw Failure("A coluna " + item.name + " é de um tipo que a importação não preenche (tipo " + std::to_string(item.type) + ")");
@@ -138,13 +139,15 @@ void Field::SetText(std::string_view utf8) {
   const std::string_view trimmed = TrimEnd(utf8, IsBlankOrControl);
   // Cut to the declared length in characters while converting; a
   // transliteration that widens a character ("EUR") is cut again to the bytes.
-  std::string latin1 = Utf8ToLatin1(trimmed, item.length);
+  bool replaced = false;
+  std::string latin1 = Utf8ToLatin1(trimmed, item.length, &replaced);
   bool cut = latin1.size() > item.length;
   if (cut) latin1.resize(item.length);
   // A text no longer in bytes than the column cannot have been cut: only
   // longer ones are counted in characters.
-  if (on_cut_ && *on_cut_ && (cut || (trimmed.size() > item.length && Utf8Length(trimmed) > item.length))) {
-    (*on_cut_)(*this, trimmed, Latin1ToUtf8(latin1));
+  cut = cut || (trimmed.size() > item.length && Utf8Length(trimmed) > item.length);
+  if (on_cut_ && *on_cut_ && (cut || replaced)) {
+    (*on_cut_)(*this, trimmed, Latin1ToUtf8(latin1), cut ? TextChange::kCut : TextChange::kReplaced);
   }
   if (latin1.empty() && blank_is_null_) return Clear();
   unsigned char* p = message_->Data(index_);

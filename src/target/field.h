@@ -22,9 +22,14 @@
 namespace sorvan::target {
 
 class Field;
-// Told of every text cut to its column's length: the field, the text as
-// given (without its trailing blanks) and as stored, both UTF-8.
-using TextCutHook = std::function<void(const Field&, std::string_view before, std::string_view after)>;
+// How a text given to a field differs from what it stores: cut to the
+// column's length, or (uncut) with a character the database's ISO8859_1
+// cannot hold replaced by its nearest form ("€" -> "EUR", "─" -> "-").
+enum class TextChange { kCut, kReplaced };
+// Told of every text stored otherwise than given: the field, the text as
+// given (without its trailing blanks) and as stored, both UTF-8, and how.
+using TextCutHook =
+    std::function<void(const Field&, std::string_view before, std::string_view after, TextChange change)>;
 
 class Field {
  public:

@@ -1,6 +1,8 @@
 #include "target/maintenance.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/failure.h"
 #include "target/catalog_query.h"
@@ -19,6 +21,29 @@ std::string MaxQuery(std::string_view tabela, std::string_view campo) {
 namespace {
 
 std::string DeleteAll(std::string_view table) { return "DELETE FROM " + std::string(PlainIdentifier(table)); }
+
+// Sets the key's referring columns to NULL in every row that fills one.
+std::string ClearKey(const KeyAmongReplaced& key) {
+  std::string set, where;
+  for (const std::string& column : key.columns) {
+    set += (set.empty() ? "" : ", ") + QuotedIdentifier(column) + " = NULL";
+    where += (where.empty() ? "" : " OR ") + QuotedIdentifier(column) + " IS NOT NULL";
+  }
+  return "UPDATE " + QuotedIdentifier(key.table) + " SET " + set + " WHERE " + where;
+}
+
+// Every statement of the plan, in the order it runs, with the table each
+// one is about.
+std::vector<std::pair<std::string, std::string>> PurgeStatements(const PurgePlan& plan) {
+  if (!plan.Possible()) {
+    throw Failure("As chaves estrangeiras entre as tabelas substituídas impedem esvaziá-las (restrição " +
+                  plan.blocking.front().constraint + ").");
+  }
+  std::vector<std::pair<std::string, std::string>> statements;
+  for (const KeyAmongReplaced& key : plan.cleared_first) statements.emplace_back(key.table, ClearKey(key));
+  for (const std::string& table : plan.order) statements.emplace_back(table, DeleteAll(table));
+  return statements;
+}
 
 // The operator's words for a DELETE the server refused, then the server's.
 std::string PurgeRefusal(Connection& connection, std::string_view table_name, const DatabaseError& e) {
@@ -68,10 +93,10 @@ void UndoQuietly(Transaction& transaction) {
 
 }  // namespace
 
-void RunPurgeStatements(Query& scratch, TableList tables) {
-  for (std::string_view table : tables) {
+void RunPurgeStatements(Query& scratch, const PurgePlan& plan) {
+  for (const auto& [table, sql] : PurgeStatements(plan)) {
     try {
-      scratch.SetSQL(DeleteAll(table));
+      scratch.SetSQL(sql);
       scratch.ExecSQL();
     } catch (const ConnectionLost&) {
       throw;
@@ -81,14 +106,14 @@ void RunPurgeStatements(Query& scratch, TableList tables) {
   }
 }
 
-void PurgeTargetTables(Query& scratch, Transaction& transaction, TableList tables,
+void PurgeTargetTables(Query& scratch, Transaction& transaction, const PurgePlan& plan,
                        const std::function<void()>& before_commit) {
   // One commit for all of them, whatever the mode: the tables are emptied
   // together or not at all.
   const bool per_row = transaction.AutoCommit();
   transaction.SetAutoCommit(false);
   try {
-    RunPurgeStatements(scratch, tables);
+    RunPurgeStatements(scratch, plan);
     if (before_commit) before_commit();
   } catch (const ConnectionLost&) {
     transaction.SetAutoCommit(per_row);
@@ -104,9 +129,9 @@ void PurgeTargetTables(Query& scratch, Transaction& transaction, TableList table
   transaction.Changed();
 }
 
-void PrepareMaintenanceStatements(Query& scratch, TableList tables, GeneratorList generators) {
-  for (std::string_view table : tables) {
-    scratch.SetSQL(DeleteAll(table));
+void PrepareMaintenanceStatements(Query& scratch, const PurgePlan& plan, GeneratorList generators) {
+  for (const auto& [table, sql] : PurgeStatements(plan)) {
+    scratch.SetSQL(sql);
     scratch.Prepare();
   }
   for (const GeneratorLink& g : generators) {

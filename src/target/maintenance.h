@@ -1,15 +1,18 @@
 // The two uses of the scratch query: emptying the target tables before an
 // import, and setting the key generators to the highest imported key after
 // it; and the check, before either, that every statement they run can be
-// prepared. The tables and generators, and their order, are the caller's
-// (the stages' description); their names are checked to be plain SQL
-// identifiers before they reach a statement.
+// prepared. The tables and generators are the caller's (the stages'
+// description); the purge's order, and the referring columns it clears
+// first, are its plan's (purge_plan.h). The program's own names are checked
+// to be plain SQL identifiers before they reach a statement; column names
+// read from the system tables reach it quoted.
 #pragma once
 
 #include <functional>
 #include <span>
 #include <string_view>
 
+#include "target/purge_plan.h"
 #include "target/query.h"
 #include "target/transaction.h"
 
@@ -24,22 +27,24 @@ struct GeneratorLink {
 using TableList = std::span<const std::string_view>;
 using GeneratorList = std::span<const GeneratorLink>;
 
-// Runs a DELETE of every row of each table, in order, in the scratch
-// query's transaction, and commits nothing. A lock held by another program, and another table's
-// foreign key on the rows, are told in the operator's words, with the
-// server's message after them.
-void RunPurgeStatements(Query& scratch, TableList tables);
+// Runs the plan in the scratch query's transaction, and commits nothing:
+// the keys' columns to clear set to NULL, then a DELETE of every row of each
+// table, in the plan's order. A lock held by another program, and another
+// table's foreign key on the rows, are told in the operator's words, with
+// the server's message after them. A plan that is not Possible is refused
+// before any statement runs.
+void RunPurgeStatements(Query& scratch, const PurgePlan& plan);
 
 // The purge as one unit: the DELETEs, then `before_commit` (which may throw
 // to call the purge off, a stop request for instance), then one commit for
 // all of them, whatever the mode. When anything fails before that commit,
 // the purge is undone (in the all-or-nothing mode by the caller's rollback)
 // and nothing is emptied.
-void PurgeTargetTables(Query& scratch, Transaction& transaction, TableList tables,
+void PurgeTargetTables(Query& scratch, Transaction& transaction, const PurgePlan& plan,
                        const std::function<void()>& before_commit = {});
 
 // Prepares every purge and generator statement without running it.
-void PrepareMaintenanceStatements(Query& scratch, TableList tables, GeneratorList generators);
+void PrepareMaintenanceStatements(Query& scratch, const PurgePlan& plan, GeneratorList generators);
 
 // AlteraGenerator for each generator, in order.
 void ResyncGenerators(Query& scratch, GeneratorList generators);

@@ -8,6 +8,7 @@
 #include "core/failure.h"
 #include "core/message_text.h"
 #include "target/catalog_query.h"
+#include "target/sql_params.h"
 
 namespace sorvan::target {
 namespace {
@@ -47,15 +48,9 @@ std::vector<Reference> ReferencesTo(Connection& connection, std::span<const std:
   return found;
 }
 
-std::string Quoted(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-
 int64_t RowsReferring(Connection& connection, const Reference& r) {
-  std::string sql = "SELECT COUNT(*) FROM " + Quoted(r.table) + " WHERE ";
-  for (size_t i = 0; i < r.columns.size(); ++i) sql += (i ? " AND " : "") + Quoted(r.columns[i]) + " IS NOT NULL";
+  std::string sql = "SELECT COUNT(*) FROM " + QuotedIdentifier(r.table) + " WHERE ";
+  for (size_t i = 0; i < r.columns.size(); ++i) sql += (i ? " AND " : "") + QuotedIdentifier(r.columns[i]) + " IS NOT NULL";
   const auto rows = ReadRows(connection, sql);
   return rows.empty() ? 0 : std::stoll(rows[0][0].value_or("0"));
 }

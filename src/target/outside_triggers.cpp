@@ -1,5 +1,6 @@
 #include "target/outside_triggers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 
@@ -29,13 +30,14 @@ std::string SourceTests(const std::string& column) {
   return sql;
 }
 
-// Whether a trigger of this RDB$TRIGGER_TYPE fires on INSERT or DELETE: up
-// to three actions, two bits each (1 insert, 2 update, 3 delete).
-bool FiresOnInsertOrDelete(int64_t type) {
+// Whether a trigger of this RDB$TRIGGER_TYPE fires on INSERT or DELETE, or
+// also on UPDATE: up to three actions, two bits each (1 insert, 2 update, 3
+// delete).
+bool FiresOnRunStatement(int64_t type, bool updated) {
   if (type <= 0 || type >= 8192) return false;  // database and DDL triggers have no table
   for (int slot = 1; slot <= 3; ++slot) {
     const int64_t action = ((type + 1) >> (slot * 2 - 1)) & 3;
-    if (action == 1 || action == 3) return true;
+    if (action == 1 || action == 3 || (updated && action == 2)) return true;
   }
   return false;
 }
@@ -93,15 +95,17 @@ void Uses(Connection& connection, const std::string& name, const std::string& ty
 
 }  // namespace
 
-OutsideTriggers FindTriggersActingOutside(Connection& connection, std::span<const std::string_view> tables) {
+OutsideTriggers FindTriggersActingOutside(Connection& connection, std::span<const std::string_view> tables,
+                                          const std::vector<std::string>& updated) {
   const std::string sql = "SELECT TRIM(RDB$TRIGGER_NAME), RDB$TRIGGER_TYPE, " + SourceTests("RDB$TRIGGER_SOURCE") +
                           " FROM RDB$TRIGGERS WHERE RDB$RELATION_NAME = ? AND COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0 "
                           "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY RDB$TRIGGER_SEQUENCE, RDB$TRIGGER_NAME";
   OutsideTriggers found;
   for (std::string_view table_name : tables) {
     const std::string table(table_name);
+    const bool is_updated = std::find(updated.begin(), updated.end(), table) != updated.end();
     for (const TextRow& row : ReadRows(connection, sql, {table})) {
-      if (!FiresOnInsertOrDelete(std::stoll(row[1].value_or("0")))) continue;
+      if (!FiresOnRunStatement(std::stoll(row[1].value_or("0")), is_updated)) continue;
       const std::string trigger = row[0].value_or("");
       const std::string where = trigger + " (" + table + ")";
       std::string writes = Found(row[2].value_or(""));

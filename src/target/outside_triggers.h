@@ -1,6 +1,7 @@
 // The triggers of the replaced tables that act outside the run's
 // transaction, as far as the target's system tables tell: an active trigger
-// that fires on INSERT or DELETE whose source, or the source of a procedure
+// that fires on INSERT or DELETE (or on UPDATE, for a table whose columns
+// the purge clears first: `updated`) whose source, or the source of a procedure
 // or function it calls (followed through RDB$DEPENDENCIES; for a packaged
 // one, its package's body), holds
 // IN AUTONOMOUS TRANSACTION or EXECUTE STATEMENT ... ON EXTERNAL, or whose
@@ -30,6 +31,7 @@ struct OutsideTriggers {
   bool Empty() const { return writers.empty() && generators.empty(); }
 };
 
-OutsideTriggers FindTriggersActingOutside(Connection& connection, std::span<const std::string_view> tables);
+OutsideTriggers FindTriggersActingOutside(Connection& connection, std::span<const std::string_view> tables,
+                                          const std::vector<std::string>& updated = {});
 
 }  // namespace sorvan::target

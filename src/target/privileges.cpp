@@ -5,6 +5,7 @@
 
 #include "core/failure.h"
 #include "target/catalog_query.h"
+#include "target/sql_params.h"
 
 namespace sorvan::target {
 namespace {
@@ -59,13 +60,18 @@ struct TablePrivilege {
   const char* letter;
   const char* name;
 };
+// A table's name as a GRANT names it: quoted unless it reads the same without.
+std::string SqlName(const std::string& table) { return NeedsQuotes(table) ? QuotedIdentifier(table) : table; }
+
 constexpr TablePrivilege kReplacedNeeds[] = {{"S", "SELECT"}, {"I", "INSERT"}, {"D", "DELETE"}};
 constexpr TablePrivilege kReadNeeds[] = {{"S", "SELECT"}};
+constexpr TablePrivilege kClearNeeds[] = {{"U", "UPDATE"}};
 
 }  // namespace
 
 void CheckPrivileges(Connection& connection, std::span<const std::string_view> replaced,
-                     std::span<const GeneratorLink> generators, const std::vector<std::string>& read_only) {
+                     std::span<const GeneratorLink> generators, const std::vector<std::string>& read_only,
+                     const std::vector<std::string>& cleared) {
   const Who who = Connected(connection);
   if (who.may_do_anything) return;
   const std::set<Grant> grants = GrantsOf(connection, who);
@@ -75,7 +81,7 @@ void CheckPrivileges(Connection& connection, std::span<const std::string_view> r
     if (owned.count(table)) return;
     for (const TablePrivilege& p : needs) {
       if (grants.count({table, p.letter})) continue;
-      missing += "\n- " + std::string(p.name) + " na tabela " + table + why + ": GRANT " + p.name + " ON " + table +
+      missing += "\n- " + std::string(p.name) + " na tabela " + table + why + ": GRANT " + p.name + " ON " + SqlName(table) +
                  " TO " + who.user + ";";
     }
   };
@@ -83,6 +89,9 @@ void CheckPrivileges(Connection& connection, std::span<const std::string_view> r
   for (const std::string& table : read_only) {
     check_table(table, kReadNeeds,
                 " (que se refere às tabelas substituídas; a importação conta essas referências)");
+  }
+  for (const std::string& table : cleared) {
+    check_table(table, kClearNeeds, " (o esvaziamento limpa antes as colunas que se referem a outra linha)");
   }
   for (const GeneratorLink& g : generators) {
     const std::string generator(g.generator);

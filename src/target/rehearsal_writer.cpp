@@ -1,6 +1,7 @@
 #include "target/rehearsal_writer.h"
 
 #include "core/failure.h"
+#include "core/message_text.h"
 #include "target/field.h"
 #include "target/server_writer.h"
 
@@ -54,10 +55,10 @@ class RehearsalWriter::Statement final : public RowStatement {
     const std::string column = table_ + "." + check.column;
     const bool code = !check.legacy_field.empty();
     if (check.droppable) {
-      throw Failure(std::string(code ? "código '" : "valor '") + value + "' repetido (" + column +
+      throw Failure(std::string(code ? "código '" : "valor '") + ShownValue(value) + "' repetido (" + column +
                     "); já importado do registro " + std::to_string(first));
     }
-    throw LocatedFailure(std::string(code ? "O código '" : "O valor '") + value + "' se repete na coluna " + column +
+    throw LocatedFailure(std::string(code ? "O código '" : "O valor '") + ShownValue(value) + "' se repete na coluna " + column +
                          (code ? ", que não aceita códigos repetidos.\n" : ", que não aceita valores repetidos.\n") +
                          "Arquivo " + writer_.file_ + (code ? ", campo " + check.legacy_field : std::string()) +
                          ", registros " + std::to_string(first) + " e " + std::to_string(again) + ".");

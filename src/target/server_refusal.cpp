@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/message_text.h"
+#include "target/unheld_text.h"
 
 namespace sorvan::target {
 
@@ -19,7 +20,7 @@ std::string NameAt(const DatabaseError& e, size_t i, std::string fallback = "?")
 // The key's value as the server quotes it ("CODIGO" = '7890'), from the
 // name that follows the constraint and the table.
 std::string KeyValue(const DatabaseError& e) {
-  return e.Has(isc_idx_key_value) && e.Names().size() >= 3 ? e.Names()[2] : "";
+  return e.Has(isc_idx_key_value) && e.Names().size() >= 3 ? ShownValue(e.Names()[2]) : "";
 }
 
 std::string Sentence(const DatabaseError& e, const std::string& table) {
@@ -38,9 +39,23 @@ std::string Sentence(const DatabaseError& e, const std::string& table) {
   }
   if (e.Has(isc_not_valid)) {
     // "validation error for column "T"."C", value "*** null ***"".
-    const std::string value = NameAt(e, 1, "");
+    const std::string value = ShownValue(NameAt(e, 1, ""));
     const bool null = value == "*** null ***";
     return "a coluna " + NameAt(e, 0) + (null ? " não aceita valor vazio (NULL)" : " não aceita o valor " + value);
+  }
+  if (IsTransliterationRefusal(e)) {
+    // Before the numeric overflow: the server sends both codes.
+    const auto* unheld = dynamic_cast<const UnheldTextRefusal*>(&e);
+    if (unheld == nullptr || unheld->Texts().empty()) {
+      return "um texto tem caracteres que o conjunto de caracteres de uma coluna de " + table +
+             " (ou de um gatilho) não representa";
+    }
+    std::string columns;
+    for (const UnheldText& t : unheld->Texts()) {
+      columns += (columns.empty() ? "" : "; ") + std::string("a coluna ") + table + "." + t.column +
+                 " (conjunto de caracteres " + t.charset + ") não guarda o texto '" + ShownValue(t.value) + "'";
+    }
+    return columns + ": ele tem caracteres que esse conjunto de caracteres não representa";
   }
   if (e.Has(isc_string_truncation)) return "um texto é maior do que a coluna de " + table + " aceita";
   if (e.Has(isc_numeric_out_of_range) || e.Has(isc_arith_except)) {
@@ -67,7 +82,7 @@ std::string RefusalText(const DatabaseError& e, std::string_view table_name) {
   const std::string table(table_name);
   const std::string sentence = Sentence(e, table);
   if (sentence.empty()) return e.what();
-  return "O servidor recusou a linha de " + table + ": " + sentence + " (servidor: " + OneLine(e.what()) + ")";
+  return "O servidor recusou a linha de " + table + ": " + sentence + " (servidor: " + ShownValue(OneLine(e.what())) + ")";
 }
 
 DatabaseError Explained(const DatabaseError& e, std::string_view table) {

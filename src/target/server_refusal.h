@@ -2,8 +2,11 @@
 // sentence saying which rule refused what (table, column or constraint,
 // value), then the server's own text in parentheses. Chosen by the error
 // codes the server sends, never by its English wording; a refusal without a
-// sentence of its own keeps the server's text alone. The legacy file and
-// record are added by whoever walks the records.
+// sentence of its own keeps the server's text alone. A text a column's
+// character set cannot hold names the column when the writer found it
+// (UnheldTextRefusal, unheld_text.h). Values quoted from the row are shown
+// without control characters (ShownValue). The legacy file and record are
+// added by whoever walks the records.
 #pragma once
 
 #include <string>

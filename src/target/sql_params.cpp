@@ -51,4 +51,16 @@ std::string_view PlainIdentifier(std::string_view name) {
   return name;
 }
 
+bool NeedsQuotes(std::string_view name) {
+  bool plain = !name.empty() && !IsAsciiDigit(name[0]);
+  for (char c : name) plain = plain && IsNameChar(c) && !(c >= 'a' && c <= 'z');
+  return !plain;
+}
+
+std::string QuotedIdentifier(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
 }  // namespace sorvan::target

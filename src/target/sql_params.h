@@ -22,4 +22,12 @@ PositionalSql ToPositional(std::string_view named_sql);
 // column and generator names, checked before they reach a statement's text.
 std::string_view PlainIdentifier(std::string_view name);
 
+// `name` as a quoted SQL identifier (dialect 3): in double quotes, an inner
+// double quote doubled. For names read from the system tables, exactly as
+// stored there (case and spaces included).
+std::string QuotedIdentifier(std::string_view name);
+// Whether `name` must be quoted to be read as itself: anything but a plain
+// identifier in upper case (the server folds unquoted names to upper case).
+bool NeedsQuotes(std::string_view name);
+
 }  // namespace sorvan::target

@@ -1,10 +1,15 @@
 #include "target/table_reservation.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/failure.h"
+#include "core/message_text.h"
+#include "core/text_encoding.h"
 #include "target/catalog_query.h"
+#include "target/connection_text.h"
 #include "target/fb_client.h"
 
 namespace sorvan::target {
@@ -14,8 +19,29 @@ using Names = std::vector<std::string>;
 
 bool IsConflict(const DatabaseError& e) { return e.Has(isc_lock_conflict) || e.Has(isc_deadlock); }
 
+// The tables with a foreign key whose names the connection's character set
+// cannot hold: read as their bytes (the system tables' UTF-8), which need no
+// translation.
+Names NamesOutsideTheConnectionCharSet(Connection& connection) {
+  static const std::string kSql =
+      "SELECT DISTINCT CAST(TRIM(RDB$RELATION_NAME) AS VARCHAR(252) CHARACTER SET OCTETS) "
+      "FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'";
+  Names found;
+  try {
+    for (const TextRow& row : ReadRows(connection, kSql)) {
+      // Each byte came back as one Latin-1 character: the bytes again.
+      const std::optional<std::string> utf8 = Utf8ToLatin1Exactly(row[0].value_or(""));
+      if (utf8 && !Utf8ToLatin1Exactly(*utf8)) found.push_back(EnsureUtf8(*utf8));
+    }
+  } catch (const Failure&) {
+    // Only for the message.
+  }
+  return found;
+}
+
 // The tables outside `tables` with a foreign key to one of them, in name
-// order.
+// order. A name the connection's character set cannot hold is refused: the
+// run could neither reserve that table nor count its rows.
 Names TablesReferringTo(Connection& connection, std::span<const std::string_view> tables) {
   static const std::string kSql =
       "SELECT DISTINCT TRIM(FK.RDB$RELATION_NAME), TRIM(UQ.RDB$RELATION_NAME) FROM RDB$RELATION_CONSTRAINTS FK "
@@ -23,8 +49,22 @@ Names TablesReferringTo(Connection& connection, std::span<const std::string_view
       "JOIN RDB$RELATION_CONSTRAINTS UQ ON UQ.RDB$CONSTRAINT_NAME = RC.RDB$CONST_NAME_UQ "
       "WHERE FK.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' ORDER BY 1";
   auto listed = [&](const std::string& name) { return std::find(tables.begin(), tables.end(), name) != tables.end(); };
+  std::vector<TextRow> rows;
+  try {
+    rows = ReadRows(connection, kSql);
+  } catch (const DatabaseError& e) {
+    if (!e.Has(isc_transliteration_failed)) throw;
+    const Names names = NamesOutsideTheConnectionCharSet(connection);
+    throw Failure("O nome de uma tabela da loja com chave estrangeira" +
+                  (names.empty() ? std::string() : " (" + Joined(names) + ")") +
+                  " tem caracteres que o conjunto de caracteres da conexão com o banco de dados (" +
+                  std::string(kConnectionCharSet) +
+                  ") não representa: a importação não consegue reservar essa tabela nem conferir as linhas dela "
+                  "que se referem às tabelas substituídas. Peça ao fornecedor do sistema da loja um nome só com "
+                  "letras do português para ela, e importe depois.\n" + e.what());
+  }
   Names found;
-  for (const TextRow& row : ReadRows(connection, kSql)) {
+  for (const TextRow& row : rows) {
     const std::string table = row[0].value_or(""), referred = row[1].value_or("");
     if (listed(table) || !listed(referred)) continue;
     if (found.empty() || found.back() != table) found.push_back(table);

@@ -14,6 +14,9 @@
 // tables held (each tried alone). The reservation lasts through every
 // commit retaining and rollback retaining of the run, until its transaction
 // ends. The Connection must be connected.
+// A referring table's name goes into the reservation as stored, in the
+// connection's character set; a name that set cannot hold refuses the run,
+// naming it.
 #pragma once
 
 #include <span>

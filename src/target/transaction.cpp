@@ -1,5 +1,6 @@
 #include "target/transaction.h"
 
+#include "target/connection_text.h"
 #include "target/fb_client.h"
 
 namespace sorvan::target {
@@ -14,7 +15,10 @@ std::vector<unsigned char> Tpb(bool read_only, const std::vector<std::string>& w
                                const std::vector<std::string>& read) {
   std::vector<unsigned char> tpb = {isc_tpb_version3, static_cast<unsigned char>(read_only ? isc_tpb_read : isc_tpb_write),
                                     isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
-  auto reserve = [&tpb](const std::string& table, unsigned char mode) {
+  // The server looks the name up as given, unquoted, in the connection's
+  // character set.
+  auto reserve = [&tpb](const std::string& utf8_table, unsigned char mode) {
+    const std::string table = InConnectionCharSet(utf8_table, "O nome da tabela " + utf8_table);
     tpb.push_back(mode);
     tpb.push_back(static_cast<unsigned char>(table.size()));
     tpb.insert(tpb.end(), table.begin(), table.end());

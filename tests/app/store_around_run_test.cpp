@@ -6,7 +6,6 @@
 // trigger writing outside the run's transaction is never fired by a dress
 // rehearsal the technician was not told of.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +14,7 @@
 
 #include "app/import_run.h"
 #include "support/legacy_folder.h"
+#include "support/limited_user.h"
 #include "support/old_store.h"
 #include "support/one_run.h"
 #include "support/recording_view.h"
@@ -28,6 +28,7 @@ namespace sorvan {
 namespace {
 
 using sorvan::testing::FillWithOldRows;
+using sorvan::testing::LimitedUser;
 using sorvan::testing::OneRun;
 using sorvan::testing::RunOnce;
 using sorvan::testing::RecordingView;
@@ -158,33 +159,6 @@ TEST(StoreAroundRunTest, TillStillConnectedRefusesTheRunUnlessAccepted) {
     EXPECT_EQ(db.Count("CLIENTES"), m.dry_run ? 1 : 3);
   }
 }
-
-// A user of the test server with no privilege in the database until granted
-// one; dropped when the object goes (the test server's users are shared).
-class LimitedUser {
- public:
-  explicit LimitedUser(const TestDatabase& db) : db_(db), name_("SORVAN_LIMITADO_" + std::to_string(getpid())) {
-    db_.Execute({"CREATE OR ALTER USER " + name_ + " PASSWORD 'limitado'"});
-  }
-  ~LimitedUser() {
-    try {
-      db_.Execute({"DROP USER " + name_});
-    } catch (const std::exception&) {
-      // Nothing more to do: the next test run's CREATE OR ALTER reuses it.
-    }
-  }
-  const std::string& Name() const { return name_; }
-  Settings SettingsFor() const {
-    Settings s = sorvan::testing::SettingsFor(db_);
-    s.user = name_;
-    s.password = "limitado";
-    return s;
-  }
-
- private:
-  const TestDatabase& db_;
-  std::string name_;
-};
 
 TEST(StoreAroundRunTest, UserMissingAPrivilegeIsRefusedBeforeAnythingChanges) {
   TempDir dir;

@@ -173,7 +173,10 @@ std::vector<std::string> TestDatabase::Snapshot() const {
       "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
       "AND RDB$VIEW_BLR IS NULL ORDER BY 1");
   for (const auto& table : tables) {
-    for (const auto& row : Rows("SELECT * FROM \"" + *table[0] + "\" ORDER BY 1")) {
+    // Quoted as stored: a name may hold spaces or double quotes.
+    std::string quoted = "\"";
+    for (char c : *table[0]) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    for (const auto& row : Rows("SELECT * FROM " + quoted + "\" ORDER BY 1")) {
       std::string line = *table[0];
       for (const auto& v : row) line += "|" + v.value_or("<null>");
       lines.push_back(line);
