@@ -53,7 +53,16 @@ class ChangedFile : public ::testing::TestWithParam<Edit> {
 // first; then records of 101 bytes (the flag and CODE).
 std::streamoff RecordOffset(int number) { return 32 + 32 + 1 + std::streamoff{number - 1} * 101; }
 
+// Windows lets no one write a file the table holds open: the write itself
+// is refused (below), so there is no change to see.
+#ifdef _WIN32
+#define SKIP_WHERE_WRITES_ARE_REFUSED() GTEST_SKIP() << "Windows refuses the write itself"
+#else
+#define SKIP_WHERE_WRITES_ARE_REFUSED() (void)0
+#endif
+
 TEST_P(ChangedFile, IsToldNamingTheFileAndWhatChanged) {
+  SKIP_WHERE_WRITES_ARE_REFUSED();
   GetParam().change(file);
   if (GetParam().told == nullptr) {
     EXPECT_NO_THROW(table.CheckUnchanged());
@@ -100,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(ChangedFile, WalkStopsAtARecordEditedAfterTheOpen) {
+  SKIP_WHERE_WRITES_ARE_REFUSED();
   const auto before = std::filesystem::last_write_time(file);
   WriteAt(file, RecordOffset(15000) + 1, "EDITADO");
   std::filesystem::last_write_time(file, before);
@@ -113,6 +123,17 @@ TEST_F(ChangedFile, WalkStopsAtARecordEditedAfterTheOpen) {
   // Every record before the edited one, read as it was.
   EXPECT_LT(walked, 15000);
 }
+
+#ifdef _WIN32
+// The old system, still open on a till, is told the file is in use while
+// the run holds it; once the table is closed it may write again.
+TEST_F(ChangedFile, WriteIsRefusedWhileTheTableHoldsTheFile) {
+  EXPECT_FALSE(std::fstream(file, std::ios::in | std::ios::out | std::ios::binary).is_open());
+  EXPECT_TRUE(std::ifstream(file, std::ios::binary).is_open());  // reading is shared
+  table.Close();
+  EXPECT_TRUE(std::fstream(file, std::ios::in | std::ios::out | std::ios::binary).is_open());
+}
+#endif
 
 }  // namespace
 }  // namespace sorvan::legacy
