@@ -11,10 +11,7 @@ namespace {
 
 std::vector<TextRow> ReadRowsIn(Connection& connection, ITransaction* tra, const std::string& sql,
                                 const std::vector<std::string>& params) {
-  IAttachment* att = connection.Attachment();
-  StatementHandle statement(Checked([&](ThrowStatusWrapper* st) {
-    return att->prepare(st, tra, 0, sql.c_str(), kSqlDialect, IStatement::PREPARE_PREFETCH_METADATA);
-  }));
+  StatementHandle statement = PrepareStatement(connection, sql, tra);
   Released<IMessageMetadata> in(Checked([&](ThrowStatusWrapper* st) { return statement->getInputMetadata(st); }));
   Released<IMessageMetadata> out(Checked([&](ThrowStatusWrapper* st) { return statement->getOutputMetadata(st); }));
   Message input(in.get());

@@ -67,8 +67,10 @@ class Connection {
   Transaction transaction_;
 };
 
-// Prepares `sql` in the connection's default transaction, its parameters and
+// Prepares `sql` (UTF-8, sent in the connection's character set) in
+// `transaction`, or the connection's default transaction, its parameters and
 // columns described; a statement the server refuses throws DatabaseError.
-StatementHandle PrepareStatement(Connection& connection, const std::string& sql);
+StatementHandle PrepareStatement(Connection& connection, const std::string& sql,
+                                 Firebird::ITransaction* transaction = nullptr);
 
 }  // namespace sorvan::target
