@@ -8,42 +8,23 @@
 #include "core/failure.h"
 #include "core/message_text.h"
 #include "target/catalog_query.h"
+#include "target/foreign_keys.h"
 #include "target/sql_params.h"
 
 namespace sorvan::target {
 namespace {
 
-struct Reference {
-  std::string table;       // the referring table, outside the purge
-  std::string constraint;
-  std::string rule;        // the delete rule: CASCADE, SET NULL, SET DEFAULT, RESTRICT, NO ACTION
-  std::string referred;    // the purged table
-  std::vector<std::string> columns;
-};
+using Reference = ForeignKey;
 
+// The keys of tables outside the purge referring to a purged table.
 std::vector<Reference> ReferencesTo(Connection& connection, std::span<const std::string_view> purged) {
-  static const std::string kSql =
-      "SELECT TRIM(FK.RDB$RELATION_NAME), TRIM(FK.RDB$CONSTRAINT_NAME), TRIM(RC.RDB$DELETE_RULE), "
-      "TRIM(UQ.RDB$RELATION_NAME), TRIM(S.RDB$FIELD_NAME) "
-      "FROM RDB$RELATION_CONSTRAINTS FK "
-      "JOIN RDB$REF_CONSTRAINTS RC ON RC.RDB$CONSTRAINT_NAME = FK.RDB$CONSTRAINT_NAME "
-      "JOIN RDB$RELATION_CONSTRAINTS UQ ON UQ.RDB$CONSTRAINT_NAME = RC.RDB$CONST_NAME_UQ "
-      "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = FK.RDB$INDEX_NAME "
-      "WHERE FK.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' "
-      "ORDER BY FK.RDB$RELATION_NAME, FK.RDB$CONSTRAINT_NAME, S.RDB$FIELD_POSITION";
   auto in_purge = [&](const std::string& table) {
     return std::find(purged.begin(), purged.end(), table) != purged.end();
   };
   std::vector<Reference> found;
-  for (const TextRow& row : ReadRows(connection, kSql)) {
-    const std::string table = row[0].value_or(""), constraint = row[1].value_or("");
-    const std::string referred = row[3].value_or("");
+  for (ForeignKey& key : ForeignKeys(connection)) {
     // References among the purged tables are the purge's own business.
-    if (in_purge(table) || !in_purge(referred)) continue;
-    if (found.empty() || found.back().constraint != constraint) {
-      found.push_back({table, constraint, row[2].value_or("RESTRICT"), referred, {}});
-    }
-    found.back().columns.push_back(row[4].value_or(""));
+    if (!in_purge(key.table) && in_purge(key.referred)) found.push_back(std::move(key));
   }
   return found;
 }

@@ -22,21 +22,13 @@
 #include <vector>
 
 #include "target/connection.h"
+#include "target/foreign_keys.h"
 
 namespace sorvan::target {
 
 // One foreign key from a replaced table to a replaced table.
-struct KeyAmongReplaced {
-  std::string constraint;
-  std::string table;                 // the referring table
-  std::vector<std::string> columns;  // its referring columns, in key order
-  std::string referred;              // the table referred to
-  std::string rule;                  // the delete rule: NO ACTION, RESTRICT, CASCADE, SET NULL, SET DEFAULT
-  bool nullable = true;              // every referring column takes NULL
-
-  // Deleting the referred rows never fails for this key.
-  bool ActsOnDelete() const { return rule == "CASCADE" || rule == "SET NULL"; }
-};
+// A foreign key from one replaced table to another (or to itself).
+using KeyAmongReplaced = ForeignKey;
 
 struct PurgePlan {
   // The tables in the order their DELETEs run.

@@ -10,6 +10,7 @@
 #include "core/text_encoding.h"
 #include "target/catalog_query.h"
 #include "target/connection_text.h"
+#include "target/foreign_keys.h"
 #include "target/fb_client.h"
 
 namespace sorvan::target {
@@ -43,15 +44,10 @@ Names NamesOutsideTheConnectionCharSet(Connection& connection) {
 // order. A name the connection's character set cannot hold is refused: the
 // run could neither reserve that table nor count its rows.
 Names TablesReferringTo(Connection& connection, std::span<const std::string_view> tables) {
-  static const std::string kSql =
-      "SELECT DISTINCT TRIM(FK.RDB$RELATION_NAME), TRIM(UQ.RDB$RELATION_NAME) FROM RDB$RELATION_CONSTRAINTS FK "
-      "JOIN RDB$REF_CONSTRAINTS RC ON RC.RDB$CONSTRAINT_NAME = FK.RDB$CONSTRAINT_NAME "
-      "JOIN RDB$RELATION_CONSTRAINTS UQ ON UQ.RDB$CONSTRAINT_NAME = RC.RDB$CONST_NAME_UQ "
-      "WHERE FK.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' ORDER BY 1";
   auto listed = [&](const std::string& name) { return std::find(tables.begin(), tables.end(), name) != tables.end(); };
-  std::vector<TextRow> rows;
+  std::vector<ForeignKey> keys;
   try {
-    rows = ReadRows(connection, kSql);
+    keys = ForeignKeys(connection);
   } catch (const DatabaseError& e) {
     if (!e.Has(isc_transliteration_failed)) throw;
     const Names names = NamesOutsideTheConnectionCharSet(connection);
@@ -64,11 +60,11 @@ Names TablesReferringTo(Connection& connection, std::span<const std::string_view
                   "letras do português para ela, e importe depois.\n" + e.what());
   }
   Names found;
-  for (const TextRow& row : rows) {
-    const std::string table = row[0].value_or(""), referred = row[1].value_or("");
-    if (listed(table) || !listed(referred)) continue;
-    if (found.empty() || found.back() != table) found.push_back(table);
+  for (const ForeignKey& key : keys) {
+    if (listed(key.table) || !listed(key.referred)) continue;
+    if (std::find(found.begin(), found.end(), key.table) == found.end()) found.push_back(key.table);
   }
+  std::sort(found.begin(), found.end());
   return found;
 }
 
