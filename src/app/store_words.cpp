@@ -106,8 +106,7 @@ std::string TablesHeld(const std::vector<std::string>& replaced, const target::R
   } else {
     // A table of the store's that refers to the replaced ones: a row written
     // there now could be cut by the purge, or stop it.
-    text = "Outro programa está gravando em " + Joined(held) + ", que se " +
-           (held.size() == 1 ? "refere" : "referem") +
+    text = "Outro programa está gravando em " + Joined(held) + ", que se " + (held.size() == 1 ? "refere" : "referem") +
            " às tabelas que a importação substitui, e ainda não confirmou: o que ele grava ali poderia ser "
            "cortado ao esvaziar as tabelas. Feche os programas que usam o banco de dados (o sistema da loja, "
            "por exemplo) ou espere que terminem, e tente de novo.";
@@ -223,12 +222,12 @@ std::string PurgeImpossibleText(const std::vector<target::KeyAmongReplaced>& blo
   std::string keys;
   for (const target::KeyAmongReplaced& key : blocking) {
     keys += "\n- restrição " + key.constraint + ": " + key.table + " (" + Joined(key.columns) + ") se refere a " +
-            (key.referred == key.table ? "outras linhas da própria tabela" : key.referred) + ", ON DELETE " +
-            key.rule + ", e " + (key.columns.size() == 1 ? "a coluna não aceita" : "as colunas não aceitam") +
-            " valor nulo";
+            (key.referred == key.table ? "outras linhas da própria tabela" : key.referred) + ", ON DELETE " + key.rule +
+            ", e " + (key.columns.size() == 1 ? "a coluna não aceita" : "as colunas não aceitam") + " valor nulo";
   }
   return "As chaves estrangeiras entre as tabelas que a importação substitui não deixam esvaziá-las em nenhuma "
-         "ordem:" + keys +
+         "ordem:" +
+         keys +
          "\nCada tabela só pode ser esvaziada depois das que se referem a ela, e nenhuma dessas linhas pode ficar "
          "sem a referência. A importação não altera a estrutura do banco: peça ao fornecedor do sistema da loja "
          "que permita valor nulo nessas colunas, ou que a restrição use ON DELETE CASCADE, e importe depois.";

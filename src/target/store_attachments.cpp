@@ -114,16 +114,21 @@ Attachments ListAttachments(Connection& connection) {
       "ORDER BY MON$TIMESTAMP, MON$ATTACHMENT_ID";
   Attachments found;
   for (const TextRow& row : ReadRowsApart(connection, kSql)) {
-    Attachment a{Number(row[0]),      row[1].value_or("?"), row[2].value_or(""), row[3].value_or(""),
-                 row[4].value_or(""), Number(row[5]),       row[6].value_or("").substr(0, 19)};
+    Attachment a{Number(row[0]),
+                 row[1].value_or("?"),
+                 row[2].value_or(""),
+                 row[3].value_or(""),
+                 row[4].value_or(""),
+                 Number(row[5]),
+                 row[6].value_or("").substr(0, 19)};
     if (row[7].value_or("0") == "1") found.self = std::move(a);
     else found.others.push_back(std::move(a));
   }
   return found;
 }
 
-std::vector<JudgedAttachment> JudgeAttachments(Connection& connection, const Attachments& found,
-                                               const OurProgram& ours, const IdleProbe& probe) {
+std::vector<JudgedAttachment> JudgeAttachments(Connection& connection, const Attachments& found, const OurProgram& ours,
+                                               const IdleProbe& probe) {
   std::vector<JudgedAttachment> judged;
   std::vector<int64_t> gone;
   for (const Attachment& a : found.others) {
@@ -142,8 +147,7 @@ std::vector<JudgedAttachment> JudgeAttachments(Connection& connection, const Att
   if (gone.empty()) return judged;
   const std::vector<int64_t> idle = IdleOnes(connection, gone, probe);
   for (JudgedAttachment& j : judged) {
-    if (j.kind == AttachmentKind::kOursDeadBusy &&
-        std::find(idle.begin(), idle.end(), j.attachment.id) != idle.end()) {
+    if (j.kind == AttachmentKind::kOursDeadBusy && std::find(idle.begin(), idle.end(), j.attachment.id) != idle.end()) {
       j.kind = AttachmentKind::kOursDeadIdle;
     }
   }
@@ -151,8 +155,8 @@ std::vector<JudgedAttachment> JudgeAttachments(Connection& connection, const Att
 }
 
 void EndAttachment(Connection& connection, int64_t id) {
-  static const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                                       isc_tpb_rec_version, isc_tpb_nowait};
+  static const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                                       isc_tpb_nowait};
   Firebird::IAttachment* att = connection.Attachment();
   Firebird::ITransaction* tra =
       Checked([&](Firebird::ThrowStatusWrapper* st) { return att->startTransaction(st, sizeof kTpb, kTpb); });

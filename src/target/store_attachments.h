@@ -72,8 +72,8 @@ struct IdleProbe {
 // Judges every other attachment. Only an attachment of ours from this
 // machine whose process is gone is probed for idleness (any doubt keeps it
 // busy).
-std::vector<JudgedAttachment> JudgeAttachments(Connection& connection, const Attachments& found,
-                                               const OurProgram& ours, const IdleProbe& probe = {});
+std::vector<JudgedAttachment> JudgeAttachments(Connection& connection, const Attachments& found, const OurProgram& ours,
+                                               const IdleProbe& probe = {});
 
 // Ends an attachment (DELETE FROM MON$ATTACHMENTS, in a transaction of its
 // own; the server rolls back what it had not committed). Throws when the

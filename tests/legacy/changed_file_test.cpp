@@ -79,34 +79,35 @@ TEST_P(ChangedFile, IsToldNamingTheFileAndWhatChanged) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edits, ChangedFile,
-    ::testing::Values(
-        Edit{"untouched", [](const std::filesystem::path&) {}, nullptr},
-        Edit{"a record appended",
-             [](const std::filesystem::path& f) { std::ofstream(f, std::ios::app | std::ios::binary) << " C99999    "; },
-             "o tamanho mudou"},
-        Edit{"a record edited in place",
-             [](const std::filesystem::path& f) {
-               const auto before = std::filesystem::last_write_time(f);
-               WriteAt(f, RecordOffset(2) + 1, "X");
-               std::filesystem::last_write_time(f, before + std::chrono::seconds(2));
-             },
-             "a data de modificação mudou"},
-        Edit{"a record edited in place, its time put back",
-             [](const std::filesystem::path& f) {
-               const auto before = std::filesystem::last_write_time(f);
-               WriteAt(f, RecordOffset(2) + 1, "X");
-               std::filesystem::last_write_time(f, before);
-             },
-             "o registro 2 mudou"},
-        Edit{"the file removed", [](const std::filesystem::path& f) { std::filesystem::remove(f); },
-             "o arquivo não pode mais ser lido"}),
-    [](const auto& info) {
-      std::string name = info.param.name;
-      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Edits, ChangedFile,
+                         ::testing::Values(Edit{"untouched", [](const std::filesystem::path&) {}, nullptr},
+                                           Edit{"a record appended",
+                                                [](const std::filesystem::path& f) {
+                                                  std::ofstream(f, std::ios::app | std::ios::binary) << " C99999    ";
+                                                },
+                                                "o tamanho mudou"},
+                                           Edit{"a record edited in place",
+                                                [](const std::filesystem::path& f) {
+                                                  const auto before = std::filesystem::last_write_time(f);
+                                                  WriteAt(f, RecordOffset(2) + 1, "X");
+                                                  std::filesystem::last_write_time(f, before + std::chrono::seconds(2));
+                                                },
+                                                "a data de modificação mudou"},
+                                           Edit{"a record edited in place, its time put back",
+                                                [](const std::filesystem::path& f) {
+                                                  const auto before = std::filesystem::last_write_time(f);
+                                                  WriteAt(f, RecordOffset(2) + 1, "X");
+                                                  std::filesystem::last_write_time(f, before);
+                                                },
+                                                "o registro 2 mudou"},
+                                           Edit{"the file removed",
+                                                [](const std::filesystem::path& f) { std::filesystem::remove(f); },
+                                                "o arquivo não pode mais ser lido"}),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
 
 TEST_F(ChangedFile, WalkStopsAtARecordEditedAfterTheOpen) {
   SKIP_WHERE_WRITES_ARE_REFUSED();
