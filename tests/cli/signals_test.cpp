@@ -218,6 +218,9 @@ TEST(SignalsTest, InterruptOverAFrozenLinkEndsTheProgramSayingWhatTheTargetHolds
   const auto out = dir.path() / "out";
   const auto err_file = dir.path() / "err";
   const pid_t pid = Start("exec " + Console(db, proxy.Server(), "", dir.path() / "legado"), out, err_file);
+  // Counted only once the purge's line has ended: a program connected before
+  // the purge would refuse the run.
+  WaitFor([&] { return ReadAll(out).find("Apagando os dados antigos") != std::string::npos; });
   WaitFor([&] { return db.Count("CLIENTES") >= 200; });
   proxy.Freeze();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
