@@ -293,6 +293,11 @@ TEST(SignalsTest, DeadRunLeftByAFrozenLinkIsEndedByTheNextRunALiveOneIsNot) {
 // Another run, real or dry, finds its connection working and never ends it;
 // the live import finishes.
 TEST(SignalsTest, LiveRunInAnotherProcessSpaceIsNeverEndedByAnotherRun) {
+#ifdef __SANITIZE_THREAD__
+  // Its 120,000 records are there to keep the live import busy for a while,
+  // not to look for races: too slow under ThreadSanitizer's build.
+  GTEST_SKIP() << "a long import, left to the plain build";
+#endif
   if (geteuid() != 0 || std::system("unshare --pid --fork --mount-proc true 2>/dev/null") != 0) {
     GTEST_SKIP() << "needs root and unshare to make a process-id space";
   }
