@@ -35,7 +35,7 @@ build() {
 status=0
 if [ "$WHICH" != tsan ]; then
   build "$ROOT/build-asan" "-fsanitize=address,undefined -fno-sanitize-recover=all" OFF \
-    core_tests app_tests legacy_tests stages_tests cli_tests
+    core_tests app_tests legacy_tests stages_tests target_tests cli_tests
   echo "== the tests that need no server, under AddressSanitizer and UndefinedBehaviorSanitizer"
   export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
