@@ -22,8 +22,7 @@ std::vector<TextRow> ReadRowsIn(Connection& connection, ITransaction* tra, const
     return statement->openCursor(st, tra, input.Metadata(), input.Buffer(), out.get(), 0);
   }));
   std::vector<TextRow> rows;
-  while (Checked([&](ThrowStatusWrapper* st) { return cursor->fetchNext(st, row.Buffer()); }) ==
-         IStatus::RESULT_OK) {
+  while (Checked([&](ThrowStatusWrapper* st) { return cursor->fetchNext(st, row.Buffer()); }) == IStatus::RESULT_OK) {
     TextRow values;
     for (size_t i = 0; i < row.Count(); ++i) {
       const Field value(row, i);
@@ -36,8 +35,7 @@ std::vector<TextRow> ReadRowsIn(Connection& connection, ITransaction* tra, const
 
 }  // namespace
 
-std::vector<TextRow> ReadRows(Connection& connection, const std::string& sql,
-                              const std::vector<std::string>& params) {
+std::vector<TextRow> ReadRows(Connection& connection, const std::string& sql, const std::vector<std::string>& params) {
   return ReadRowsIn(connection, connection.DefaultTransaction().Handle(), sql, params);
 }
 
@@ -46,25 +44,33 @@ std::vector<TextRow> ReadRows(Connection& connection, ITransaction* transaction,
   return ReadRowsIn(connection, transaction, sql, params);
 }
 
+SideTransaction::SideTransaction(Connection& connection, Mode mode) {
+  const unsigned char tpb[] = {isc_tpb_version3,
+                               static_cast<unsigned char>(mode == kRead ? isc_tpb_read : isc_tpb_write),
+                               isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
+  IAttachment* att = connection.Attachment();
+  handle_ = Checked([&](ThrowStatusWrapper* st) { return att->startTransaction(st, sizeof tpb, tpb); });
+}
+
+SideTransaction::~SideTransaction() {
+  if (handle_ == nullptr) return;
+  CheckStatusWrapper status(Master()->getStatus());
+  handle_->rollback(&status);
+  if (status.getState() & IStatus::STATE_ERRORS) handle_->release();  // the connection is gone
+  status.dispose();
+}
+
+void SideTransaction::Commit() {
+  Checked([&](ThrowStatusWrapper* st) { handle_->commit(st); });
+  handle_ = nullptr;  // released by a successful commit
+}
+
 std::vector<TextRow> ReadRowsApart(Connection& connection, const std::string& sql,
                                    const std::vector<std::string>& params) {
-  static const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
-                                       isc_tpb_rec_version, isc_tpb_nowait};
-  IAttachment* att = connection.Attachment();
-  ITransaction* tra =
-      Checked([&](ThrowStatusWrapper* st) { return att->startTransaction(st, sizeof kTpb, kTpb); });
-  try {
-    std::vector<TextRow> rows = ReadRowsIn(connection, tra, sql, params);
-    Checked([&](ThrowStatusWrapper* st) { tra->commit(st); });
-    return rows;
-  } catch (...) {
-    try {
-      Checked([&](ThrowStatusWrapper* st) { tra->rollback(st); });
-    } catch (...) {
-      tra->release();  // the connection is gone: forget the handle
-    }
-    throw;
-  }
+  SideTransaction reading(connection);
+  std::vector<TextRow> rows = ReadRowsIn(connection, reading.Handle(), sql, params);
+  reading.Commit();
+  return rows;
 }
 
 }  // namespace sorvan::target

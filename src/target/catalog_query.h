@@ -14,6 +14,24 @@ namespace sorvan::target {
 
 using TextRow = std::vector<std::optional<std::string>>;
 
+// A short transaction of its own on the connection's attachment, beside the
+// default one (and any reservation it holds): read only, or writing when
+// asked. Commit ends it; otherwise it is rolled back, quietly, when it goes
+// (its connection may be gone). The Connection must outlive it.
+class SideTransaction {
+ public:
+  enum Mode { kRead, kWrite };
+  explicit SideTransaction(Connection& connection, Mode mode = kRead);
+  ~SideTransaction();
+  SideTransaction(const SideTransaction&) = delete;
+  SideTransaction& operator=(const SideTransaction&) = delete;
+  Firebird::ITransaction* Handle() const { return handle_; }
+  void Commit();
+
+ private:
+  Firebird::ITransaction* handle_;
+};
+
 std::vector<TextRow> ReadRows(Connection& connection, const std::string& sql,
                               const std::vector<std::string>& params = {});
 // The same in `transaction`, another transaction of the connection's

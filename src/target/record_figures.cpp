@@ -11,38 +11,6 @@ using namespace Firebird;
 
 namespace {
 
-// Read only, read committed: it reads the monitoring tables and the system
-// tables, never a reserved table.
-constexpr unsigned char kShortTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
-                                       isc_tpb_nowait};
-
-// A transaction of its own on the attachment, for one reading: committed by
-// Commit, rolled back (quietly) when it goes otherwise.
-class ShortTransaction {
- public:
-  explicit ShortTransaction(IAttachment* attachment)
-      : handle_(Checked([&](ThrowStatusWrapper* st) {
-          return attachment->startTransaction(st, static_cast<unsigned>(sizeof kShortTpb), kShortTpb);
-        })) {}
-  ~ShortTransaction() {
-    if (!handle_) return;
-    CheckStatusWrapper status(Master()->getStatus());
-    handle_->rollback(&status);
-    if (status.getState() & IStatus::STATE_ERRORS) handle_->release();
-    status.dispose();
-  }
-  ShortTransaction(const ShortTransaction&) = delete;
-  ShortTransaction& operator=(const ShortTransaction&) = delete;
-  ITransaction* Handle() const { return handle_; }
-  void Commit() {
-    Checked([&](ThrowStatusWrapper* st) { handle_->commit(st); });
-    handle_ = nullptr;  // released by a successful commit
-  }
-
- private:
-  ITransaction* handle_;
-};
-
 // The store's tables: neither system tables nor global temporary tables
 // (RDB$RELATION_TYPE 4 and 5), whose rows no other connection ever sees.
 constexpr const char* kFigures =
@@ -80,7 +48,8 @@ RecordFigures ReadRecordFigures(Connection& connection) {
   // The run's transaction, asked in that transaction.
   figures.transaction_id =
       std::stoll(ReadRows(connection, "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE").at(0).at(0).value_or("0"));
-  ShortTransaction reading(connection.Attachment());
+  // Monitoring tables read as they are now (see SideTransaction).
+  SideTransaction reading(connection);
   figures.attachment = Figures(ReadRows(connection, reading.Handle(),
                                         std::string(kFigures) +
                                             "JOIN MON$ATTACHMENTS a ON a.MON$STAT_ID = t.MON$STAT_ID "

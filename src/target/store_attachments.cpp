@@ -155,26 +155,14 @@ std::vector<JudgedAttachment> JudgeAttachments(Connection& connection, const Att
 }
 
 void EndAttachment(Connection& connection, int64_t id) {
-  static const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
-                                       isc_tpb_nowait};
-  Firebird::IAttachment* att = connection.Attachment();
-  Firebird::ITransaction* tra =
-      Checked([&](Firebird::ThrowStatusWrapper* st) { return att->startTransaction(st, sizeof kTpb, kTpb); });
+  SideTransaction ending(connection, SideTransaction::kWrite);
   // The id is the server's own number, written back as digits.
   const std::string sql = "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + std::to_string(id);
-  try {
-    Checked([&](Firebird::ThrowStatusWrapper* st) {
-      att->execute(st, tra, 0, sql.c_str(), kSqlDialect, nullptr, nullptr, nullptr, nullptr);
-    });
-    Checked([&](Firebird::ThrowStatusWrapper* st) { tra->commit(st); });
-  } catch (...) {
-    try {
-      Checked([&](Firebird::ThrowStatusWrapper* st) { tra->rollback(st); });
-    } catch (...) {
-      tra->release();
-    }
-    throw;
-  }
+  Firebird::IAttachment* att = connection.Attachment();
+  Checked([&](Firebird::ThrowStatusWrapper* st) {
+    att->execute(st, ending.Handle(), 0, sql.c_str(), kSqlDialect, nullptr, nullptr, nullptr, nullptr);
+  });
+  ending.Commit();
 }
 
 }  // namespace sorvan::target
