@@ -52,7 +52,7 @@ void ImportRun::Impl::HoldTheStore() {
   const auto order = stages::PurgeOrder();
   const std::vector<std::string> replaced(order.begin(), order.end());
   target::Reservation reservation = target::ReserveTables(connection, order);
-  if (!reservation.reserved && !reservation.references_kept_changing) {
+  if (!reservation.reserved && !reservation.references_kept_changing && !reservation.unreadable_names) {
     const std::vector<target::JudgedAttachment> judged = JudgeOthers();
     const auto running = OfKind(judged, target::AttachmentKind::kOursRunning);
     if (!running.empty()) throw Failure(ImportRunningNow(running) + "\n" + reservation.server_text);
@@ -72,7 +72,7 @@ void ImportRun::Impl::HoldTheStore() {
         if (!reservation.reserved) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     }
-    if (!reservation.reserved && !reservation.references_kept_changing) {
+    if (!reservation.reserved && !reservation.references_kept_changing && !reservation.unreadable_names) {
       const auto busy = OfKind(judged, target::AttachmentKind::kOursDeadBusy);
       if (!busy.empty()) throw Failure(ImportMaybeRunning(busy) + "\n" + reservation.server_text);
       std::vector<target::Attachment> connected;
@@ -80,6 +80,7 @@ void ImportRun::Impl::HoldTheStore() {
       throw Failure(TablesHeld(replaced, reservation, connected));
     }
   }
+  if (reservation.unreadable_names) throw Failure(NamesOutsideCharSet(reservation));
   if (reservation.references_kept_changing) throw Failure(ReferencesKeptChanging());
   referring_ = reservation.referring;
   CheckOtherConnections(false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/message_text.h"
+#include "target/connection_text.h"
 
 namespace sorvan {
 
@@ -114,6 +115,18 @@ std::string TablesHeld(const std::vector<std::string>& replaced, const target::R
   if (!held.empty()) text += "\nTabelas em uso por outro programa: " + Joined(held) + ".";
   if (!connected.empty()) text += "\nConectados ao banco de dados agora:" + Listed(connected) + kHowAnAdministratorEnds;
   return text + "\n" + reservation.server_text;
+}
+
+std::string NamesOutsideCharSet(const target::Reservation& reservation) {
+  const auto& names = reservation.names_outside_charset;
+  return "O nome de uma tabela da loja com chave estrangeira" +
+         (names.empty() ? std::string() : " (" + Joined(names) + ")") +
+         " tem caracteres que o conjunto de caracteres da conexão com o banco de dados (" +
+         std::string(target::kConnectionCharSet) +
+         ") não representa: a importação não consegue reservar essa tabela nem conferir as linhas dela que se "
+         "referem às tabelas substituídas. Peça ao fornecedor do sistema da loja um nome só com letras do português "
+         "para ela, e importe depois.\n" +
+         reservation.server_text;
 }
 
 std::string ReferencesKeptChanging() {

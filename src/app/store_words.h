@@ -47,6 +47,9 @@ std::string DeadRunsWouldBeEnded(const std::vector<target::Attachment>& dead, bo
 std::string TablesHeld(const std::vector<std::string>& replaced, const target::Reservation& reservation,
                        const std::vector<target::Attachment>& connected);
 std::string ReferencesKeptChanging();
+// A store table's name (with a foreign key) the connection's character set
+// cannot hold: the run can neither reserve it nor count its rows.
+std::string NamesOutsideCharSet(const target::Reservation& reservation);
 
 // --- What the server did during the dress rehearsal ----------------------
 

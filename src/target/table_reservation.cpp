@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/failure.h"
-#include "core/message_text.h"
 #include "core/text_encoding.h"
 #include "target/catalog_query.h"
 #include "target/connection_text.h"
@@ -40,9 +39,15 @@ Names NamesOutsideTheConnectionCharSet(Connection& connection) {
   return found;
 }
 
+// Foreign-key table names the connection's character set cannot hold: the
+// run could neither reserve such a table nor count its rows.
+struct NamesOutsideCharSet {
+  Names names;
+  std::string server_text;
+};
+
 // The tables outside `tables` with a foreign key to one of them, in name
-// order. A name the connection's character set cannot hold is refused: the
-// run could neither reserve that table nor count its rows.
+// order; throws NamesOutsideCharSet.
 Names TablesReferringTo(Connection& connection, std::span<const std::string_view> tables) {
   auto listed = [&](const std::string& name) { return std::find(tables.begin(), tables.end(), name) != tables.end(); };
   std::vector<ForeignKey> keys;
@@ -50,14 +55,7 @@ Names TablesReferringTo(Connection& connection, std::span<const std::string_view
     keys = ForeignKeys(connection);
   } catch (const DatabaseError& e) {
     if (!e.Has(isc_transliteration_failed)) throw;
-    const Names names = NamesOutsideTheConnectionCharSet(connection);
-    throw Failure("O nome de uma tabela da loja com chave estrangeira" +
-                  (names.empty() ? std::string() : " (" + Joined(names) + ")") +
-                  " tem caracteres que o conjunto de caracteres da conexão com o banco de dados (" +
-                  std::string(kConnectionCharSet) +
-                  ") não representa: a importação não consegue reservar essa tabela nem conferir as linhas dela "
-                  "que se referem às tabelas substituídas. Peça ao fornecedor do sistema da loja um nome só com "
-                  "letras do português para ela, e importe depois.\n" + e.what());
+    throw NamesOutsideCharSet{NamesOutsideTheConnectionCharSet(connection), e.what()};
   }
   Names found;
   for (const ForeignKey& key : keys) {
@@ -95,7 +93,14 @@ Reservation ReserveTables(Connection& connection, std::span<const std::string_vi
   Transaction& transaction = connection.DefaultTransaction();
   const Names written(tables.begin(), tables.end());
   Reservation result;
-  result.referring = TablesReferringTo(connection, tables);
+  try {
+    result.referring = TablesReferringTo(connection, tables);
+  } catch (NamesOutsideCharSet& outside) {
+    result.names_outside_charset = std::move(outside.names);
+    result.unreadable_names = true;
+    result.server_text = std::move(outside.server_text);
+    return result;
+  }
   // A reference added between the look-up and the reservation is looked up
   // again under it: its table is reserved too.
   for (int attempt = 0;; ++attempt) {
@@ -110,7 +115,17 @@ Reservation ReserveTables(Connection& connection, std::span<const std::string_vi
       transaction.SetReservedTables(written, result.referring);
       return result;
     }
-    Names now = TablesReferringTo(connection, tables);
+    Names now;
+    try {
+      now = TablesReferringTo(connection, tables);
+    } catch (NamesOutsideCharSet& outside) {
+      transaction.Rollback();
+      result.reserved = false;
+      result.names_outside_charset = std::move(outside.names);
+      result.unreadable_names = true;
+      result.server_text = std::move(outside.server_text);
+      return result;
+    }
     const bool covered = std::all_of(now.begin(), now.end(), [&](const std::string& t) {
       return std::find(result.referring.begin(), result.referring.end(), t) != result.referring.end();
     });

@@ -40,11 +40,17 @@ struct Reservation {
   // The store's references kept changing while they were looked up (someone
   // is altering the database's structure): not reserved.
   bool references_kept_changing = false;
+  // A store table's name the connection's character set cannot hold made
+  // the foreign keys unreadable: not reserved. The names, read as their
+  // bytes (may be empty when even that failed), and the server's words.
+  bool unreadable_names = false;
+  std::vector<std::string> names_outside_charset;
 };
 
 // Ends the default transaction (it must hold no change) and starts it again
 // reserving `tables` and the tables that refer to them. When it cannot, the
-// default transaction is left not started.
+// default transaction is left not started (or, for unreadable names, with
+// nothing reserved).
 Reservation ReserveTables(Connection& connection, std::span<const std::string_view> tables);
 
 // Starts the default transaction again without reserving anything (a dry
