@@ -7,6 +7,8 @@
 #include <link.h>
 #endif
 
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "core/library_file.h"
@@ -110,7 +112,10 @@ LoadedEntryPoint LoadEntryPoint(const std::vector<std::filesystem::path>& candid
       const char* error = dlerror();
       passed.detail = error ? error : "";
       // The search found nothing for a bare name: missing, as for a path.
-      const bool not_found = bare && passed.detail.find("No such file") != std::string::npos;
+      // The loader words the cause as strerror(ENOENT) in the process's
+      // locale (the window sets the user's), so it is compared in that same
+      // locale rather than with an English text.
+      const bool not_found = bare && passed.detail.find(std::strerror(ENOENT)) != std::string::npos;
       passed.problem = not_found ? LibraryProblem::kMissing
                        : bare    ? LibraryProblem::kLoadFailed
                                  : ProblemOfFile(candidate);

@@ -24,25 +24,29 @@ std::string ParamName(size_t row, size_t column) {
   return "P" + std::to_string(row) + "_" + std::to_string(column);
 }
 
-// The INSERT of block row `row`: its '?' markers (outside quotes) named
-// after the row, runs of blanks and line breaks made one blank.
+// The INSERT of block row `row`: its '?' markers named after the row, its
+// comments left out and runs of blanks and line breaks made one blank, so
+// that the copies can stand one after the other in the block.
 std::string RowInsert(const std::string& sql, size_t row) {
   std::string out;
   size_t marker = 0;
-  char quote = 0;
-  for (char c : sql) {
-    if (quote) {
-      if (c == quote) quote = 0;
-      out += c;
-    } else if (c == '\'' || c == '"') {
-      quote = c;
-      out += c;
-    } else if (c == '?') {
-      out += ':' + ParamName(row, marker++);
-    } else if (std::isspace(static_cast<unsigned char>(c))) {
-      if (!out.empty() && out.back() != ' ') out += ' ';
-    } else {
-      out += c;
+  const auto blank = [&out] {
+    if (!out.empty() && out.back() != ' ') out += ' ';
+  };
+  for (const SqlPiece& piece : SqlPieces(sql)) {
+    switch (piece.kind) {
+      case SqlPiece::kMarker: out += ':' + ParamName(row, marker++); break;
+      case SqlPiece::kComment: blank(); break;
+      case SqlPiece::kText:
+        for (char c : piece.text) {
+          if (std::isspace(static_cast<unsigned char>(c))) {
+            blank();
+          } else {
+            out += c;
+          }
+        }
+        break;
+      default: out += piece.text; break;
     }
   }
   return out;
@@ -173,7 +177,7 @@ PreparedWrite* BlockInsert::Block(size_t rows) {
       for (size_t k = 0; same && k < params.Count(); ++k) {
         const MessageItem& a = params.Item(k);
         const MessageItem& b = single.Item(k % single.Count());
-        same = a.type == b.type && a.length == b.length && a.scale == b.scale;
+        same = SameSlot(a, b);
       }
       if (same) block.emplace(PreparedWrite{std::move(statement), std::move(params)});
     } catch (const RunStopped&) {

@@ -91,7 +91,7 @@ void Dataset::PrepareInsert() {
   for (size_t p = 0; p < params.Count(); ++p) {
     const MessageItem& item = params.Item(p);
     const MessageItem& column = row_->Item(mapping[p]);
-    if (item.type != column.type || item.length != column.length || item.scale != column.scale) {
+    if (!SameSlot(item, column)) {
       throw Failure("O parâmetro " + item.name + " do INSERT em " + std::string(definition_.table) +
                     " não tem o tipo da sua coluna");
     }

@@ -30,6 +30,12 @@ struct MessageItem {
   unsigned null_offset = 0;
 };
 
+// Whether a value laid out for `a` can be copied into `b` as it is: the same
+// type, length and scale.
+inline bool SameSlot(const MessageItem& a, const MessageItem& b) {
+  return a.type == b.type && a.length == b.length && a.scale == b.scale;
+}
+
 class Message {
  public:
   Message() = default;

@@ -10,35 +10,52 @@ bool IsNameChar(char c) {
 }
 }  // namespace
 
+std::vector<SqlPiece> SqlPieces(std::string_view s) {
+  std::vector<SqlPiece> pieces;
+  size_t text_from = 0;
+  auto add = [&](size_t from, size_t to, SqlPiece::Kind kind, std::string_view text) {
+    if (text_from < from) pieces.push_back({SqlPiece::kText, s.substr(text_from, from - text_from)});
+    pieces.push_back({kind, text});
+    text_from = to;
+  };
+  for (size_t i = 0; i < s.size();) {
+    const char c = s[i];
+    const char next = i + 1 < s.size() ? s[i + 1] : '\0';
+    size_t end = i + 1;
+    if (c == '\'' || c == '"') {
+      // A doubled quote inside is two pieces that join back the same.
+      end = s.find(c, i + 1);
+      end = end == std::string_view::npos ? s.size() : end + 1;
+      add(i, end, SqlPiece::kQuoted, s.substr(i, end - i));
+    } else if (c == '/' && next == '*') {
+      end = s.find("*/", i + 2);
+      end = end == std::string_view::npos ? s.size() : end + 2;
+      add(i, end, SqlPiece::kComment, s.substr(i, end - i));
+    } else if (c == '-' && next == '-') {
+      end = s.find('\n', i);
+      if (end == std::string_view::npos) end = s.size();
+      add(i, end, SqlPiece::kComment, s.substr(i, end - i));
+    } else if (c == ':' && IsNameChar(next)) {
+      while (end < s.size() && IsNameChar(s[end])) ++end;
+      add(i, end, SqlPiece::kNamedMarker, s.substr(i + 1, end - i - 1));
+    } else if (c == '?') {
+      add(i, end, SqlPiece::kMarker, s.substr(i, 1));
+    }
+    i = end;
+  }
+  if (text_from < s.size()) pieces.push_back({SqlPiece::kText, s.substr(text_from)});
+  return pieces;
+}
+
 PositionalSql ToPositional(std::string_view s) {
   PositionalSql out;
   out.sql.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    const char c = s[i];
-    if (c == '\'' || c == '"') {  // literal or quoted name: copy through the closing quote
-      size_t j = i + 1;
-      while (j < s.size() && s[j] != c) ++j;
-      out.sql.append(s.substr(i, j + 1 - i));
-      i = j + 1;
-    } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-      const size_t j = s.find("*/", i + 2);
-      const size_t end = j == std::string_view::npos ? s.size() : j + 2;
-      out.sql.append(s.substr(i, end - i));
-      i = end;
-    } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
-      const size_t j = s.find('\n', i);
-      const size_t end = j == std::string_view::npos ? s.size() : j;
-      out.sql.append(s.substr(i, end - i));
-      i = end;
-    } else if (c == ':' && i + 1 < s.size() && IsNameChar(s[i + 1])) {
-      size_t j = i + 1;
-      while (j < s.size() && IsNameChar(s[j])) ++j;
-      out.names.emplace_back(s.substr(i + 1, j - i - 1));
+  for (const SqlPiece& piece : SqlPieces(s)) {
+    if (piece.kind == SqlPiece::kNamedMarker) {
+      out.names.emplace_back(piece.text);
       out.sql += '?';
-      i = j;
     } else {
-      out.sql += c;
-      ++i;
+      out.sql += piece.text;
     }
   }
   return out;

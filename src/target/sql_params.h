@@ -1,7 +1,8 @@
 // The client speaks positional '?' markers only; statements here are written
-// with named parameters (":CODIGO"). PositionalSql turns the names into
-// markers, outside strings, quoted names and comments, and lists the names in
-// marker order.
+// with named parameters (":CODIGO"). SqlPieces reads a statement's text the
+// one way every rewrite of it here needs: quoted literals and names,
+// comments, markers and the plain text between. PositionalSql turns the
+// names into markers and lists them in marker order.
 #pragma once
 
 #include <string>
@@ -9,6 +10,22 @@
 #include <vector>
 
 namespace sorvan::target {
+
+struct SqlPiece {
+  enum Kind {
+    kText,         // plain text
+    kQuoted,       // a literal ('...') or a quoted name ("..."), quotes included
+    kComment,      // /* ... */ or -- to the end of the line (the line break is text)
+    kNamedMarker,  // :NAME; `text` is the name without the colon
+    kMarker,       // ?
+  };
+  Kind kind;
+  std::string_view text;
+};
+
+// The pieces of `sql`, in order; joined again (a named marker with its
+// colon) they give `sql` back. An unclosed quote or comment runs to the end.
+std::vector<SqlPiece> SqlPieces(std::string_view sql);
 
 struct PositionalSql {
   std::string sql;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <clocale>
+#include <cstring>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -58,6 +61,23 @@ TEST(DynamicLibraryTest, ReturnsTheFirstLibraryWithTheEntryPointAndItsFile) {
   EXPECT_NE(SymbolOf(loaded.library, kSystemSymbol), nullptr);
   EXPECT_EQ(SymbolOf(loaded.library, "fb_get_master_interface"), nullptr);
 }
+
+#ifndef _WIN32
+// The window runs in the user's locale, where the loader's messages are
+// translated: a library the system's search does not find is still missing.
+TEST(DynamicLibraryTest, BareNameNotFoundIsMissingUnderAPortugueseLocale) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "pt_BR.UTF-8"), nullptr)
+      << "the pt_BR.UTF-8 locale is not installed (scripts/packages.sh installs it)";
+  // The system's texts are translated here (glibc's messages are installed).
+  const std::string no_such_file = std::strerror(ENOENT);
+  const LoadedEntryPoint loaded = LoadEntryPoint({"libsorvan-ausente.so.9"}, kSystemSymbol);
+  std::setlocale(LC_ALL, before.c_str());
+  EXPECT_NE(no_such_file, "No such file or directory");
+  ASSERT_EQ(loaded.passed_over.size(), 1u);
+  EXPECT_EQ(loaded.passed_over[0].problem, LibraryProblem::kMissing) << loaded.passed_over[0].detail;
+}
+#endif
 
 }  // namespace
 }  // namespace sorvan
