@@ -46,15 +46,7 @@ if [ ! -f "$LEGADO/.complete" ]; then
 fi
 install -d -o firebird -g firebird -m 0770 "$DBDIR"
 DB=$DBDIR/BENCH.FDB
-new_db() {
-  rm -f "$DB"
-  isql-fb -q -user SYSDBA -password "$ISC_PASSWORD" >/dev/null <<SQL
-SET SQL DIALECT 3;
-CREATE DATABASE '127.0.0.1:$DB' PAGE_SIZE 8192 DEFAULT CHARACTER SET ISO8859_1;
-INPUT '$ROOT/schema/torvale.sql';
-COMMIT;
-SQL
-}
+new_db() { "$ROOT/scripts/new-store.sh" "127.0.0.1:$DB" </dev/null; }
 new_db
 FW=$(echo "SELECT MON\$FORCED_WRITES FROM MON\$DATABASE;" | isql-fb -q -user SYSDBA -password "$ISC_PASSWORD" "127.0.0.1:$DB" | awk 'NF==1 && $1 ~ /^[01]$/ {print $1}')
 

@@ -16,14 +16,8 @@ BUILD=$(realpath -m "${BUILD:-$ROOT/build}")
 prepare() {  # $1 = folder for the database, the settings file and legado/
   local dir=$1
   mkdir -p "$dir"
-  rm -f "$dir/TORVALE.FDB"
   rm -rf "$dir/legado"
-  isql-fb -q -user SYSDBA >/dev/null <<SQL
-SET SQL DIALECT 3;
-CREATE DATABASE '$dir/TORVALE.FDB' PAGE_SIZE 8192 DEFAULT CHARACTER SET ISO8859_1;
-INPUT '$ROOT/schema/torvale.sql';
-COMMIT;
-SQL
+  ISC_USER=SYSDBA ISC_PASSWORD= "$ROOT/scripts/new-store.sh" "$dir/TORVALE.FDB" </dev/null
   # An empty server opens TORVALE.FDB through the embedded engine.
   printf '[conexao]\nusuario=SYSDBA\nservidor=\nbanco=%s\n' "$dir/TORVALE.FDB" > "$dir/importacao-sorvan.ini"
   "$BUILD/sorvan-demo-legacy" "$dir/legado"

@@ -38,15 +38,7 @@ wi_settings() {  # $1 = program folder, $2 = database, $3 = more lines
 
 wi_mkdb() {  # $1 = name, $2 = SQL after the schema
   local db=$WI_DB/$1.FDB
-  rm -f "$db"
-  isql-fb -q -user SYSDBA -password "$WI_PW" >/dev/null <<SQL
-SET SQL DIALECT 3;
-CREATE DATABASE '127.0.0.1/3050:$db' PAGE_SIZE 8192 DEFAULT CHARACTER SET ISO8859_1;
-INPUT '$WI_ROOT/schema/torvale.sql';
-COMMIT;
-${2:-}
-COMMIT;
-SQL
+  printf '%s\n' "${2:-}" | ISC_USER=SYSDBA ISC_PASSWORD=$WI_PW "$WI_ROOT/scripts/new-store.sh" "127.0.0.1/3050:$db"
   echo "$db"
 }
 
