@@ -13,7 +13,7 @@ else
     xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core fonts-liberation2
     procps
     locales libc-l10n
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
   )
 fi
 missing=()

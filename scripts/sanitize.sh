@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# The tests under the sanitizers, each in a build of its own:
-#   asan: build-asan/, the tests that need no server (ctest -LE server) under
-#         AddressSanitizer and UndefinedBehaviorSanitizer, leaks included;
+# The tests under the sanitizers, each in a build of its own, against the
+# Firebird test server on 127.0.0.1, started here when none runs and then
+# stopped on exit (a server that was already running is left running):
+#   asan: build-asan/, every test program but the window's (the server's
+#         tests included: the block writer's buffers, the store checks, whole
+#         imports through the real console program) under AddressSanitizer
+#         and UndefinedBehaviorSanitizer, leaks included;
 #   tsan: build-tsan/, the console's stop tests (tests/cli/signals_test.cpp:
 #         the signal handler, the stop watchdog's thread and the attachment
 #         it cancels, in the real console program built the same way) under
-#         ThreadSanitizer, against the Firebird test server on 127.0.0.1,
-#         started here when none runs and then stopped on exit (a server
-#         that was already running is left running).
+#         ThreadSanitizer.
 # Every finding ends the program that made it, so its test fails. Builds
 # only what the tests run (no window, no bench). Exit status: 0 when all passed.
 #   scripts/sanitize.sh          # both
@@ -32,23 +34,30 @@ build() {
   cmake --build "$dir" -j"$JOBS" --target "$@"
 }
 
+export FB_TEST_PASSWORD=${FB_TEST_PASSWORD:-sorvan-test}
+export ISC_USER=SYSDBA
+export ISC_PASSWORD=$FB_TEST_PASSWORD
+export SORVAN_TEST_DB_DIR=${SORVAN_TEST_DB_DIR:-/tmp/sorvan-test-databases}
+
 status=0
 if [ "$WHICH" != tsan ]; then
-  build "$ROOT/build-asan" "-fsanitize=address,undefined -fno-sanitize-recover=all" OFF \
-    core_tests app_tests legacy_tests stages_tests target_tests cli_tests
-  echo "== the tests that need no server, under AddressSanitizer and UndefinedBehaviorSanitizer"
+  build "$ROOT/build-asan" "-fsanitize=address,undefined -fno-sanitize-recover=all" ON \
+    core_tests app_tests legacy_tests stages_tests target_tests cli_tests \
+    app_server_tests target_server_tests stages_server_tests cli_server_tests
+  # Stops the server only when this run started it.
+  source scripts/test-server.sh
+  start_test_server
+  echo "== every test but the window's, under AddressSanitizer and UndefinedBehaviorSanitizer"
+  # The Firebird client keeps a few blocks of its own until the process
+  # ends; those are its, not ours (scripts/lsan-suppressions.txt).
   export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1
+  export LSAN_OPTIONS=suppressions=$ROOT/scripts/lsan-suppressions.txt:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  (cd "$ROOT/build-asan" && ctest --output-on-failure -j1 -LE server) || status=1
+  (cd "$ROOT/build-asan" && ctest --output-on-failure -j1) || status=1
 fi
 
 if [ "$WHICH" != asan ]; then
   build "$ROOT/build-tsan" "-fsanitize=thread" ON cli_server_tests
-  export FB_TEST_PASSWORD=${FB_TEST_PASSWORD:-sorvan-test}
-  export ISC_USER=SYSDBA
-  export ISC_PASSWORD=$FB_TEST_PASSWORD
-  export SORVAN_TEST_DB_DIR=${SORVAN_TEST_DB_DIR:-/tmp/sorvan-test-databases}
-  # Stops the server only when this run started it.
   source scripts/test-server.sh
   start_test_server
   echo "== the console's stop tests under ThreadSanitizer"
@@ -57,6 +66,7 @@ if [ "$WHICH" != asan ]; then
   # failed: sanitizer_deadlock_detector.h"), and the lock orders it reports
   # are the Firebird libraries' own; data races are all checked.
   export TSAN_OPTIONS=halt_on_error=1:detect_deadlocks=0
+  unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
   (cd "$ROOT/build-tsan" && ctest --output-on-failure -j1 -R '^Signals') || status=1
 fi
 
