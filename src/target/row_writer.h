@@ -71,7 +71,8 @@ class RowWriter {
   // Prepares a dataset's INSERT of one row of values; `key` names its key
   // column (a refused row is told by its key). A writer may hold such rows
   // back and send several in one execution (the server writer does while the
-  // transaction holds its commits); the rest write each at once.
+  // run asks it for blocks, ServerWriter::Grouping); the rest write each at
+  // once.
   virtual std::unique_ptr<RowStatement> PrepareRowInsert(std::string_view table, std::string_view key,
                                                          const PositionalSql& sql) {
     (void)key;
