@@ -53,8 +53,6 @@ bool ImportRun::Impl::ConfigureAndConnect() {
     c.SetPassword(settings.password);
     c.SetServer(settings.server);
     c.SetPath(settings.database);
-    c.DefaultTransaction().SetAutoCommit(!settings.single_transaction);
-    c.DefaultTransaction().SetReadOnly(inputs_.dry_run);
     if (settings.password.empty() && !settings.password_problem.empty()) {
       throw ConnectFailure(settings.password_problem);
     }
@@ -251,16 +249,12 @@ void ImportRun::Impl::RunStage(const stages::Stage& stage, stages::StageProgress
   if (const auto held = rows_before_.find(stage.Table()); held != rows_before_.end()) {
     report_.tables.back().rows_before = held->second;
   }
-  current_stage_ = &stage;
   struct EndTable {
     Impl& run;
     const target::RowWriter& writer;
     std::string_view table;
     int64_t rows, executions;
-    ~EndTable() {
-      run.keeper_.EndTable(writer.Rows(table) - rows, writer.Executions(table) - executions);
-      run.current_stage_ = nullptr;
-    }
+    ~EndTable() { run.keeper_.EndTable(writer.Rows(table) - rows, writer.Executions(table) - executions); }
   };
   {
     EndTable end{*this, writer, stage.Table(), rows_before, executions_before};
@@ -297,7 +291,7 @@ void ImportRun::Impl::CheckStageWroteRows(const stages::Stage& stage, const Tabl
                      " foram recusados. O primeiro motivo: " + figures.dropped_examples.front().reason;
   // Rows already replaced one by one: the other tables are imported all the
   // same, and the run fails at its end.
-  if (phase_ == Phase::kImporting && components_.IB_Torvale.DefaultTransaction().AutoCommit()) {
+  if (phase_ == Phase::kImporting && !AllOrNothing()) {
     emptied_tables_.push_back(std::move(text));
     return;
   }
@@ -305,7 +299,12 @@ void ImportRun::Impl::CheckStageWroteRows(const stages::Stage& stage, const Tabl
 }
 
 
-void ImportRun::Impl::CheckPurgeAndImport() {
+ImportRun::Impl::Modes::Modes(target::Transaction& transaction, const RunInputs& inputs) {
+  if (inputs.dry_run) read_only.emplace(transaction);
+  if (inputs.settings.single_transaction) commits_held.emplace(transaction);
+}
+
+void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
   target::Connection& connection = components_.IB_Torvale;
   target::Transaction& tr = connection.DefaultTransaction();
   {
@@ -316,7 +315,7 @@ void ImportRun::Impl::CheckPurgeAndImport() {
     target::CheckGeneratorsExist(connection, stages::GeneratorOrder());
     // From here until the generators are set no other transaction writes
     // the tables the run replaces.
-    HoldTheStore();
+    modes.reserved = HoldTheStore();
     // The order the purge follows under the store's keys among the replaced
     // tables, or the keys that leave it none: decided once, for the dress
     // rehearsal, the purge and the dry run alike.
@@ -340,7 +339,7 @@ void ImportRun::Impl::CheckPurgeAndImport() {
     return;
   }
   // The all-or-nothing import is its own rehearsal: any failure undoes it.
-  if (tr.AutoCommit()) DressRehearsal();
+  if (!AllOrNothing()) DressRehearsal();
   // A program that connected while the run checked could write a sale over
   // the rows about to be replaced once the run lets go of the tables.
   CheckOtherConnections(true);
@@ -349,10 +348,10 @@ void ImportRun::Impl::CheckPurgeAndImport() {
   for (const legacy::LegacyTable* table : legacy_tables_) table->CheckUnchanged();
   // What the all-or-nothing import writes is watched up to its commit.
   std::optional<target::RecordFigures> before;
-  if (!tr.AutoCommit()) before = target::ReadRecordFigures(connection);
+  if (AllOrNothing()) before = target::ReadRecordFigures(connection);
   // Per row, each row by itself; in one transaction, blocks, unless
   // triggers that write outside it would fire again for each block resent.
-  target::ServerWriter::Grouping rows(components_.ServerRows, tr.AutoCommit() || outside_writers_
+  target::ServerWriter::Grouping rows(components_.ServerRows, !AllOrNothing() || outside_writers_
                                                                   ? target::RowGrouping::kOneByOne
                                                                   : target::RowGrouping::kBlocks);
 
@@ -363,13 +362,13 @@ void ImportRun::Impl::CheckPurgeAndImport() {
     observer_.Busy();
     // A stop asked for while the tables were being emptied is honoured
     // before the purge is committed.
-    target::PurgeTargetTables(components_.QExec, tr, purge_plan_, [this] { StopIfAsked(); });
+    target::PurgeTargetTables(components_.QExec, tr, purge_plan_, Commits(), [this] { StopIfAsked(); });
   }
   phase_ = Phase::kImporting;
   keeper_.ClearTables();  // from here on, what is done rather than what would be
   report_.figures_from = FiguresFrom::kImport;
   // Per row, each row is committed as it is written.
-  report_.rows_committed = tr.AutoCommit();
+  report_.rows_committed = !AllOrNothing();
   for (const stages::Stage& stage : stages::StageTable()) {
     observer_.StepStarted(std::string(stage.caption));
     RunStage(stage, *this, components_.ServerRows);
@@ -407,7 +406,7 @@ std::string ImportRun::Impl::AfterFailure(std::string failure, bool connection_l
   }
   FailureCircumstances c;
   c.phase = phase_;
-  c.all_or_nothing = !tr.AutoCommit();
+  c.all_or_nothing = AllOrNothing();
   c.connection_lost = connection_lost;
   c.outside_writes_stay = outside_writes_stay_;
   // Ends the run's transaction, and with it the hold on the tables, so the
@@ -499,6 +498,7 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
   outside_writes_stay_ = false;
   stop_seen_ = false;
   if (!ConfigureAndConnect()) return outcome_;
+  Modes modes(components_.IB_Torvale.DefaultTransaction(), inputs_);
 
   std::string failure;
   bool lost = false;
@@ -506,7 +506,7 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
   bool commit_refused = false;
   bool ended = false;
   try {
-    CheckPurgeAndImport();
+    CheckPurgeAndImport(modes);
     FinishReport({});
     ended = true;
   } catch (const Interrupted&) {
@@ -546,7 +546,6 @@ ImportRun::~ImportRun() = default;
 RunOutcome ImportRun::Execute(const RunInputs& inputs) { return impl_->Execute(inputs); }
 void ImportRun::CancelServerCall() { impl_->CancelServerCall(); }
 bool ImportRun::StopSeen() const { return impl_->StopSeen(); }
-RunOutcome ImportRun::Outcome() const { return impl_->Outcome(); }
 RunPhase ImportRun::Phase() const { return impl_->CurrentPhase(); }
 const RunReport& ImportRun::Report() const { return impl_->Report(); }
 

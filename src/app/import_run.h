@@ -72,7 +72,6 @@ class ImportRun {
   // ends without waiting for it).
   RunPhase Phase() const;
 
-  RunOutcome Outcome() const;
   // What the last run did, or would do (complete once Execute has returned).
   const RunReport& Report() const;
   // Records dropped by the last run (or, when it stopped before the purge,

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "target/purge_plan.h"
 #include "target/record_figures.h"
 #include "target/store_attachments.h"
+#include "target/transaction_modes.h"
 
 namespace sorvan {
 
@@ -30,7 +33,6 @@ class ImportRun::Impl final : private stages::StageProgress {
   RunOutcome Execute(const RunInputs& inputs);
   void CancelServerCall() { components_.IB_Torvale.CancelOperation(); }
   bool StopSeen() const { return stop_seen_; }
-  RunOutcome Outcome() const { return outcome_; }
   RunPhase CurrentPhase() const { return phase_; }
   const RunReport& Report() const { return report_; }
 
@@ -41,9 +43,28 @@ class ImportRun::Impl final : private stages::StageProgress {
   using Phase = RunPhase;
   class WholeWalk;
 
+  // The modes of the run's transaction for one run (Execute), from its
+  // inputs: read-only in a dry run, commits held in the all-or-nothing
+  // import, and the tables reserved once the reservation is held. Each is
+  // restored as the run ends, once its failure is told and its transaction
+  // ended.
+  struct Modes {
+    Modes(target::Transaction& transaction, const RunInputs& inputs);
+    std::optional<target::ReadOnly> read_only;
+    std::optional<target::CommitsHeld> commits_held;
+    std::unique_ptr<target::TablesReserved> reserved;
+  };
+
+  // The all-or-nothing import: every change waits for the one commit at
+  // the end (the run's settings say so, and its modes hold the commits).
+  bool AllOrNothing() const { return inputs_.settings.single_transaction; }
+  target::CommitRule Commits() const {
+    return AllOrNothing() ? target::CommitRule::kAtEnd : target::CommitRule::kEachChange;
+  }
+
   // The run itself, after the connect: the checks, the rehearsals, the
   // purge, the stages, the generators. Throws every failure.
-  void CheckPurgeAndImport();
+  void CheckPurgeAndImport(Modes& modes);
   bool ConfigureAndConnect();
   // Ends the run as a failed connect with `text` after the first line; false.
   bool ConnectFailed(const std::string& text);
@@ -64,8 +85,9 @@ class ImportRun::Impl final : private stages::StageProgress {
   // an import running now, or a connection of ours that works though its
   // process is not seen, refuses the run; so does any other program
   // connected, unless the settings accept them (told as a notice).
-  // (store_connections.cpp)
-  void HoldTheStore();
+  // Returns the mode that keeps the reservation (none for a dry run that
+  // goes on unreserved). (store_connections.cpp)
+  std::unique_ptr<target::TablesReserved> HoldTheStore();
   // The look at the other connections; `before_purge`: again, just before
   // the tables are emptied (a program connected meanwhile refuses the run).
   void CheckOtherConnections(bool before_purge);
@@ -126,7 +148,6 @@ class ImportRun::Impl final : private stages::StageProgress {
   std::atomic<Phase> phase_{Phase::kChecking};
   RunReport report_;
   ReportKeeper keeper_{report_};
-  const stages::Stage* current_stage_ = nullptr;
   // How the purge empties the tables under the store's keys among them:
   // decided once under the reservation, followed by the dress rehearsal and
   // the purge.

@@ -8,6 +8,7 @@
 #include "target/record_figures.h"
 #include "target/rehearsal_writer.h"
 #include "target/target_checks.h"
+#include "target/transaction_modes.h"
 
 namespace sorvan {
 
@@ -35,13 +36,7 @@ void ImportRun::Impl::Rehearse() {
   }
   stages::WriteThrough(components_, writer);
 
-  for (const stages::Stage& stage : stages::StageTable()) {
-    if (stage.walks != nullptr) {
-      legacy::LegacyTable& table = components_.*stage.walks;
-      writer.SetSource([&table] { return table.RecNo(); }, table.FileLabel());
-    }
-    RunStage(stage, walk, writer);
-  }
+  for (const stages::Stage& stage : stages::StageTable()) RunStage(stage, walk, writer);
   components_.QCadDesconto.Prepare();
   target::PrepareMaintenanceStatements(components_.QExec, purge_plan_, stages::GeneratorOrder());
 }
@@ -52,11 +47,7 @@ void ImportRun::Impl::DressRehearsal() {
   target::Transaction& tr = components_.IB_Torvale.DefaultTransaction();
   // Nothing of the rehearsal may be committed: the per-row commits are held
   // back until it has been rolled back.
-  struct HoldCommits {
-    target::Transaction& tr;
-    explicit HoldCommits(target::Transaction& t) : tr(t) { tr.SetAutoCommit(false); }
-    ~HoldCommits() { tr.SetAutoCommit(true); }
-  } hold(tr);
+  const target::CommitsHeld held(tr);
   // Rows in blocks, unless triggers that write outside the transaction
   // would fire again for each block resent.
   target::ServerWriter::Grouping rows(components_.ServerRows,

@@ -5,6 +5,7 @@
 
 #include "core/paths.h"
 #include "core/message_text.h"
+#include "core/record_place.h"
 #include "core/text_encoding.h"
 
 namespace sorvan {
@@ -134,7 +135,7 @@ void TallySection(std::string& out, const RunReport& r, const char* title, std::
       titled = true;
       const auto [before, after] = BeforeAfter(c);
       out += "  " + c.column + ": " + std::to_string(c.count) + (c.count == 1 ? one : many) + "; o primeiro em " +
-             c.file + ", registro " + std::to_string(c.record) + ": \"" + ShownValue(before) + "\" -> " +
+             c.file + ", " + RecordPlace({}, c.record) + ": \"" + ShownValue(before) + "\" -> " +
              (after.empty() ? std::string("vazio") : "\"" + ShownValue(after) + "\"") + "\n";
     }
   }

@@ -47,7 +47,7 @@ void ImportRun::Impl::EndDeadRuns(const std::vector<target::Attachment>& dead) {
   if (!ended.empty()) Tell(DeadRunsEnded(ended));
 }
 
-void ImportRun::Impl::HoldTheStore() {
+std::unique_ptr<target::TablesReserved> ImportRun::Impl::HoldTheStore() {
   target::Connection& connection = components_.IB_Torvale;
   const auto order = stages::PurgeOrder();
   const std::vector<std::string> replaced(order.begin(), order.end());
@@ -84,6 +84,7 @@ void ImportRun::Impl::HoldTheStore() {
   if (reservation.references_kept_changing) throw Failure(ReferencesKeptChanging());
   referring_ = reservation.referring;
   CheckOtherConnections(false);
+  return std::move(reservation.mode);
 }
 
 void ImportRun::Impl::CheckOtherConnections(bool before_purge) {

@@ -7,7 +7,7 @@
 #include "core/ascii.h"
 #include "core/bytes.h"
 #include "core/failure.h"
-#include "core/message_text.h"
+#include "core/record_place.h"
 #include "core/text_encoding.h"
 #include "core/trim.h"
 
@@ -140,17 +140,8 @@ FieldReader::FieldReader(const TableLayout& table, const FieldLayout& field,
                          const std::string& file_label)
     : table_(&table), field_(&field), file_label_(&file_label) {}
 
-std::string RecordLocation(const std::string& file_label, std::string_view field, uint32_t number,
-                           std::string_view stored) {
-  std::string where = "Arquivo " + file_label;
-  if (!field.empty()) where += ", campo " + std::string(field);
-  where += ", registro " + std::to_string(number);
-  if (!stored.empty()) where += " (valor gravado: '" + ShownValue(stored) + "')";
-  return where + ".";
-}
-
 void FieldReader::Fail(uint32_t number, const std::string& what, std::string_view stored) const {
-  throw LocatedFailure(what + "\n" + RecordLocation(*file_label_, field_->name, number, stored));
+  throw LocatedFailure(what + "\n" + RecordLine(*file_label_, field_->name, number, stored));
 }
 
 bool FieldReader::IsNull(std::span<const uint8_t> record) const {

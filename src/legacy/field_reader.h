@@ -44,12 +44,6 @@ class FieldReader {
   const std::string* file_label_;
 };
 
-// The line that says where a legacy value lies: "Arquivo <file>, campo
-// <field>, registro <n>." (1-based, in file order), with the stored text when
-// given. The field is left out when empty.
-std::string RecordLocation(const std::string& file_label, std::string_view field, uint32_t number,
-                           std::string_view stored = {});
-
 // The stored text without the blanks and NULs that pad it at the end.
 std::string_view WithoutTrailingPadding(std::string_view text);
 

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "core/failure.h"
+#include "core/record_place.h"
 #include "core/text_encoding.h"
 #include "stages/profit_margin.h"
 #include "stages/record_walk.h"
@@ -67,7 +68,7 @@ void ImportaProdutos(ImportComponents& c, StageProgress& p) {
           std::string reason = e.what();
           // A value the reader could not convert already says where it is.
           if (dynamic_cast<const LocatedFailure*>(&e) == nullptr) {
-            reason += "\n" + legacy::RecordLocation(c.TBEstoque.FileLabel(), "QTDMAT80", c.TBEstoque.RecNo());
+            reason += "\n" + RecordLine(c.TBEstoque.FileLabel(), "QTDMAT80", c.TBEstoque.RecNo());
           }
           p.StockZeroed(codigo, reason);
         }
@@ -90,10 +91,9 @@ void ImportaProdutos(ImportComponents& c, StageProgress& p) {
       // Which record (the file is the products' own), and for a value that
       // could not be converted, which field.
       if (dynamic_cast<const ValueFailure*>(&e) != nullptr) {
-        reason += " (campo " + std::string(c.OrigProdutos.LastFieldRead()) + ", registro " +
-                  std::to_string(c.OrigProdutos.RecNo()) + ")";
+        reason += RecordNote(c.OrigProdutos.LastFieldRead(), c.OrigProdutos.RecNo());
       } else if (dynamic_cast<const LocatedFailure*>(&e) == nullptr) {
-        reason += " (registro " + std::to_string(c.OrigProdutos.RecNo()) + ")";
+        reason += RecordNote({}, c.OrigProdutos.RecNo());
       }
       // Products held back before this one are settled first, so drops are
       // told in the order of their records.

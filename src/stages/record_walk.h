@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/failure.h"
+#include "core/record_place.h"
 #include "legacy/field_reader.h"
 #include "legacy/legacy_table.h"
 #include "stages/stage_progress.h"
@@ -22,16 +23,16 @@ void WalkRecords(StageProgress& progress, legacy::LegacyTable& table, Work&& wor
       work();
     } catch (const UnsettledValue& e) {
       throw LocatedFailure(std::string(e.what()) + "\n" +
-                           legacy::RecordLocation(table.FileLabel(), table.LastFieldRead(), table.RecNo()));
+                           RecordLine(table.FileLabel(), table.LastFieldRead(), table.RecNo()));
     } catch (const RunStopped&) {
       throw;
     } catch (const LocatedFailure&) {
       throw;
     } catch (const ValueFailure& e) {
       throw LocatedFailure(std::string(e.what()) + "\n" +
-                           legacy::RecordLocation(table.FileLabel(), table.LastFieldRead(), table.RecNo()));
+                           RecordLine(table.FileLabel(), table.LastFieldRead(), table.RecNo()));
     } catch (const Failure& e) {
-      throw LocatedFailure(std::string(e.what()) + "\n" + legacy::RecordLocation(table.FileLabel(), {}, table.RecNo()));
+      throw LocatedFailure(std::string(e.what()) + "\n" + RecordLine(table.FileLabel(), {}, table.RecNo()));
     }
     table.Next();
     progress.RecordDone();

@@ -1,10 +1,11 @@
 #include "stages/stage_table.h"
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "core/failure.h"
-#include "legacy/field_reader.h"
+#include "core/record_place.h"
 
 namespace sorvan::stages {
 namespace {
@@ -82,20 +83,22 @@ std::vector<target::Dataset*> DatasetsOf(ImportComponents& c) {
 target::RowSource RowSourceOf(const Stage& stage, ImportComponents& c, StageProgress& progress) {
   target::RowSource source;
   if (stage.walks == nullptr) {
-    source.refused = [](const target::RefusedRow&, const std::exception&) { throw; };
+    // No record to name: the refusal as it is.
+    source.refused = [](const target::RefusedRow& row) { std::rethrow_exception(row.error); };
     return source;
   }
   legacy::LegacyTable& walked = c.*stage.walks;
+  source.file = walked.FileLabel();
   source.record = [&walked] { return walked.RecNo(); };
   if (stage.target == &target::kDestProdutos) {
     // The product's record guard: the record is dropped, the stage goes on.
-    source.refused = [&progress](const target::RefusedRow& row, const std::exception& e) {
-      progress.ProductDropped(row.key, std::string(e.what()) + " (registro " + std::to_string(row.record) + ")");
+    source.refused = [&progress](const target::RefusedRow& row) {
+      progress.ProductDropped(row.key, row.reason + RecordNote({}, row.record));
     };
   } else {
     // As the record walk words a failure of its record.
-    source.refused = [&walked](const target::RefusedRow& row, const std::exception& e) {
-      throw LocatedFailure(std::string(e.what()) + "\n" + legacy::RecordLocation(walked.FileLabel(), {}, row.record));
+    source.refused = [file = source.file](const target::RefusedRow& row) {
+      throw LocatedFailure(row.reason + "\n" + RecordLine(file, {}, row.record));
     };
   }
   return source;

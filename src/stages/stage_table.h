@@ -64,11 +64,12 @@ std::vector<target::Dataset*> DatasetsOf(ImportComponents& c);
 // Prepare) they write through `writer`, which must outlive that use.
 void WriteThrough(ImportComponents& c, target::RowWriter& writer);
 
-// How the rows of `stage` are told to a writer that settles refusals after
-// the fact (rows sent later in blocks), as the stage's own walk would: the
-// current record of the walked table; a product refused is dropped through
-// `progress` with the server's reason; any other row refused ends the run
-// with the reason and the file and record it came from.
+// Where the rows of `stage` come from, for any writer: the walked table's
+// file and current record (none for a stage that walks no table). A row
+// refused after the fact (sent later in a block) is settled as the stage's
+// own walk would: a product is dropped through `progress` with the server's
+// reason and its record; any other row ends the run with the reason and the
+// file and record it came from.
 // `c` and `progress` must outlive the writer's use of it.
 target::RowSource RowSourceOf(const Stage& stage, ImportComponents& c, StageProgress& progress);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 #include "core/failure.h"
@@ -67,6 +68,15 @@ std::string BlockSql(std::string_view table, const PositionalSql& insert, size_t
   return sql + "END";
 }
 
+// The text of a refusal held as a value.
+std::string ReasonOf(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
 }  // namespace
 
 BlockInsert::BlockInsert(Connection& connection, std::string table, std::string_view key, PositionalSql sql,
@@ -118,7 +128,7 @@ void BlockInsert::Execute() {
   const unsigned char* values = single_.params.Buffer();
   if (held_.records.empty()) held_.bytes.reserve(block_rows_ * single_.params.BufferSize());
   held_.bytes.insert(held_.bytes.end(), values, values + single_.params.BufferSize());
-  held_.records.push_back(source_.record ? source_.record() : 0);
+  held_.records.push_back(source_.Record());
   if (held_.Count() >= block_rows_) Flush();
 }
 
@@ -212,28 +222,25 @@ void BlockInsert::SendBlock(PreparedWrite& block, std::span<const Row> rows) {
 
 void BlockInsert::SendOne(const Row& row) {
   std::memcpy(single_.params.Buffer(), row.values, single_.params.BufferSize());
+  std::exception_ptr error;
   try {
     ++counters_.executions;
     SendSingle();
     ++counters_.rows;
+    return;
   } catch (const RunStopped&) {
     throw;
-  } catch (const std::exception& e) {
+  } catch (const DatabaseError& e) {
     if (!source_.refused) throw;
-    const std::string key = key_ ? Field(single_.params, *key_).ComparedText() : std::string();
-    const auto* refusal = dynamic_cast<const DatabaseError*>(&e);
-    if (refusal == nullptr) {
-      source_.refused(RefusedRow{table_, key, row.record}, e);
-      return;
-    }
     // The server's refusal in the operator's words, as a row sent by itself
-    // is told; handled here, so that settling it may rethrow it as it is.
-    try {
-      throw Explained(*refusal, table_);
-    } catch (const DatabaseError& explained) {
-      source_.refused(RefusedRow{table_, key, row.record}, explained);
-    }
+    // is told.
+    error = std::make_exception_ptr(Explained(e, table_));
+  } catch (const std::exception&) {
+    if (!source_.refused) throw;
+    error = std::current_exception();
   }
+  source_.refused(RefusedRow{table_, key_ ? Field(single_.params, *key_).ComparedText() : std::string(), row.record,
+                             error, ReasonOf(error)});
 }
 
 }  // namespace sorvan::target

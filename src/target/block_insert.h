@@ -5,16 +5,17 @@
 // back and sent up to `max_rows` at a time in one EXECUTE BLOCK holding that
 // many copies of the INSERT (fewer for wide rows, so a block's message and
 // text stay under the server's 64 KB), prepared once per block size, so one
-// round trip carries many rows. While each row is committed at once (the
-// per-row mode) every row is sent at its own execution, as before, and a
-// refusal reaches the caller of Execute.
+// round trip carries many rows. While the grouping says one by one, every
+// row is sent at its own execution and nothing is held back; a refusal then
+// reaches the caller of Execute.
 //
 // A block is one statement: when one of its INSERTs fails the server undoes
 // the whole block, and its rows are sent again, each half as a block of its
 // own, down to single rows. Each row the server refuses alone goes to the
-// row source's `refused` with the legacy record it came from; what that
-// throws ends the run. Rows are sent in the order they were posted. Rows are counted once
-// the server has taken them; every execution sent is counted.
+// row source's `refused` as a value (RefusedRow), with the legacy record it
+// came from; what that throws ends the run. Rows are sent in the order they
+// were posted. Rows are counted once the server has taken them; every
+// execution sent is counted.
 //
 // The Connection, the counters, the RowSource, the grouping and the list of live blocks
 // (where the statement puts itself for its writer to flush) must outlive the
@@ -56,8 +57,6 @@ class BlockInsert final : public RowStatement {
   void Flush();
   // Forgets them.
   void Discard() { held_.Clear(); }
-  // Rows a full block holds for this table.
-  size_t BlockRows() const { return block_rows_; }
 
  private:
   struct Row {

@@ -2,8 +2,9 @@
 // Configure it while disconnected (user, password, server, path), then
 // Connect. An empty server opens the file through the embedded engine; any
 // other server is reached over TCP/IP. The connection never creates a
-// database. Destroying it commits (per-row mode) or rolls back (all-or-nothing
-// mode) the transaction and detaches.
+// database. Destroying it ends the transaction (committed when its commits
+// are not held and nothing is pending, rolled back otherwise, see
+// Transaction::EndQuietly) and detaches.
 #pragma once
 
 #include <firebird/Interface.h>

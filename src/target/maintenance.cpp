@@ -106,26 +106,25 @@ void RunPurgeStatements(Query& scratch, const PurgePlan& plan) {
   }
 }
 
-void PurgeTargetTables(Query& scratch, Transaction& transaction, const PurgePlan& plan,
+void PurgeTargetTables(Query& scratch, Transaction& transaction, const PurgePlan& plan, CommitRule rule,
                        const std::function<void()>& before_commit) {
-  // One commit for all of them, whatever the mode: the tables are emptied
-  // together or not at all.
-  const bool per_row = transaction.AutoCommit();
-  transaction.SetAutoCommit(false);
-  try {
-    RunPurgeStatements(scratch, plan);
-    if (before_commit) before_commit();
-  } catch (const ConnectionLost&) {
-    transaction.SetAutoCommit(per_row);
-    throw;  // the server undoes what the connection held
-  } catch (...) {
-    transaction.SetAutoCommit(per_row);
-    // Per row, nothing since the last commit is the run's but the purge: undo
-    // it and keep the transaction (and what it reserved).
-    if (per_row) UndoQuietly(transaction);
-    throw;
+  {
+    // One commit for all of them, whatever the rule: the tables are emptied
+    // together or not at all.
+    const CommitsHeld held(transaction);
+    try {
+      RunPurgeStatements(scratch, plan);
+      if (before_commit) before_commit();
+    } catch (const ConnectionLost&) {
+      throw;  // the server undoes what the connection held
+    } catch (...) {
+      // Each change committed at once: nothing since the last commit is the
+      // run's but the purge. Undo it and keep the transaction (and what it
+      // reserved).
+      if (rule == CommitRule::kEachChange) UndoQuietly(transaction);
+      throw;
+    }
   }
-  transaction.SetAutoCommit(per_row);
   transaction.Changed();
 }
 

@@ -14,7 +14,7 @@
 
 #include "target/purge_plan.h"
 #include "target/query.h"
-#include "target/transaction.h"
+#include "target/transaction_modes.h"
 
 namespace sorvan::target {
 
@@ -37,10 +37,10 @@ void RunPurgeStatements(Query& scratch, const PurgePlan& plan);
 
 // The purge as one unit: the DELETEs, then `before_commit` (which may throw
 // to call the purge off, a stop request for instance), then one commit for
-// all of them, whatever the mode. When anything fails before that commit,
-// the purge is undone (in the all-or-nothing mode by the caller's rollback)
-// and nothing is emptied.
-void PurgeTargetTables(Query& scratch, Transaction& transaction, const PurgePlan& plan,
+// all of them under `rule` (at once, or with the rest at the end). When
+// anything fails before that commit, the purge is undone (at the end's rule
+// by the caller's rollback) and nothing is emptied.
+void PurgeTargetTables(Query& scratch, Transaction& transaction, const PurgePlan& plan, CommitRule rule,
                        const std::function<void()>& before_commit = {});
 
 // Prepares every purge and generator statement without running it.

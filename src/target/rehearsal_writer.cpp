@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "core/message_text.h"
+#include "core/record_place.h"
 #include "target/field.h"
 #include "target/server_writer.h"
 
@@ -42,7 +43,7 @@ class RehearsalWriter::Statement final : public RowStatement {
       const int index = indexes_[c];
       if (index < 0 || params.IsNull(static_cast<size_t>(index))) continue;
       UniqueCheck& check = state_.checks[c];
-      const uint32_t record = writer_.record_ ? writer_.record_() : 0;
+      const uint32_t record = writer_.Source().Record();
       const auto [it, first] = check.seen.try_emplace(KeyText(params, index), record);
       if (!first) RefuseRepeat(check, it->first, it->second, record);
     }
@@ -56,12 +57,11 @@ class RehearsalWriter::Statement final : public RowStatement {
     const bool code = !check.legacy_field.empty();
     if (check.droppable) {
       throw Failure(std::string(code ? "código '" : "valor '") + ShownValue(value) + "' repetido (" + column +
-                    "); já importado do registro " + std::to_string(first));
+                    "); já importado do " + RecordPlace({}, first));
     }
     throw LocatedFailure(std::string(code ? "O código '" : "O valor '") + ShownValue(value) + "' se repete na coluna " + column +
                          (code ? ", que não aceita códigos repetidos.\n" : ", que não aceita valores repetidos.\n") +
-                         "Arquivo " + writer_.file_ + (code ? ", campo " + check.legacy_field : std::string()) +
-                         ", registros " + std::to_string(first) + " e " + std::to_string(again) + ".");
+                         RecordsLine(writer_.Source().file, code ? check.legacy_field : std::string(), first, again));
   }
 
   RehearsalWriter& writer_;
@@ -78,11 +78,6 @@ Message RehearsalWriter::DescribeRow(std::string_view, const std::string& select
 
 std::unique_ptr<RowStatement> RehearsalWriter::PrepareWrite(std::string_view table, const PositionalSql& sql) {
   return std::make_unique<Statement>(*this, std::string(table), PrepareWithParams(connection_, sql));
-}
-
-void RehearsalWriter::SetSource(std::function<uint32_t()> record, std::string file) {
-  record_ = std::move(record);
-  file_ = std::move(file);
 }
 
 void RehearsalWriter::CheckUnique(std::string_view table, std::string_view column, std::string_view legacy_field,

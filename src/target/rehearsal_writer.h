@@ -3,12 +3,13 @@
 // table or column or a type the setters cannot fill shows here, and then
 // writes nothing: each execution only counts the row, after one check.
 // For each column the target keeps unique (CheckUnique), a value met twice
-// fails the way the target would refuse it, naming both legacy records.
+// fails the way the target would refuse it, naming both legacy records: the
+// file and the records are the row source's (RowWriter::SetRowSource), as
+// for every writer.
 // The Connection must outlive the writer and its statements.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -26,10 +27,6 @@ class RehearsalWriter final : public RowWriter {
   Message DescribeRow(std::string_view table, const std::string& select_sql) override;
   std::unique_ptr<RowStatement> PrepareWrite(std::string_view table, const PositionalSql& sql) override;
 
-  // Where the rows being written come from: `record` gives the current
-  // legacy record's number and `file` names the legacy file, for the
-  // message about a repeated value.
-  void SetSource(std::function<uint32_t()> record, std::string file);
   // Checks `column` of `table` for values met twice; `legacy_field` is the
   // legacy field the value comes from, when one does (a key's code). A
   // repeat fails with a LocatedFailure, or, when `droppable`, with a plain
@@ -52,8 +49,6 @@ class RehearsalWriter final : public RowWriter {
 
   Connection& connection_;
   std::map<std::string, TableState, std::less<>> tables_;
-  std::function<uint32_t()> record_;
-  std::string file_;
 };
 
 }  // namespace sorvan::target

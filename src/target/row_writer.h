@@ -33,22 +33,30 @@ class RowStatement {
 
 // A row the server refused after the statement that posted it had returned
 // (a row held back and sent later in a block): its table, its key (CODIGO)
-// as stored, and the legacy record it came from (0: none).
+// as stored, the legacy record it came from (0: none), and the refusal: the
+// error itself, in the words a row sent by itself is refused with, and its
+// text.
 struct RefusedRow {
   std::string_view table;
   std::string key;
   uint32_t record = 0;
+  std::exception_ptr error;
+  std::string reason;
 };
 
-// Where the rows being written come from, for a writer that settles a
-// refused row after the fact: `record` gives the current legacy record when
-// a row is posted; `refused` settles a refusal the way the stage's own
-// record guard would: it returns when the row is settled (a product is
-// dropped) or throws the run's failure. It is called inside the handler of
-// the server's error `e`, so a bare `throw;` passes that error on.
+// Where the rows being written come from, for every writer: `file` names
+// the legacy file (empty: none), `record` gives its current record when a
+// row is posted (unset: none). `refused` settles a row refused after the
+// fact the way the stage's own record guard would: it returns when the row
+// is settled (a product is dropped) or throws the run's failure (the refusal
+// itself, rethrown, when there is no record to name). It may be called from
+// anywhere; without it a refusal is thrown as it is.
 struct RowSource {
+  std::string file;
   std::function<uint32_t()> record;
-  std::function<void(const RefusedRow& row, const std::exception& e)> refused;
+  std::function<void(const RefusedRow& row)> refused;
+
+  uint32_t Record() const { return record ? record() : 0; }
 };
 
 class RowWriter {
@@ -63,7 +71,8 @@ class RowWriter {
   // Prepares a dataset's INSERT of one row of values; `key` names its key
   // column (a refused row is told by its key). A writer may hold such rows
   // back and send several in one execution (the server writer does while the
-  // transaction holds its commits); the rest write each at once.
+  // run asks it for blocks, ServerWriter::Grouping); the rest write each at
+  // once.
   virtual std::unique_ptr<RowStatement> PrepareRowInsert(std::string_view table, std::string_view key,
                                                          const PositionalSql& sql) {
     (void)key;

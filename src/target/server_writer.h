@@ -60,13 +60,11 @@ class ServerWriter final : public RowWriter {
 
   // Executions that carried a block of rows, per table.
   int64_t Blocks(std::string_view table) const { return Read(blocks_, table); }
-  // One by one unless a Grouping says otherwise.
-  RowGrouping CurrentGrouping() const { return grouping_; }
 
  private:
   Connection& connection_;
   size_t rows_per_block_;
-  RowGrouping grouping_ = RowGrouping::kOneByOne;
+  RowGrouping grouping_ = RowGrouping::kOneByOne;  // while no Grouping says otherwise
   std::vector<BlockInsert*> live_;  // the statements that may hold rows back
   Counts blocks_;
 };

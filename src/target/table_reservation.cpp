@@ -1,6 +1,7 @@
 #include "target/table_reservation.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,7 +72,7 @@ Names TablesReferringTo(Connection& connection, std::span<const std::string_view
 Names TablesHeldByOthers(Transaction& transaction, const Names& written, const Names& read) {
   Names held;
   auto try_one = [&](const std::string& table, bool for_writing) {
-    transaction.SetReservedTables(for_writing ? Names{table} : Names{}, for_writing ? Names{} : Names{table});
+    const TablesReserved one(transaction, for_writing ? Names{table} : Names{}, for_writing ? Names{} : Names{table});
     try {
       transaction.Handle();
       transaction.Rollback();
@@ -83,7 +84,6 @@ Names TablesHeldByOthers(Transaction& transaction, const Names& written, const N
   };
   for (const std::string& t : written) try_one(t, true);
   for (const std::string& t : read) try_one(t, false);
-  transaction.SetReservedTables({});
   return held;
 }
 
@@ -105,14 +105,13 @@ Reservation ReserveTables(Connection& connection, std::span<const std::string_vi
   // again under it: its table is reserved too.
   for (int attempt = 0;; ++attempt) {
     transaction.Commit();  // only reads so far
-    transaction.SetReservedTables(written, result.referring);
+    auto mode = std::make_unique<TablesReserved>(transaction, written, result.referring);
     try {
       transaction.Handle();
     } catch (const DatabaseError& e) {
       if (!IsConflict(e)) throw;
       result.server_text = e.what();
       result.held = TablesHeldByOthers(transaction, written, result.referring);
-      transaction.SetReservedTables(written, result.referring);
       return result;
     }
     Names now;
@@ -131,6 +130,7 @@ Reservation ReserveTables(Connection& connection, std::span<const std::string_vi
     });
     if (covered) {
       result.reserved = true;
+      result.mode = std::move(mode);
       return result;
     }
     if (attempt == 2) {
@@ -149,7 +149,6 @@ Reservation ReserveTables(Connection& connection, std::span<const std::string_vi
 void StartUnreserved(Connection& connection) {
   Transaction& transaction = connection.DefaultTransaction();
   if (transaction.Active()) transaction.Rollback();
-  transaction.SetReservedTables({});
   transaction.Handle();
 }
 

@@ -19,17 +19,24 @@
 // naming it.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "target/connection.h"
+#include "target/transaction_modes.h"
 
 namespace sorvan::target {
 
 struct Reservation {
   bool reserved = false;
+  // When reserved: the mode that reserves the tables at every start of the
+  // default transaction. The caller keeps it for as long as the tables are
+  // to stay reserved (the run, to its end); the reservation of a running
+  // transaction lasts until it ends.
+  std::unique_ptr<TablesReserved> mode;
   // The referring tables reserved for reading (or that would have been), in
   // name order.
   std::vector<std::string> referring;
@@ -50,7 +57,7 @@ struct Reservation {
 // Ends the default transaction (it must hold no change) and starts it again
 // reserving `tables` and the tables that refer to them. When it cannot, the
 // default transaction is left not started (or, for unreadable names, with
-// nothing reserved).
+// nothing reserved), and no mode reserves anything.
 Reservation ReserveTables(Connection& connection, std::span<const std::string_view> tables);
 
 // Starts the default transaction again without reserving anything (a dry

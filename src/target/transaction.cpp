@@ -57,7 +57,7 @@ ITransaction* Transaction::Handle() {
 
 void Transaction::Changed() {
   if (!handle_) return;
-  if (!auto_commit_) {
+  if (commits_held_) {
     pending_ = true;
     return;
   }
@@ -91,7 +91,7 @@ void Transaction::RollbackRetaining() {
 void Transaction::EndQuietly() {
   if (!handle_) return;
   CheckStatusWrapper status(Master()->getStatus());
-  if (auto_commit_ && !pending_) handle_->commit(&status);
+  if (!commits_held_ && !pending_) handle_->commit(&status);
   else handle_->rollback(&status);
   if (status.getState() & IStatus::STATE_ERRORS) {
     status.init();

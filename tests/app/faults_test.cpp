@@ -6,6 +6,7 @@
 
 #include "app/import_run.h"
 #include "support/legacy_folder.h"
+#include "support/other_program.h"
 #include "support/recording_view.h"
 #include "support/run_settings.h"
 #include "support/tcp_cut_proxy.h"
@@ -17,6 +18,7 @@ namespace sorvan {
 namespace {
 
 using sorvan::testing::LegacyFolder;
+using sorvan::testing::OtherProgram;
 using sorvan::testing::RecordingView;
 using sorvan::testing::TcpCutProxy;
 using sorvan::testing::TempDir;
@@ -184,14 +186,8 @@ TEST_F(FaultsTest, DamagedLegacyFilesAreRefusedBeforeThePurge) {
 
 TEST_F(FaultsTest, LockHeldByAnotherProgramIsFoundBeforeAnythingIsEmptied) {
   TenClients().WriteTo(Folder());
-  target::Connection other;
-  other.SetUsername(db_.Login().user);
-  other.SetPassword(db_.Login().password);
-  other.SetServer(db_.Login().server);
-  other.SetPath(db_.Path().string());
-  other.DefaultTransaction().SetAutoCommit(false);
-  other.Connect();
-  target::Query hold(other);
+  OtherProgram other(db_);
+  target::Query hold(other.connection);
   hold.SetSQL("UPDATE CLIENTES SET NOME = 'EM USO'");
   hold.ExecSQL();  // not committed: the row stays locked
 
@@ -208,7 +204,7 @@ TEST_F(FaultsTest, LockHeldByAnotherProgramIsFoundBeforeAnythingIsEmptied) {
   EXPECT_NE(error.find("lock conflict"), std::string::npos) << error;
   EXPECT_NE(error.find("Nada foi apagado nem gravado"), std::string::npos) << error;
   EXPECT_TRUE(view.Lines("caption").empty()) << error;
-  other.DefaultTransaction().Rollback();
+  other.connection.DefaultTransaction().Rollback();
   EXPECT_EQ(db_.Count("CLIENTES"), 1);
 }
 

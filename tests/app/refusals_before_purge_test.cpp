@@ -14,6 +14,7 @@
 #include "app/import_run.h"
 #include "support/legacy_folder.h"
 #include "support/old_store.h"
+#include "support/other_program.h"
 #include "support/recording_view.h"
 #include "support/run_settings.h"
 #include "support/temp_dir.h"
@@ -26,6 +27,7 @@ namespace {
 
 using sorvan::testing::FillWithOldRows;
 using sorvan::testing::LegacyFolder;
+using sorvan::testing::OtherProgram;
 using sorvan::testing::SmallStore;
 using sorvan::testing::RecordingView;
 using sorvan::testing::SettingsFor;
@@ -34,14 +36,8 @@ using sorvan::testing::TestDatabase;
 
 // Another program's uncommitted change, held while the run goes.
 std::shared_ptr<void> HoldUncommittedUpdate(const TestDatabase& db, const std::string& update) {
-  auto other = std::make_shared<target::Connection>();
-  other->SetUsername(db.Login().user);
-  other->SetPassword(db.Login().password);
-  other->SetServer(db.Login().server);
-  other->SetPath(db.Path().string());
-  other->DefaultTransaction().SetAutoCommit(false);
-  other->Connect();
-  target::Query hold(*other);
+  auto other = std::make_shared<OtherProgram>(db);
+  target::Query hold(other->connection);
   hold.SetSQL(update);
   hold.ExecSQL();
   return other;  // its destructor rolls the change back

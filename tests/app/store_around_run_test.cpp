@@ -17,6 +17,7 @@
 #include "support/limited_user.h"
 #include "support/old_store.h"
 #include "support/one_run.h"
+#include "support/other_program.h"
 #include "support/recording_view.h"
 #include "support/run_settings.h"
 #include "support/temp_dir.h"
@@ -30,6 +31,7 @@ namespace {
 using sorvan::testing::FillWithOldRows;
 using sorvan::testing::LimitedUser;
 using sorvan::testing::OneRun;
+using sorvan::testing::OtherProgram;
 using sorvan::testing::RunOnce;
 using sorvan::testing::RecordingView;
 using sorvan::testing::SettingsFor;
@@ -45,16 +47,7 @@ const std::vector<std::string> kSalesTables = {
     "CREATE TABLE ITENSVENDA (VENDA INTEGER, PRODUTO VARCHAR(13), CONSTRAINT FK_ITENS_PRODUTO "
     "FOREIGN KEY (PRODUTO) REFERENCES PRODUTOS (CODIGO) ON DELETE CASCADE)"};
 
-std::unique_ptr<target::Connection> Attach(const TestDatabase& db) {
-  auto c = std::make_unique<target::Connection>();
-  c->SetUsername(db.Login().user);
-  c->SetPassword(db.Login().password);
-  c->SetServer(db.Login().server);
-  c->SetPath(db.Path().string());
-  c->DefaultTransaction().SetAutoCommit(false);
-  c->Connect();
-  return c;
-}
+std::unique_ptr<OtherProgram> Attach(const TestDatabase& db) { return std::make_unique<OtherProgram>(db); }
 
 // A till posts a sale of a product to a client (by default the old ones),
 // from its own connection, without waiting: the server's refusal, or empty
@@ -62,12 +55,12 @@ std::unique_ptr<target::Connection> Attach(const TestDatabase& db) {
 std::string PostSale(const TestDatabase& db, int id, int client = 900, const std::string& product = "OLD") {
   try {
     auto till = Attach(db);
-    target::Query q(*till);
+    target::Query q(till->connection);
     q.SetSQL("INSERT INTO VENDAS (ID, CLIENTE) VALUES (" + std::to_string(id) + ", " + std::to_string(client) + ")");
     q.ExecSQL();
     q.SetSQL("INSERT INTO ITENSVENDA (VENDA, PRODUTO) VALUES (" + std::to_string(id) + ", '" + product + "')");
     q.ExecSQL();
-    till->DefaultTransaction().Commit();
+    till->connection.DefaultTransaction().Commit();
     return {};
   } catch (const std::exception& e) {
     return e.what();
@@ -132,7 +125,7 @@ TEST(StoreAroundRunTest, TillStillConnectedRefusesTheRunUnlessAccepted) {
     FillWithOldRows(db);
     const auto before = db.Snapshot();
     auto till = Attach(db);
-    till->DefaultTransaction().Handle();  // a transaction open, as a till keeps one
+    till->connection.DefaultTransaction().Handle();  // a transaction open, as a till keeps one
 
     const OneRun refused = RunIn(m, SettingsFor(db), folder);
     ASSERT_EQ(refused.outcome, RunOutcome::kFailed) << refused.text;

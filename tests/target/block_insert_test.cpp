@@ -10,8 +10,10 @@
 #include <optional>
 
 #include "support/test_database.h"
+#include "target/catalog_query.h"
 #include "target/dataset.h"
 #include "target/server_writer.h"
+#include "target/transaction_modes.h"
 
 namespace sorvan::target {
 namespace {
@@ -56,14 +58,20 @@ class BlockInsertTest : public ::testing::Test {
              "FORA VARCHAR(5) DEFAULT 'PADR', CONSTRAINT CK_ITENS_RECUSA CHECK (CODIGO <> 'RECUSE'))",
              "CREATE TABLE LARGOS (CODIGO INTEGER NOT NULL PRIMARY KEY, A VARCHAR(8000), B VARCHAR(8000))"}) {}
 
-  Result Run(const Case& c, bool one_transaction) {
-    db_.Execute({"DELETE FROM ITENS", "DELETE FROM LARGOS"});
-    Connection connection;
+  void Configure(Connection& connection) const {
     connection.SetUsername(db_.Login().user);
     connection.SetPassword(db_.Login().password);
     connection.SetServer(db_.Login().server);
     connection.SetPath(db_.Path().string());
-    connection.DefaultTransaction().SetAutoCommit(!one_transaction);
+  }
+
+  Result Run(const Case& c, bool one_transaction) {
+    db_.Execute({"DELETE FROM ITENS", "DELETE FROM LARGOS"});
+    Connection connection;
+    Configure(connection);
+    // One transaction: its commits held to the end.
+    std::optional<CommitsHeld> held;
+    if (one_transaction) held.emplace(connection.DefaultTransaction());
     connection.Connect();
     ServerWriter writer(connection, kBlock);
     // One transaction: blocks, as the run asks for them there.
@@ -71,11 +79,11 @@ class BlockInsertTest : public ::testing::Test {
     Dataset dataset(writer, *c.table);
     Result result;
     uint32_t record = 0;
-    auto refused = [&](const std::string& key, uint32_t at, const std::exception& e) {
-      result.refused.push_back(key + " @" + std::to_string(at) + ": " + e.what());
+    auto refused = [&](const std::string& key, uint32_t at, const std::string& reason) {
+      result.refused.push_back(key + " @" + std::to_string(at) + ": " + reason);
     };
-    writer.SetRowSource({[&record] { return record; },
-                         [&](const RefusedRow& row, const std::exception& e) { refused(row.key, row.record, e); }});
+    writer.SetRowSource({"ITENS.DBF", [&record] { return record; },
+                         [&](const RefusedRow& row) { refused(row.key, row.record, row.reason); }});
     dataset.Open();
     for (const Item& item : c.rows) {
       ++record;
@@ -95,7 +103,7 @@ class BlockInsertTest : public ::testing::Test {
         // As the product stage's guard: cancel, settle what was held back, tell.
         dataset.Cancel();
         dataset.SendHeldRows();
-        refused(item.codigo, record, e);
+        refused(item.codigo, record, e.what());
       }
     }
     writer.Flush();
@@ -152,6 +160,43 @@ TEST_F(BlockInsertTest, BlocksLandRowForRowAsRowsOneByOne) {
   ASSERT_EQ(refused.refused.size(), 1u);
   EXPECT_NE(refused.refused[0].find("RECUSE @2: "), std::string::npos);
   EXPECT_NE(refused.refused[0].find("CK_ITENS_RECUSA"), std::string::npos);
+}
+
+// Told to write rows one by one, the writer sends each row as it is posted
+// even while the transaction holds its commits: nothing waits for a block,
+// and a refusal reaches the caller of Post, never the row source.
+TEST_F(BlockInsertTest, OneByOneNeverHoldsARowBackEvenWhileCommitsAreHeld) {
+  Connection connection;
+  Configure(connection);
+  const CommitsHeld held(connection.DefaultTransaction());
+  connection.Connect();
+  ServerWriter writer(connection, kBlock);
+  const ServerWriter::Grouping grouping(writer, RowGrouping::kOneByOne);
+  bool told_later = false;
+  writer.SetRowSource({"ITENS.DBF", [] { return 1u; }, [&](const RefusedRow&) { told_later = true; }});
+  Dataset dataset(writer, kItens);
+  dataset.Open();
+  int sent = 0;
+  for (const char* code : {"A", "B", "RECUSE", "D", "E", "F"}) {
+    SCOPED_TRACE(code);
+    dataset.Append();
+    dataset.FieldByName("CODIGO").AsString(code);
+    if (std::string(code) == "RECUSE") {
+      EXPECT_THROW(dataset.Post(), DatabaseError);
+      dataset.Cancel();
+      continue;
+    }
+    dataset.Post();
+    ++sent;
+    // In the transaction already: its own reading sees the row.
+    EXPECT_EQ(ReadRows(connection, "SELECT COUNT(*) FROM ITENS").at(0).at(0), std::to_string(sent));
+  }
+  writer.Flush();
+  EXPECT_FALSE(told_later);
+  EXPECT_EQ(writer.Blocks("ITENS"), 0);
+  EXPECT_EQ(writer.Executions("ITENS"), 6);
+  EXPECT_EQ(writer.Rows("ITENS"), 5);
+  EXPECT_EQ(db_.Count("ITENS"), 0) << "the commits are held";
 }
 
 }  // namespace

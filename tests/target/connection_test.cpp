@@ -100,7 +100,8 @@ TEST(MaintenanceTest, PurgeEmptiesTheDiscountsFirstThenTheSixTablesInOrder) {
   Configure(c, db.Login(), db.Path().string());
   c.Connect();
   Query scratch(c);
-  PurgeTargetTables(scratch, c.DefaultTransaction(), PlanPurge(c, sorvan::stages::PurgeOrder()));
+  PurgeTargetTables(scratch, c.DefaultTransaction(), PlanPurge(c, sorvan::stages::PurgeOrder()),
+                    CommitRule::kEachChange);
   // Seen from another attachment: every DELETE is committed already. The
   // discounts go first, without relying on a cascade the target may lack.
   const auto log = db.Rows("SELECT TABELA FROM PURGE_LOG ORDER BY ID");

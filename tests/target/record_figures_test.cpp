@@ -13,6 +13,7 @@
 #include "target/catalog_query.h"
 #include "target/connection.h"
 #include "target/query.h"
+#include "target/transaction_modes.h"
 
 namespace sorvan::target {
 namespace {
@@ -33,7 +34,7 @@ TEST(RecordFiguresTest, WritesInTheRunsTransactionAndOutsideItAreToldApart) {
   connection.SetPassword(db.Login().password);
   connection.SetServer(db.Login().server);
   connection.SetPath(db.Path().string());
-  connection.DefaultTransaction().SetAutoCommit(false);
+  const CommitsHeld held(connection.DefaultTransaction());
   connection.Connect();
   Query scratch(connection);
 
