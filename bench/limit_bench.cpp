@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "target/maintenance.h"
 #include "target/query.h"
 #include "target/sql_params.h"
+#include "target/transaction_modes.h"
 
 using namespace sorvan;
 using namespace sorvan::target;
@@ -129,10 +131,13 @@ int main(int argc, char** argv) {
     c.SetServer(dsn.substr(0, colon));
     c.SetPath(dsn.substr(colon + 1));
     if (const char* pw = std::getenv("ISC_PASSWORD")) c.SetPassword(pw);
-    c.DefaultTransaction().SetAutoCommit(retain);
+    // Every mode but `retain` holds its commits for the one at the end.
+    std::optional<CommitsHeld> held;
+    if (!retain) held.emplace(c.DefaultTransaction());
     c.Connect();
     Query scratch(c);
-    PurgeTargetTables(scratch, c.DefaultTransaction(), PlanPurge(c, sorvan::stages::PurgeOrder()));
+    PurgeTargetTables(scratch, c.DefaultTransaction(), PlanPurge(c, sorvan::stages::PurgeOrder()),
+                      retain ? CommitRule::kEachChange : CommitRule::kAtEnd);
     c.DefaultTransaction().Commit();
 
     std::vector<Prepared> tables;
@@ -192,6 +197,8 @@ int main(int argc, char** argv) {
     }));
     // One row per execution in `retain` and `single`; in blocks otherwise.
     ServerWriter writer(c, blocks || server ? kRowsPerBlock : 1);
+    std::optional<ServerWriter::Grouping> grouping;
+    if (blocks || server) grouping.emplace(writer, RowGrouping::kBlocks);
     DiscountStatement discount(writer);
     discount.Prepare();
     Transaction& tr = c.DefaultTransaction();
