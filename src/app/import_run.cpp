@@ -60,7 +60,7 @@ bool ImportRun::Impl::ConfigureAndConnect() {
     }
     connecting = true;
     c.Connect();
-    report_.client_library = target::ClientLibrary().Text();
+    report_.client_library = ClientLibraryText(target::ClientLibrary());
     return true;
   } catch (const ConnectFailure& e) {
     const std::string tried = connecting ? ConnectAttemptLines(e, settings) : "";

@@ -21,38 +21,25 @@ bool IsWindowsPath(const std::string& path) {
          path.rfind("\\\\", 0) == 0;
 }
 
-bool IsLocal(const std::string& server) {
+}  // namespace
+
+bool IsLocalServer(const std::string& server) {
   return server.empty() || server == "localhost" || server == "127.0.0.1" || server == "::1";
 }
 
-}  // namespace
-
-std::string ConnectHint(const std::vector<intptr_t>& codes, const ConnectAttempt& a) {
-  const std::string where = a.server.empty() ? "o arquivo (sem servidor)" : "o servidor " + a.server;
+ConnectProblem ReadConnectProblem(const std::vector<intptr_t>& codes, const ConnectAttempt& a) {
   if (HasAny(codes, {isc_login, isc_login_same_as_role_name})) {
-    if (!a.password_given) {
-      return "O que fazer: nenhuma senha foi dada. Defina a variável ISC_PASSWORD ou a chave senha= na seção "
-             "[conexao] do arquivo importacao-sorvan.ini (que só o dono pode ler).";
-    }
-    return "O que fazer: " + where + " recusou o usuário e a senha. Confira os dois (a senha diferencia "
-           "maiúsculas de minúsculas).";
+    return a.password_given ? ConnectProblem::kLoginRefused : ConnectProblem::kNoPassword;
   }
   if (HasAny(codes, {isc_network_error, isc_net_connect_err, isc_net_lookup_err, isc_net_read_err,
                      isc_net_write_err})) {
-    return "O que fazer: " + where + " não respondeu. Confira o nome do servidor, se o serviço do Firebird está "
-           "rodando nele e se a porta 3050 não está bloqueada por um firewall.";
+    return ConnectProblem::kServerNotReached;
   }
   if (IsWindowsPath(a.database) && !a.server.empty() && HasAny(codes, {isc_unavailable, isc_io_error})) {
-    return "O que fazer: " + a.database + " é um caminho do Windows. Se " + where +
-           " não for Windows, use o caminho do banco como ele o vê (por exemplo /dados/TORVALE.FDB).";
+    return ConnectProblem::kWindowsPathOnOtherServer;
   }
-  if (HasAny(codes, {isc_io_error, isc_io_open_err})) {
-    const std::string missing = a.server.empty() ? "o arquivo " + a.database + " não foi encontrado"
-                                                 : where + " não encontrou o arquivo " + a.database;
-    return "O que fazer: " + missing + ". Confira o caminho do banco" +
-           (IsLocal(a.server) ? "" : " como o servidor o vê") + " (chave banco= ou opção --banco).";
-  }
-  return "";
+  if (HasAny(codes, {isc_io_error, isc_io_open_err})) return ConnectProblem::kDatabaseNotFound;
+  return ConnectProblem::kNone;
 }
 
 }  // namespace sorvan::target

@@ -109,7 +109,7 @@ StatementHandle PrepareStatement(Connection& connection, const std::string& sql,
   IAttachment* att = connection.Attachment();
   // The server reads the statement's text in the connection's character set;
   // names from the system tables may hold accents.
-  const std::string text = InConnectionCharSet(sql, "O comando SQL " + sql);
+  const std::string text = InConnectionCharSet(sql, NameOutsideCharSet::Kind::kStatement);
   ITransaction* tra = transaction != nullptr ? transaction : connection.DefaultTransaction().Handle();
   return StatementHandle(Checked([&](ThrowStatusWrapper* st) {
     return att->prepare(st, tra, 0, text.c_str(), kSqlDialect, IStatement::PREPARE_PREFETCH_METADATA);

@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include "core/failure.h"
-#include "core/message_text.h"
-#include "core/text_encoding.h"
+#include "target/findings.h"
 #include "target/server_refusal.h"
 #include "target/sql_params.h"
 
@@ -16,11 +15,7 @@ Dataset::Dataset(RowWriter& writer, const DatasetDefinition& definition)
   cut_guard_ = [this](const Field& field, std::string_view before, std::string_view after, TextChange change) {
     const std::string column = std::string(definition_.table) + "." + field.Name();
     if (change == TextChange::kCut && field.Name() == definition_.Key()) {
-      throw UnsettledValue("O código '" + ShownValue(before) + "' não cabe na coluna " + column + " (" +
-                           std::to_string(Utf8Length(after)) + " caracteres) e seria cortado para '" +
-                           ShownValue(after) +
-                           "': códigos cortados se confundem, e os registros repetidos se perderiam. Aumente a "
-                           "coluna " + column + " no banco de dados antes de importar");
+      throw CodeCut({column, std::string(before), std::string(after)});
     }
     if (on_cut_) on_cut_(field, before, after, change);
   };

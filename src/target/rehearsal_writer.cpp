@@ -1,7 +1,6 @@
 #include "target/rehearsal_writer.h"
 
-#include "core/failure.h"
-#include "core/message_text.h"
+#include "target/findings.h"
 #include "target/field.h"
 #include "target/server_writer.h"
 
@@ -52,16 +51,10 @@ class RehearsalWriter::Statement final : public RowStatement {
  private:
   [[noreturn]] void RefuseRepeat(const UniqueCheck& check, const std::string& value, uint32_t first,
                                  uint32_t again) const {
-    const std::string column = table_ + "." + check.column;
-    const bool code = !check.legacy_field.empty();
-    if (check.droppable) {
-      throw Failure(std::string(code ? "código '" : "valor '") + ShownValue(value) + "' repetido (" + column +
-                    "); já importado do registro " + std::to_string(first));
-    }
-    throw LocatedFailure(std::string(code ? "O código '" : "O valor '") + ShownValue(value) + "' se repete na coluna " + column +
-                         (code ? ", que não aceita códigos repetidos.\n" : ", que não aceita valores repetidos.\n") +
-                         "Arquivo " + writer_.file_ + (code ? ", campo " + check.legacy_field : std::string()) +
-                         ", registros " + std::to_string(first) + " e " + std::to_string(again) + ".");
+    RepeatedValue repeat{table_ + "." + check.column, check.legacy_field, value, writer_.file_, first, again,
+                         check.droppable};
+    if (check.droppable) throw RepeatDropped(std::move(repeat));
+    throw RepeatRefused(std::move(repeat));
   }
 
   RehearsalWriter& writer_;

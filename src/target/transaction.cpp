@@ -18,7 +18,7 @@ std::vector<unsigned char> Tpb(bool read_only, const std::vector<std::string>& w
   // The server looks the name up as given, unquoted, in the connection's
   // character set.
   auto reserve = [&tpb](const std::string& utf8_table, unsigned char mode) {
-    const std::string table = InConnectionCharSet(utf8_table, "O nome da tabela " + utf8_table);
+    const std::string table = InConnectionCharSet(utf8_table, NameOutsideCharSet::Kind::kTableName);
     tpb.push_back(mode);
     tpb.push_back(static_cast<unsigned char>(table.size()));
     tpb.insert(tpb.end(), table.begin(), table.end());
