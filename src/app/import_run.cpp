@@ -7,6 +7,7 @@
 #include "app/after_failure.h"
 #include "app/connect_failure.h"
 #include "app/import_run_impl.h"
+#include "app/schema_words.h"
 #include "app/store_words.h"
 #include "core/failure.h"
 #include "core/paths.h"
@@ -136,41 +137,12 @@ void ImportRun::Impl::CheckTriggersActingOutside() {
   // The purge's UPDATE of the columns it clears first fires UPDATE triggers.
   const target::OutsideTriggers found =
       target::FindTriggersActingOutside(components_.IB_Torvale, stages::PurgeOrder(), purge_plan_.ClearedTables());
-  auto lines = [](const std::vector<std::string>& items) {
-    std::string text;
-    for (const std::string& item : items) text += "\n- " + item;
-    return text;
-  };
   const bool rehearsed = !inputs_.settings.single_transaction;
   outside_writers_ = !found.writers.empty();
   if (!found.writers.empty() && rehearsed && !inputs_.settings.accept_rehearsal_triggers) {
-    throw Failure("Gatilhos (triggers) das tabelas que a importação substitui gravam fora da transação da "
-                  "importação:" + lines(found.writers) +
-                  "\nO ensaio no servidor, que grava cada linha e a desfaz antes de apagar qualquer dado, os "
-                  "dispararia, e o que eles gravam fora da transação não é desfeito: ficaria no banco para linhas "
-                  "que a importação não apaga nem grava (uma fila de sincronização dos caixas, por exemplo). "
-                  "Nenhum gatilho foi disparado.\nPara seguir, importe no modo tudo ou nada (--transacao-unica, "
-                  "ou transacao=unica na seção [importacao]), que não faz ensaio: os gatilhos disparam só na "
-                  "importação real. Ou, se o que eles gravam no ensaio pode ficar, importe com "
-                  "--aceitar-gatilhos-no-ensaio (ou aceitar_gatilhos_no_ensaio=sim na seção [importacao]). A "
-                  "importação nunca altera os gatilhos da loja");
+    throw Failure(OutsideWritersRefusal(found.writers));
   }
-  std::string text;
-  if (!found.writers.empty()) {
-    text = std::string("Gatilhos (triggers) que gravam fora da transação da importação: o que gravam não é "
-                       "desfeito") +
-           (rehearsed ? ", nem o que gravarem no ensaio no servidor (aceito nas configurações):"
-                      : ", nem se a importação tudo ou nada for desfeita:") +
-           lines(found.writers);
-  }
-  if (!found.generators.empty()) {
-    text += (text.empty() ? "" : "\n") +
-            std::string("Gatilhos (triggers) que avançam geradores: um gerador não volta atrás quando a "
-                        "transação é desfeita") +
-            (rehearsed ? " (também no ensaio no servidor)" : "") +
-            "; os cinco geradores da importação são acertados ao final, outros podem ficar com saltos:" +
-            lines(found.generators);
-  }
+  const std::string text = OutsideTriggersNotice(found, rehearsed);
   if (!text.empty()) Tell(text);
 }
 
@@ -310,10 +282,14 @@ void ImportRun::Impl::CheckPurgeAndImport() {
   target::Transaction& tr = connection.DefaultTransaction();
   {
     ReportKeeper::PhaseTimer timer(keeper_, RunStep::kChecks);
-    target::CheckWritable(connection);
+    if (auto problem = target::ReadOnlyProblem(connection)) throw Failure(SchemaProblemText(*problem));
     PointAndCheckLegacyTables();
-    target::CheckTargetTables(connection, stages::TargetDefinitions());
-    target::CheckGeneratorsExist(connection, stages::GeneratorOrder());
+    if (auto problem = target::TargetTablesProblem(connection, stages::TargetDefinitions())) {
+      throw Failure(SchemaProblemText(*problem));
+    }
+    if (auto problem = target::GeneratorsProblem(connection, stages::GeneratorOrder())) {
+      throw Failure(SchemaProblemText(*problem));
+    }
     // From here until the generators are set no other transaction writes
     // the tables the run replaces.
     HoldTheStore();
@@ -324,9 +300,11 @@ void ImportRun::Impl::CheckPurgeAndImport() {
     if (!purge_plan_.Possible()) throw Failure(PurgeImpossibleText(purge_plan_.blocking));
     // Everything the run will do, the user may do: nothing fails for want
     // of a privilege once the tables are emptied.
-    target::CheckPrivileges(connection, stages::PurgeOrder(), stages::GeneratorOrder(), referring_,
-                            purge_plan_.ClearedTables());
-    target::CheckReferencesFromOtherTables(connection, stages::PurgeOrder());
+    const target::PrivilegesMissing privileges = target::MissingPrivileges(
+        connection, stages::PurgeOrder(), stages::GeneratorOrder(), referring_, purge_plan_.ClearedTables());
+    if (!privileges.missing.empty()) throw Failure(PrivilegesRefusal(privileges));
+    const auto references = target::ReferencesFromOtherTables(connection, stages::PurgeOrder());
+    if (!references.empty()) throw Failure(ReferencesFromOtherTablesRefusal(references));
     CheckEmptyLegacyTables();
     CheckTriggersActingOutside();
     CheckCommitTriggers();

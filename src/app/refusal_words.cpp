@@ -113,6 +113,34 @@ std::string Worded(const RepeatedValue& f) {
          " e " + std::to_string(f.again) + ".";
 }
 
+std::string Worded(const ProgramFault& f) {
+  using Kind = ProgramFault::Kind;
+  switch (f.kind) {
+    case Kind::kNotConnected:
+      return "Sem conexão com o banco de dados";
+    case Kind::kSettingsWhileConnected:
+      return "As configurações da conexão não podem mudar com o banco conectado";
+    case Kind::kNoCurrentRow:
+      return "A consulta não está aberta ou não tem linha atual";
+    case Kind::kWrongParameterCount:
+      return "Número errado de parâmetros para " + f.subject;
+    case Kind::kInvalidSqlName:
+      return "Nome SQL inválido: " + f.subject;
+    case Kind::kParameterTypeMismatch:
+      return "O parâmetro " + f.subject + " do INSERT em " + f.table + " não tem o tipo da sua coluna";
+    case Kind::kValueNeverSent:
+      return "A coluna " + f.subject + " recebeu um valor, mas o INSERT a grava sempre como NULL";
+    case Kind::kColumnTypeUnfilled:
+      return "A coluna " + f.subject + " é de um tipo que a importação não preenche (tipo " + std::to_string(f.type) +
+             ")";
+    case Kind::kColumnNotInteger:
+      return "A coluna " + f.subject + " não é inteira";
+    case Kind::kColumnNotText:
+      break;
+  }
+  return "A coluna " + f.subject + " não é de texto";
+}
+
 std::string Worded(const NameOutsideCharSet& f) {
   const std::string what =
       f.kind == NameOutsideCharSet::Kind::kTableName ? "O nome da tabela " + f.text : "O comando SQL " + f.text;

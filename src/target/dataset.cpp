@@ -87,8 +87,7 @@ void Dataset::PrepareInsert() {
     const MessageItem& item = params.Item(p);
     const MessageItem& column = row_->Item(mapping[p]);
     if (item.type != column.type || item.length != column.length || item.scale != column.scale) {
-      throw Failure("O parâmetro " + item.name + " do INSERT em " + std::string(definition_.table) +
-                    " não tem o tipo da sua coluna");
+      throw ProgramFailure({ProgramFault::Kind::kParameterTypeMismatch, item.name, std::string(definition_.table)});
     }
   }
   sent_.assign(fields_.size(), false);
@@ -107,8 +106,7 @@ void Dataset::Post() {
     }
     // A value the INSERT would not carry must not be lost unseen.
     if (!f.IsNull() && !sent_[c]) {
-      throw Failure("A coluna " + std::string(definition_.table) + "." + f.Name() +
-                    " recebeu um valor, mas o INSERT a grava sempre como NULL");
+      throw ProgramFailure({ProgramFault::Kind::kValueNeverSent, std::string(definition_.table) + "." + f.Name()});
     }
   }
   Message& params = insert_->Params();

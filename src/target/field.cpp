@@ -105,7 +105,7 @@ void Field::AsString(std::string_view utf8) {
     if (end != copy.c_str() + copy.size()) throw NumberRefused({copy});
     return SetDouble(v);
   }
-  throw Failure("A coluna " + item.name + " é de um tipo que a importação não preenche (tipo " + std::to_string(item.type) + ")");
+  throw ProgramFailure({ProgramFault::Kind::kColumnTypeUnfilled, item.name, {}, item.type});
 }
 
 void Field::AsInteger(int32_t value) {

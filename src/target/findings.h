@@ -123,6 +123,29 @@ struct ClientLibraryUnusable {
 };
 std::string Worded(const ClientLibraryUnusable& finding);
 
+// A fault of the program itself, not of the store or its data: a call made
+// out of turn, or a statement or column the program got wrong. Told as it
+// is, for whoever has to fix the program.
+struct ProgramFault {
+  enum class Kind {
+    kNotConnected,
+    kSettingsWhileConnected,
+    kNoCurrentRow,           // a query read with no row at hand
+    kWrongParameterCount,    // subject: the statement
+    kInvalidSqlName,         // subject: the name
+    kParameterTypeMismatch,  // subject: the parameter; table
+    kValueNeverSent,         // subject: TABLE.COLUMN, given a value its INSERT always sends as NULL
+    kColumnTypeUnfilled,     // subject: the column; type: the client's type number
+    kColumnNotInteger,       // subject: the column
+    kColumnNotText,          // subject: the column
+  };
+  Kind kind = Kind::kNotConnected;
+  std::string subject = {};
+  std::string table = {};
+  unsigned type = 0;
+};
+std::string Worded(const ProgramFault& fault);
+
 // A failure carrying its finding, worded when thrown.
 template <typename F, typename Base = Failure>
 class Found : public Base {
@@ -134,6 +157,7 @@ class Found : public Base {
   F finding_;
 };
 
+using ProgramFailure = Found<ProgramFault>;
 using PurgeRefused = Found<PurgeRefusal>;
 using CodeCut = Found<CodeTooLong, UnsettledValue>;
 using NumberRefused = Found<NotANumber, ValueFailure>;

@@ -2,6 +2,7 @@
 
 #include "target/connection_text.h"
 #include "target/fb_client.h"
+#include "target/findings.h"
 
 namespace sorvan::target {
 
@@ -46,7 +47,7 @@ Transaction::~Transaction() { EndQuietly(); }
 
 ITransaction* Transaction::Handle() {
   if (!handle_) {
-    if (!attachment_) throw Failure("Sem conexão com o banco de dados");
+    if (!attachment_) throw ProgramFailure({ProgramFault::Kind::kNotConnected});
     const std::vector<unsigned char> tpb = Tpb(read_only_, reserved_, reserved_for_reading_);
     handle_ = Checked([&](ThrowStatusWrapper* st) {
       return attachment_->startTransaction(st, static_cast<unsigned>(tpb.size()), tpb.data());
