@@ -49,7 +49,7 @@ std::string JoinedPaths(const std::vector<PassedOver>& passed_over) {
 // loaded (the failure's text says why).
 std::string ClientLibraryLine() {
   try {
-    return "\r\nCliente Firebird: " + ClientLibraryText(target::ClientLibrary());
+    return "\nCliente Firebird: " + ClientLibraryText(target::ClientLibrary());
   } catch (const Failure&) {
     return {};
   }
@@ -95,7 +95,7 @@ std::string ConnectHint(target::ConnectProblem problem, const target::ConnectAtt
 
 std::string ConnectAttemptLines(const ConnectFailure& failure, const Settings& s) {
   const SettingOrigins& o = s.origins;
-  std::string text = "\r\nTentativa: ";
+  std::string text = "\nTentativa: ";
   text += s.server.empty() ? "sem servidor, o arquivo aberto direto (" + o.server + ")"
                            : "servidor " + s.server + " (" + o.server + ")";
   text += "; banco " + s.database + " (" + o.database + "); usuário " + s.user + " (" + o.user + "); senha: " +
@@ -103,7 +103,7 @@ std::string ConnectAttemptLines(const ConnectFailure& failure, const Settings& s
           (s.file.empty() ? "nenhum na pasta do programa nem na pasta atual" : s.file) + ".";
   const target::ConnectAttempt attempt{s.server, s.database, !s.password.empty()};
   const std::string hint = ConnectHint(target::ReadConnectProblem(failure.Codes(), attempt), attempt);
-  if (!hint.empty()) text += "\r\n" + hint;
+  if (!hint.empty()) text += "\n" + hint;
   return text + ClientLibraryLine();
 }
 

@@ -15,7 +15,7 @@
 
 namespace sorvan {
 
-// Lines to append, each starting with CR LF (the boxes' line break); empty
+// Lines to append, each starting with a line break (LF); empty
 // for a failure that happened before any attempt (the settings' password
 // refused).
 std::string ConnectAttemptLines(const ConnectFailure& failure, const Settings& settings);

@@ -73,7 +73,7 @@ bool ImportRun::Impl::ConfigureAndConnect() {
 
 bool ImportRun::Impl::ConnectFailed(const std::string& text) {
   outcome_ = RunOutcome::kConnectFailed;
-  observer_.RunEnded({outcome_, std::string(kConnectFailureText) + "\r\n" + text, true, &report_});
+  observer_.RunEnded({outcome_, std::string(kConnectFailureText) + "\n" + text, true, &report_});
   return false;
 }
 
@@ -444,15 +444,15 @@ std::string ImportRun::Impl::AfterFailure(std::string failure, bool connection_l
 
 std::string ImportRun::Impl::SuccessText() const {
   std::string text = kSuccessText;
-  const std::string listed = DroppedText(report_, "\r\n");
-  if (!listed.empty()) text += "\r\n" + listed;
-  const std::string emptied = EmptySourcesText(report_, "\r\n");
-  if (!emptied.empty()) text += "\r\n" + emptied;
-  for (const std::string& notice : report_.notices) text += "\r\n" + notice;
+  const std::string listed = DroppedText(report_, "\n");
+  if (!listed.empty()) text += "\n" + listed;
+  const std::string emptied = EmptySourcesText(report_, "\n");
+  if (!emptied.empty()) text += "\n" + emptied;
+  for (const std::string& notice : report_.notices) text += "\n" + notice;
   // A page the program chose by itself is worth a look at the accents.
   for (const LegacyFileReport& file : report_.files) {
     if (file.source != legacy::CodePageSource::kDetected) continue;
-    text += "\r\nPágina de código detectada nos arquivos sem marca: " + file.code_page +
+    text += "\nPágina de código detectada nos arquivos sem marca: " + file.code_page +
             ". Confira os acentos dos nomes importados.";
     break;
   }

@@ -141,6 +141,10 @@ bool DatabaseError::Has(intptr_t code) const {
   return false;
 }
 
+bool DatabaseError::IsLockConflict() const {
+  return Has(isc_lock_conflict) || Has(isc_update_conflict) || Has(isc_deadlock);
+}
+
 void ThrowStatus(const IStatus* status) {
   const std::string text = StatusText(status);
   std::vector<std::string> names;

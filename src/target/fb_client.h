@@ -48,6 +48,10 @@ class DatabaseError : public Failure {
   DatabaseError(const std::string& text, std::vector<intptr_t> codes, std::vector<std::string> names)
       : Failure(text), codes_(std::move(codes)), names_(std::move(names)) {}
   bool Has(intptr_t code) const;
+  // Another transaction holds what the request needed: it changed the rows
+  // (or reserved the table) and has not committed, or the two wait on each
+  // other. The one test for a lock conflict.
+  bool IsLockConflict() const;
   const std::vector<intptr_t>& Codes() const { return codes_; }
   const std::vector<std::string>& Names() const { return names_; }
 

@@ -8,7 +8,6 @@
 #include "target/catalog_query.h"
 #include "target/fb_client.h"
 #include "target/findings.h"
-#include "target/server_refusal.h"
 #include "target/sql_params.h"
 
 namespace sorvan::target {
@@ -50,7 +49,7 @@ std::vector<std::pair<std::string, std::string>> PurgeStatements(const PurgePlan
 // key on the rows, or something else (the server's text tells).
 PurgeRefusal ReadPurgeRefusal(Connection& connection, std::string_view table, const DatabaseError& e) {
   PurgeRefusal refusal{PurgeRefusal::Kind::kOther, std::string(table), {}, {}, e.what()};
-  if (IsLockConflict(e)) {
+  if (e.IsLockConflict()) {
     refusal.kind = PurgeRefusal::Kind::kLockConflict;
   } else if (e.Has(isc_foreign_key) && !e.Names().empty()) {
     refusal.kind = PurgeRefusal::Kind::kStillReferenced;

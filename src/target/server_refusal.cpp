@@ -24,10 +24,6 @@ std::string KeyValue(const DatabaseError& e) {
 
 }  // namespace
 
-bool IsLockConflict(const DatabaseError& e) {
-  return e.Has(isc_lock_conflict) || e.Has(isc_update_conflict) || e.Has(isc_deadlock);
-}
-
 RowRefusal ReadRefusal(const DatabaseError& e, std::string_view table_name) {
   using Kind = RowRefusal::Kind;
   RowRefusal r;
@@ -61,7 +57,7 @@ RowRefusal ReadRefusal(const DatabaseError& e, std::string_view table_name) {
     r.kind = Kind::kTriggerException;
     r.exception = NameAt(e, 0);
     r.message = NameAt(e, 1, "");
-  } else if (IsLockConflict(e)) {
+  } else if (e.IsLockConflict()) {
     r.kind = Kind::kLockConflict;
   } else if (e.Has(isc_no_priv)) {
     r.kind = Kind::kNoPrivilege;

@@ -17,10 +17,6 @@ namespace sorvan::target {
 // `table`: the table the row was going to.
 RowRefusal ReadRefusal(const DatabaseError& e, std::string_view table);
 
-// Whether the server refused for a lock: another transaction changed the
-// rows and has not committed.
-bool IsLockConflict(const DatabaseError& e);
-
 // The same error, its text the operator's words for ReadRefusal.
 DatabaseError Explained(const DatabaseError& e, std::string_view table);
 
