@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <utility>
 
 #include "target/catalog_query.h"
 
@@ -122,7 +123,7 @@ OutsideTriggers FindTriggersActingOutside(Connection& connection, std::span<cons
         else if (seen.insert(std::string(kPackageBodyType) + "/" + r.package).second)
           Uses(connection, r.package, kPackageBodyType, routines, generators);
       }
-      if (writer.says.Any() || !writer.routines.empty()) found.writers.push_back(writer);
+      if (writer.says.Any() || !writer.routines.empty()) found.writers.push_back(std::move(writer));
       std::set<std::string> listed;
       for (const std::string& g : generators) {
         if (listed.insert(g).second) found.generators.push_back({trigger, table, g});
