@@ -98,9 +98,10 @@ std::string ConnectAttemptLines(const ConnectFailure& failure, const Settings& s
   std::string text = "\nTentativa: ";
   text += s.server.empty() ? "sem servidor, o arquivo aberto direto (" + o.server + ")"
                            : "servidor " + s.server + " (" + o.server + ")";
-  text += "; banco " + s.database + " (" + o.database + "); usuário " + s.user + " (" + o.user + "); senha: " +
-          o.password + "; arquivo de configuração: " +
-          (s.file.empty() ? "nenhum na pasta do programa nem na pasta atual" : s.file) + ".";
+  text += "; banco " + s.database + " (" + o.database + "); usuário " + s.user + " (" + o.user +
+          "); senha: " + o.password +
+          "; arquivo de configuração: " + (s.file.empty() ? "nenhum na pasta do programa nem na pasta atual" : s.file) +
+          ".";
   const target::ConnectAttempt attempt{s.server, s.database, !s.password.empty()};
   const std::string hint = ConnectHint(target::ReadConnectProblem(failure.Codes(), attempt), attempt);
   if (!hint.empty()) text += "\n" + hint;
@@ -112,9 +113,9 @@ namespace target {
 std::string Worded(const ClientLibraryUnusable& f) {
   const std::vector<std::string> unusable = Unusable(f.passed_over);
   if (unusable.empty()) {
-    return "A biblioteca do cliente Firebird (" + f.library + ") não foi encontrada. Procurada em: " +
-           JoinedPaths(f.passed_over) + ". Instale o cliente Firebird ou copie " + f.library +
-           " para a pasta do programa.";
+    return "A biblioteca do cliente Firebird (" + f.library +
+           ") não foi encontrada. Procurada em: " + JoinedPaths(f.passed_over) +
+           ". Instale o cliente Firebird ou copie " + f.library + " para a pasta do programa.";
   }
   std::string text = "A biblioteca do cliente Firebird (" + f.library + ") foi encontrada, mas não pôde ser usada:";
   for (const std::string& line : unusable) text += "\n  " + line;

@@ -31,7 +31,8 @@ std::string RefusalSentence(const target::RowRefusal& r) {
     case Kind::kCheck:
       return "a restrição CHECK " + r.constraint + " de " + r.of_table + " recusou os valores da linha";
     case Kind::kColumnRefused:
-      return "a coluna " + r.column + (r.null_value ? " não aceita valor vazio (NULL)" : " não aceita o valor " + value);
+      return "a coluna " + r.column +
+             (r.null_value ? " não aceita valor vazio (NULL)" : " não aceita o valor " + value);
     case Kind::kTextUnheld: {
       if (r.texts.empty()) {
         return "um texto tem caracteres que o conjunto de caracteres de uma coluna de " + r.table +
@@ -68,8 +69,8 @@ namespace target {
 std::string Worded(const RowRefusal& r) {
   const std::string sentence = RefusalSentence(r);
   if (sentence.empty()) return r.server_text;
-  return "O servidor recusou a linha de " + r.table + ": " + sentence + " (servidor: " +
-         ShownValue(OneLine(r.server_text)) + ")";
+  return "O servidor recusou a linha de " + r.table + ": " + sentence +
+         " (servidor: " + ShownValue(OneLine(r.server_text)) + ")";
 }
 
 std::string Worded(const PurgeRefusal& r) {

@@ -65,7 +65,8 @@ std::string Effect(const target::ReferenceFromOutside& found) {
   const std::string lines = (rows == 1 ? "1 linha" : std::to_string(rows) + " linhas") + " de " + r.table;
   const std::string columns = (r.columns.size() == 1 ? "a coluna " : "as colunas ") + Joined(r.columns);
   if (r.rule == "CASCADE") return "esvaziar " + r.referred + " apagaria também " + lines;
-  if (r.rule == "SET NULL") return "esvaziar " + r.referred + " deixaria sem valor (SET NULL) " + columns + " em " + lines;
+  if (r.rule == "SET NULL")
+    return "esvaziar " + r.referred + " deixaria sem valor (SET NULL) " + columns + " em " + lines;
   if (r.rule == "SET DEFAULT") {
     return "esvaziar " + r.referred + " trocaria pelo valor padrão (SET DEFAULT) " + columns + " em " + lines;
   }
@@ -105,8 +106,8 @@ std::string ReferencesFromOtherTablesRefusal(const std::vector<target::Reference
   std::string text = "A importação substitui as linhas de tabelas a que outras tabelas da loja se referem:";
   for (const target::ReferenceFromOutside& found : references) {
     const target::ForeignKey& r = found.key;
-    text += "\n- A tabela " + r.table + " se refere a " + r.referred + " (restrição " + r.constraint +
-            ", ON DELETE " + r.rule + "): " + Effect(found) + ".";
+    text += "\n- A tabela " + r.table + " se refere a " + r.referred + " (restrição " + r.constraint + ", ON DELETE " +
+            r.rule + "): " + Effect(found) + ".";
   }
   return text +
          "\nA importação não mexe nessas tabelas. Faça uma cópia (gbak) do banco e resolva essas referências antes "
@@ -116,8 +117,8 @@ std::string ReferencesFromOtherTablesRefusal(const std::vector<target::Reference
 std::string OutsideWriterLine(const target::OutsideWriter& w) {
   std::string writes = SaysText(w.says);
   for (const target::RoutineActing& r : w.routines) {
-    writes += (writes.empty() ? "" : "; ") + std::string(r.procedure ? "pelo procedimento " : "pela função ") +
-              r.name + ": " + SaysText(r.says);
+    writes += (writes.empty() ? "" : "; ") + std::string(r.procedure ? "pelo procedimento " : "pela função ") + r.name +
+              ": " + SaysText(r.says);
   }
   return w.trigger + " (" + w.table + "): " + writes;
 }
@@ -141,16 +142,18 @@ std::string OutsideWritersRefusal(const std::vector<target::OutsideWriter>& writ
 std::string OutsideTriggersNotice(const target::OutsideTriggers& found, bool rehearsed) {
   std::string text;
   if (!found.writers.empty()) {
-    text = std::string("Gatilhos (triggers) que gravam fora da transação da importação: o que gravam não é "
-                       "desfeito") +
+    text = std::string(
+               "Gatilhos (triggers) que gravam fora da transação da importação: o que gravam não é "
+               "desfeito") +
            (rehearsed ? ", nem o que gravarem no ensaio no servidor (aceito nas configurações):"
                       : ", nem se a importação tudo ou nada for desfeita:") +
            Lines(found.writers, OutsideWriterLine);
   }
   if (!found.generators.empty()) {
     text += (text.empty() ? "" : "\n") +
-            std::string("Gatilhos (triggers) que avançam geradores: um gerador não volta atrás quando a "
-                        "transação é desfeita") +
+            std::string(
+                "Gatilhos (triggers) que avançam geradores: um gerador não volta atrás quando a "
+                "transação é desfeita") +
             (rehearsed ? " (também no ensaio no servidor)" : "") +
             "; os cinco geradores da importação são acertados ao final, outros podem ficar com saltos:" +
             Lines(found.generators, GeneratorAdvancedLine);

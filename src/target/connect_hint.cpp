@@ -31,8 +31,8 @@ ConnectProblem ReadConnectProblem(const std::vector<intptr_t>& codes, const Conn
   if (HasAny(codes, {isc_login, isc_login_same_as_role_name})) {
     return a.password_given ? ConnectProblem::kLoginRefused : ConnectProblem::kNoPassword;
   }
-  if (HasAny(codes, {isc_network_error, isc_net_connect_err, isc_net_lookup_err, isc_net_read_err,
-                     isc_net_write_err})) {
+  if (HasAny(codes,
+             {isc_network_error, isc_net_connect_err, isc_net_lookup_err, isc_net_read_err, isc_net_write_err})) {
     return ConnectProblem::kServerNotReached;
   }
   if (IsWindowsPath(a.database) && !a.server.empty() && HasAny(codes, {isc_unavailable, isc_io_error})) {

@@ -42,7 +42,7 @@ struct RowRefusal {
     kNumberTooBig,
     kTriggerException,  // exception, message
     kLockConflict,
-    kNoPrivilege,       // privilege, object_kind, object
+    kNoPrivilege,  // privilege, object_kind, object
   };
   Kind kind = Kind::kUnexplained;
   std::string table;  // the table the row was going to

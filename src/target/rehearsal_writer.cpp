@@ -1,7 +1,7 @@
 #include "target/rehearsal_writer.h"
 
-#include "target/findings.h"
 #include "target/field.h"
+#include "target/findings.h"
 #include "target/server_writer.h"
 
 namespace sorvan::target {

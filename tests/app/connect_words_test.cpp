@@ -24,31 +24,52 @@ TEST(ConnectWordsTest, EachProblemSaysWhatToCheck) {
     std::string hint;
   };
   const Case cases[] = {
-      {"no password", {isc_login}, {"srv", "/d/T.FDB", false}, ConnectProblem::kNoPassword,
+      {"no password",
+       {isc_login},
+       {"srv", "/d/T.FDB", false},
+       ConnectProblem::kNoPassword,
        "O que fazer: nenhuma senha foi dada. Defina a variável ISC_PASSWORD ou a chave senha= na seção [conexao] do "
        "arquivo importacao-sorvan.ini (que só o dono pode ler)."},
-      {"login refused", {isc_login}, {"srv", "/d/T.FDB", true}, ConnectProblem::kLoginRefused,
+      {"login refused",
+       {isc_login},
+       {"srv", "/d/T.FDB", true},
+       ConnectProblem::kLoginRefused,
        "O que fazer: o servidor srv recusou o usuário e a senha. Confira os dois (a senha diferencia maiúsculas de "
        "minúsculas)."},
-      {"login refused, embedded", {isc_login_same_as_role_name}, {"", "/d/T.FDB", true},
+      {"login refused, embedded",
+       {isc_login_same_as_role_name},
+       {"", "/d/T.FDB", true},
        ConnectProblem::kLoginRefused,
        "O que fazer: o arquivo (sem servidor) recusou o usuário e a senha. Confira os dois (a senha diferencia "
        "maiúsculas de minúsculas)."},
-      {"server not reached", {isc_network_error, isc_net_connect_err}, {"srv/3999", "/d/T.FDB", true},
+      {"server not reached",
+       {isc_network_error, isc_net_connect_err},
+       {"srv/3999", "/d/T.FDB", true},
        ConnectProblem::kServerNotReached,
        "O que fazer: o servidor srv/3999 não respondeu. Confira o nome do servidor, se o serviço do Firebird está "
        "rodando nele e se a porta 3050 não está bloqueada por um firewall."},
-      {"Windows path", {isc_io_error}, {"srv", "C:\\Sorvan\\T.FDB", true}, ConnectProblem::kWindowsPathOnOtherServer,
+      {"Windows path",
+       {isc_io_error},
+       {"srv", "C:\\Sorvan\\T.FDB", true},
+       ConnectProblem::kWindowsPathOnOtherServer,
        "O que fazer: C:\\Sorvan\\T.FDB é um caminho do Windows. Se o servidor srv não for Windows, use o caminho do "
        "banco como ele o vê (por exemplo /dados/TORVALE.FDB)."},
-      {"file not found, remote server", {isc_io_error}, {"srv", "/d/T.FDB", true}, ConnectProblem::kDatabaseNotFound,
+      {"file not found, remote server",
+       {isc_io_error},
+       {"srv", "/d/T.FDB", true},
+       ConnectProblem::kDatabaseNotFound,
        "O que fazer: o servidor srv não encontrou o arquivo /d/T.FDB. Confira o caminho do banco como o servidor o "
        "vê (chave banco= ou opção --banco)."},
-      {"file not found, this machine", {isc_io_open_err}, {"localhost", "/d/T.FDB", true},
+      {"file not found, this machine",
+       {isc_io_open_err},
+       {"localhost", "/d/T.FDB", true},
        ConnectProblem::kDatabaseNotFound,
        "O que fazer: o servidor localhost não encontrou o arquivo /d/T.FDB. Confira o caminho do banco (chave banco= "
        "ou opção --banco)."},
-      {"file not found, embedded", {isc_io_error}, {"", "C:\\T.FDB", true}, ConnectProblem::kDatabaseNotFound,
+      {"file not found, embedded",
+       {isc_io_error},
+       {"", "C:\\T.FDB", true},
+       ConnectProblem::kDatabaseNotFound,
        "O que fazer: o arquivo C:\\T.FDB não foi encontrado. Confira o caminho do banco (chave banco= ou opção "
        "--banco)."},
       {"nothing to add", {isc_unavailable}, {"srv", "/d/T.FDB", true}, ConnectProblem::kNone, ""},

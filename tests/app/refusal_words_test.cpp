@@ -59,7 +59,8 @@ TEST(RefusalWordsTest, EachRowRefusalIsOneSentenceWithTheServersTextOnOneLine) {
   privilege.object_kind = "TABLE";
   privilege.object = "PRODUTOS";
   const Case cases[] = {
-      {"repeated key", repeated, "valor repetido na chave PK_PRODUTOS de PRODUTOS: (\"CODIGO\" = '7\\x1B') já existe na tabela"},
+      {"repeated key", repeated,
+       "valor repetido na chave PK_PRODUTOS de PRODUTOS: (\"CODIGO\" = '7\\x1B') já existe na tabela"},
       {"repeated key, value not quoted", repeated_unquoted, "valor repetido na chave PK_PRODUTOS de PRODUTOS"},
       {"missing reference", missing,
        "a chave estrangeira FK_SECAO de PRODUTOS não encontra a linha a que se refere ((\"SECAO\" = 4))"},
@@ -99,16 +100,20 @@ TEST(RefusalWordsTest, EachPurgeRefusalIsOneSentenceThenTheServersText) {
     std::string text;
   };
   const Case cases[] = {
-      {"keys leave no order", {P::Kind::kKeysLeaveNoOrder, {}, {}, "FK_PAI", {}},
+      {"keys leave no order",
+       {P::Kind::kKeysLeaveNoOrder, {}, {}, "FK_PAI", {}},
        "As chaves estrangeiras entre as tabelas substituídas impedem esvaziá-las (restrição FK_PAI)."},
-      {"lock conflict", {P::Kind::kLockConflict, "CLIENTES", {}, {}, "lock conflict on no wait transaction"},
+      {"lock conflict",
+       {P::Kind::kLockConflict, "CLIENTES", {}, {}, "lock conflict on no wait transaction"},
        "A tabela CLIENTES está em uso por outro programa, que alterou linhas dela e ainda não confirmou. Feche os "
        "programas que usam o banco de dados (o sistema da loja, por exemplo) e tente de novo.\nlock conflict on no "
        "wait transaction"},
-      {"still referenced, by a table found", {P::Kind::kStillReferenced, "SECAO", "VENDAS", "FK_VENDA_SECAO", "fk"},
+      {"still referenced, by a table found",
+       {P::Kind::kStillReferenced, "SECAO", "VENDAS", "FK_VENDA_SECAO", "fk"},
        "Não é possível apagar as linhas de SECAO: a tabela VENDAS (restrição FK_VENDA_SECAO) ainda se refere a elas. "
        "Essas referências precisam ser removidas antes da importação.\nfk"},
-      {"still referenced, the table not found", {P::Kind::kStillReferenced, "SECAO", "", "FK_X", "fk"},
+      {"still referenced, the table not found",
+       {P::Kind::kStillReferenced, "SECAO", "", "FK_X", "fk"},
        "Não é possível apagar as linhas de SECAO: outra tabela (restrição FK_X) ainda se refere a elas. Essas "
        "referências precisam ser removidas antes da importação.\nfk"},
       {"other", {P::Kind::kOther, "GRUPO", {}, {}, "I/O error"}, "Falha ao apagar as linhas de GRUPO.\nI/O error"},
@@ -129,8 +134,9 @@ TEST(RefusalWordsTest, ValuesAndNamesAreToldWithTheirColumnAndShownWithoutContro
   EXPECT_EQ(target::Worded(N{N::Kind::kTableName, "TABELA_Ω", "Ω"}),
             "O nome da tabela TABELA_Ω tem um caractere (Ω) que o conjunto de caracteres da conexão com o banco de "
             "dados (ISO8859_1) não representa; a importação não pode se referir a ele sem mudar o nome.");
-  EXPECT_EQ(target::Worded(N{N::Kind::kStatement, "SELECT Ω", "Ω"}).rfind("O comando SQL SELECT Ω tem um caractere (Ω)", 0),
-            0u);
+  EXPECT_EQ(
+      target::Worded(N{N::Kind::kStatement, "SELECT Ω", "Ω"}).rfind("O comando SQL SELECT Ω tem um caractere (Ω)", 0),
+      0u);
 }
 
 TEST(RefusalWordsTest, ARepeatedValueIsACodeOrAValueDroppedWithItsRecordOrRefusedWithBothRecords) {
@@ -140,14 +146,18 @@ TEST(RefusalWordsTest, ARepeatedValueIsACodeOrAValueDroppedWithItsRecordOrRefuse
     std::string text;
   };
   const Case cases[] = {
-      {"code, dropped", {"PRODUTOS.CODIGO", "CODIGO", "789", "PRODUTOS.DBF", 3, 9, true},
+      {"code, dropped",
+       {"PRODUTOS.CODIGO", "CODIGO", "789", "PRODUTOS.DBF", 3, 9, true},
        "código '789' repetido (PRODUTOS.CODIGO); já importado do registro 3"},
-      {"value, dropped", {"CLIENTES.CIC", "", "1", "CLIENTES.DBF", 3, 9, true},
+      {"value, dropped",
+       {"CLIENTES.CIC", "", "1", "CLIENTES.DBF", 3, 9, true},
        "valor '1' repetido (CLIENTES.CIC); já importado do registro 3"},
-      {"code, refused", {"FORNECEDORES.CODIGO", "CODFOR", "10", "FORNEC.DBF", 2, 5, false},
+      {"code, refused",
+       {"FORNECEDORES.CODIGO", "CODFOR", "10", "FORNEC.DBF", 2, 5, false},
        "O código '10' se repete na coluna FORNECEDORES.CODIGO, que não aceita códigos repetidos.\nArquivo "
        "FORNEC.DBF, campo CODFOR, registros 2 e 5."},
-      {"value, refused", {"CLIENTES.CIC", "", "123.456.789-01", "CLIENTES.DBF", 1, 4, false},
+      {"value, refused",
+       {"CLIENTES.CIC", "", "123.456.789-01", "CLIENTES.DBF", 1, 4, false},
        "O valor '123.456.789-01' se repete na coluna CLIENTES.CIC, que não aceita valores repetidos.\nArquivo "
        "CLIENTES.DBF, registros 1 e 4."},
   };

@@ -24,7 +24,8 @@ TEST(SchemaWordsTest, EachStructureProblemNamesItsTableColumnOrGenerator) {
        "O banco de dados T.FDB está em modo somente leitura: a importação não pode gravar nele. Coloque-o em modo de "
        "leitura e gravação (gfix -mode read_write) antes de importar.\nattempted update on read-only database"},
       {{P::Kind::kNoTable, "GRUPO"}, "O banco de dados não tem a tabela GRUPO, que a importação preenche."},
-      {{P::Kind::kNoColumn, "GRUPO", "NOME"}, "A tabela GRUPO do banco de dados não tem a coluna NOME, que a importação grava."},
+      {{P::Kind::kNoColumn, "GRUPO", "NOME"},
+       "A tabela GRUPO do banco de dados não tem a coluna NOME, que a importação grava."},
       {{P::Kind::kComputedWritten, "GRUPO", "NOME"},
        "A coluna GRUPO.NOME é calculada (COMPUTED BY) e o banco de dados não aceita gravá-la, mas a importação grava "
        "essa coluna: todas as linhas seriam recusadas."},
@@ -36,7 +37,8 @@ TEST(SchemaWordsTest, EachStructureProblemNamesItsTableColumnOrGenerator) {
        "A coluna GRUPO.LOJA não aceita valor nulo e não tem valor padrão, mas a importação não grava essa coluna: "
        "todas as linhas seriam recusadas e a importação a deixaria vazia. Dê a ela um valor padrão (DEFAULT) ou "
        "permita nulos antes de importar."},
-      {{P::Kind::kNoGenerator, "GEN_GRUPO"}, "O banco de dados não tem o gerador GEN_GRUPO, que a importação acerta ao final."},
+      {{P::Kind::kNoGenerator, "GEN_GRUPO"},
+       "O banco de dados não tem o gerador GEN_GRUPO, que a importação acerta ao final."},
   };
   for (const Case& c : cases) EXPECT_EQ(SchemaProblemText(c.problem), c.text);
 }
