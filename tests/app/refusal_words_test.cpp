@@ -191,5 +191,33 @@ TEST(RefusalWordsTest, TheProgramsOwnFaultsAreToldAsTheyAre) {
   for (const Case& c : cases) EXPECT_EQ(target::Worded(c.fault), c.text);
 }
 
+// A finding thrown keeps its kind of failure (the record guards tell a code
+// too long from a text that is no number, a repeat refused from one
+// dropped) and is worded when thrown.
+TEST(RefusalWordsTest, AFindingThrownIsItsKindOfFailureWithItsWords) {
+  const target::CodeTooLong cut{"PRODUTOS.CODIGO", "123456789", "12345678"};
+  try {
+    throw target::CodeCut(cut);
+  } catch (const UnsettledValue& e) {
+    EXPECT_EQ(std::string(e.what()), target::Worded(cut));
+  }
+  try {
+    throw target::NumberRefused({"x"});
+  } catch (const ValueFailure& e) {
+    EXPECT_EQ(std::string(e.what()), "'x' não é um número válido");
+  }
+  const target::RepeatedValue repeat{"CLIENTES.CIC", "", "1", "CLIENTES.DBF", 1, 2, false};
+  try {
+    throw target::RepeatRefused(repeat);
+  } catch (const LocatedFailure& e) {
+    EXPECT_EQ(std::string(e.what()), target::Worded(repeat));
+  }
+  try {
+    throw target::ClientLibraryMissing({"fbclient.dll", {}});
+  } catch (const ConnectFailure& e) {
+    EXPECT_NE(std::string(e.what()).find("(fbclient.dll) não foi encontrada"), std::string::npos) << e.what();
+  }
+}
+
 }  // namespace
 }  // namespace sorvan
