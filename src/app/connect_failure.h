@@ -10,7 +10,7 @@
 
 #include "app/settings.h"
 #include "core/failure.h"
-#include "target/connect_hint.h"
+#include "target/connect_problem.h"
 #include "target/fb_client.h"
 
 namespace sorvan {

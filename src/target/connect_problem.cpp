@@ -1,4 +1,4 @@
-#include "target/connect_hint.h"
+#include "target/connect_problem.h"
 
 #include <firebird/Interface.h>
 
