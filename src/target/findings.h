@@ -1,14 +1,17 @@
-// What the target layer finds that the operator is told, as typed findings:
+// What the target layer finds that travels as a failure, as typed findings:
 // which table, which column or constraint, which value, what the server
-// said. The target layer finds; the app layer words (app/refusal_words.cpp).
+// said. The target layer finds; the app layer words (app/refusal_words.cpp,
+// app/connect_failure.cpp). The checks the run calls directly return their
+// findings instead (target_checks.h, privileges.h, ...).
 //
-// The findings below travel as exceptions: out of a row's write through the
-// stages' record guards, which read their text and add the legacy record
-// (a row's refusal, a code too long, a text that is no number, a repeated
-// value), or out of any server call (a name the connection's character set
-// cannot hold, the client library missing). Their text is worded when they
-// are thrown, by the Worded overloads declared here and defined in the app
-// layer; the exception keeps the finding for whoever wants more than words.
+// These travel as exceptions: out of a row's write through the stages'
+// record guards, which read their text and add the legacy record (a row's
+// refusal, a code too long, a text that is no number, a repeated value), or
+// out of any server call (a name the connection's character set cannot
+// hold, the client library missing, a fault of the program itself). Their
+// text is worded when they are thrown, by the Worded overloads declared here
+// and defined in the app layer; the exception keeps the finding (Finding())
+// for whoever wants more than words.
 #pragma once
 
 #include <cstdint>
