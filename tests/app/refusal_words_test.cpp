@@ -21,25 +21,25 @@ RowRefusal Refusal(Kind kind) {
   return r;
 }
 
+// A refusal by a constraint of PRODUTOS, quoting `value`.
+RowRefusal Keyed(Kind kind, const std::string& constraint, const std::string& value = "") {
+  RowRefusal r = Refusal(kind);
+  r.constraint = constraint;
+  r.of_table = "PRODUTOS";
+  r.value = value;
+  return r;
+}
+
 TEST(RefusalWordsTest, EachRowRefusalIsOneSentenceWithTheServersTextOnOneLine) {
   struct Case {
     const char* name;
     RowRefusal refusal;
     std::string sentence;  // between "O servidor recusou a linha de PRODUTOS: " and the server's text
   };
-  RowRefusal repeated = Refusal(Kind::kRepeatedKey);
-  repeated.constraint = "PK_PRODUTOS";
-  repeated.of_table = "PRODUTOS";
-  repeated.value = "(\"CODIGO\" = '7\x1b')";
-  RowRefusal repeated_unquoted = repeated;
-  repeated_unquoted.value.clear();
-  RowRefusal missing = Refusal(Kind::kMissingReference);
-  missing.constraint = "FK_SECAO";
-  missing.of_table = "PRODUTOS";
-  missing.value = "(\"SECAO\" = 4)";
-  RowRefusal check = Refusal(Kind::kCheck);
-  check.constraint = "CK_PRECO";
-  check.of_table = "PRODUTOS";
+  const RowRefusal repeated = Keyed(Kind::kRepeatedKey, "PK_PRODUTOS", "(\"CODIGO\" = '7\x1b')");
+  const RowRefusal repeated_unquoted = Keyed(Kind::kRepeatedKey, "PK_PRODUTOS");
+  const RowRefusal missing = Keyed(Kind::kMissingReference, "FK_SECAO", "(\"SECAO\" = 4)");
+  const RowRefusal check = Keyed(Kind::kCheck, "CK_PRECO");
   RowRefusal null = Refusal(Kind::kColumnRefused);
   null.column = "\"PRODUTOS\".\"NOME\"";
   null.value = "*** null ***";
