@@ -19,9 +19,44 @@ std::string Undone(const FailureCircumstances& c, const std::string& text) {
          "listadas acima.";
 }
 
+// The program gave up on the server: what the server undoes when it notices
+// the connection gone, and what the target holds then.
+TargetAfterFailure GivenUp(const FailureCircumstances& c) {
+  // Until the server notices the connection gone (with a frozen link, after
+  // its keepalive: hours), the tables stay reserved by it.
+  const std::string reserved =
+      "\nAté o servidor perceber a conexão encerrada (com a rede travada, isso pode levar horas), as tabelas "
+      "continuam reservadas por ela: a próxima importação rodada nesta máquina encerra essa conexão sozinha e "
+      "segue.";
+  TargetAfterFailure after;
+  after.changed_nothing = c.dry_run || c.all_or_nothing || c.phase == RunPhase::kChecking;
+  if (c.dry_run) {
+    after.text = "\nA verificação não mudou nada no banco de dados." + reserved;
+    return after;
+  }
+  after.text = "\nO servidor desfaz o que não foi confirmado assim que perceber a conexão encerrada. ";
+  if (c.all_or_nothing) {
+    after.text += "No modo tudo ou nada, o banco de dados fica como estava antes da importação.";
+  } else if (c.phase == RunPhase::kChecking) {
+    after.text += "A importação ainda estava nas verificações (o ensaio no servidor incluído) e não tinha apagado nem "
+                  "gravado nada: o banco de dados fica como estava antes dela.";
+  } else if (c.phase == RunPhase::kPurging) {
+    after.text += "A importação estava esvaziando as tabelas, o que só vale quando confirmado de uma vez: as tabelas "
+                  "ficam como estavam, ou vazias se a confirmação chegou ao servidor. Rode a importação de novo antes "
+                  "de usar o sistema da loja.";
+  } else {
+    after.text += "No modo padrão, as tabelas já tinham sido esvaziadas: as linhas já confirmadas ficam, incompletas, "
+                  "e os geradores podem ter ficado atrás delas: rode a importação de novo antes de usar o sistema da "
+                  "loja.";
+  }
+  after.text += reserved;
+  return after;
+}
+
 }  // namespace
 
 TargetAfterFailure WhatTheTargetHolds(const FailureCircumstances& c) {
+  if (c.given_up) return GivenUp(c);
   TargetAfterFailure after;
   switch (c.phase) {
     case RunPhase::kChecking:

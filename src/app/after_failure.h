@@ -1,8 +1,10 @@
 // What a failed run left in the target, in the operator's words, from what
 // happened: the phase it failed in, the mode, whether the connection was
-// lost, and how ending the transaction and setting the generators went.
-// The run does those things; this only words them, so every combination
-// can be checked without a server.
+// lost or given up by the program, and how ending the transaction and
+// setting the generators went. The run does those things; this only words
+// them, so every combination can be checked without a server. It is the one
+// place that says what the target holds after a failure: the run's end and
+// the console's giving up on a server that does not answer both ask it.
 #pragma once
 
 #include <string>
@@ -29,6 +31,12 @@ struct FailureCircumstances {
   // Triggers committed writes outside the run's transaction before it
   // failed (the failure lists them): no rollback undoes those.
   bool outside_writes_stay = false;
+  // The program ends without waiting for the server, which has not answered
+  // a stop request: the connection is left to the server, which undoes what
+  // it had not committed once it notices the connection gone, and holds the
+  // tables until then.
+  bool given_up = false;
+  bool dry_run = false;  // with given_up: the run was only checking
 };
 
 struct TargetAfterFailure {

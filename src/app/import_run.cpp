@@ -7,6 +7,7 @@
 #include "app/after_failure.h"
 #include "app/connect_failure.h"
 #include "app/import_run_impl.h"
+#include "app/schema_words.h"
 #include "app/store_words.h"
 #include "core/failure.h"
 #include "core/paths.h"
@@ -58,7 +59,7 @@ bool ImportRun::Impl::ConfigureAndConnect() {
     }
     connecting = true;
     c.Connect();
-    report_.client_library = target::ClientLibrary().Text();
+    report_.client_library = ClientLibraryText(target::ClientLibrary());
     return true;
   } catch (const ConnectFailure& e) {
     const std::string tried = connecting ? ConnectAttemptLines(e, settings) : "";
@@ -70,7 +71,7 @@ bool ImportRun::Impl::ConfigureAndConnect() {
 
 bool ImportRun::Impl::ConnectFailed(const std::string& text) {
   outcome_ = RunOutcome::kConnectFailed;
-  observer_.RunEnded({outcome_, std::string(kConnectFailureText) + "\r\n" + text, true, &report_});
+  observer_.RunEnded({outcome_, std::string(kConnectFailureText) + "\n" + text, true, &report_});
   return false;
 }
 
@@ -134,41 +135,12 @@ void ImportRun::Impl::CheckTriggersActingOutside() {
   // The purge's UPDATE of the columns it clears first fires UPDATE triggers.
   const target::OutsideTriggers found =
       target::FindTriggersActingOutside(components_.IB_Torvale, stages::PurgeOrder(), purge_plan_.ClearedTables());
-  auto lines = [](const std::vector<std::string>& items) {
-    std::string text;
-    for (const std::string& item : items) text += "\n- " + item;
-    return text;
-  };
   const bool rehearsed = !inputs_.settings.single_transaction;
   outside_writers_ = !found.writers.empty();
   if (!found.writers.empty() && rehearsed && !inputs_.settings.accept_rehearsal_triggers) {
-    throw Failure("Gatilhos (triggers) das tabelas que a importação substitui gravam fora da transação da "
-                  "importação:" + lines(found.writers) +
-                  "\nO ensaio no servidor, que grava cada linha e a desfaz antes de apagar qualquer dado, os "
-                  "dispararia, e o que eles gravam fora da transação não é desfeito: ficaria no banco para linhas "
-                  "que a importação não apaga nem grava (uma fila de sincronização dos caixas, por exemplo). "
-                  "Nenhum gatilho foi disparado.\nPara seguir, importe no modo tudo ou nada (--transacao-unica, "
-                  "ou transacao=unica na seção [importacao]), que não faz ensaio: os gatilhos disparam só na "
-                  "importação real. Ou, se o que eles gravam no ensaio pode ficar, importe com "
-                  "--aceitar-gatilhos-no-ensaio (ou aceitar_gatilhos_no_ensaio=sim na seção [importacao]). A "
-                  "importação nunca altera os gatilhos da loja");
+    throw Failure(OutsideWritersRefusal(found.writers));
   }
-  std::string text;
-  if (!found.writers.empty()) {
-    text = std::string("Gatilhos (triggers) que gravam fora da transação da importação: o que gravam não é "
-                       "desfeito") +
-           (rehearsed ? ", nem o que gravarem no ensaio no servidor (aceito nas configurações):"
-                      : ", nem se a importação tudo ou nada for desfeita:") +
-           lines(found.writers);
-  }
-  if (!found.generators.empty()) {
-    text += (text.empty() ? "" : "\n") +
-            std::string("Gatilhos (triggers) que avançam geradores: um gerador não volta atrás quando a "
-                        "transação é desfeita") +
-            (rehearsed ? " (também no ensaio no servidor)" : "") +
-            "; os cinco geradores da importação são acertados ao final, outros podem ficar com saltos:" +
-            lines(found.generators);
-  }
+  const std::string text = OutsideTriggersNotice(found, rehearsed);
   if (!text.empty()) Tell(text);
 }
 
@@ -309,10 +281,14 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
   target::Transaction& tr = connection.DefaultTransaction();
   {
     ReportKeeper::PhaseTimer timer(keeper_, RunStep::kChecks);
-    target::CheckWritable(connection);
+    if (auto problem = target::ReadOnlyProblem(connection)) throw Failure(SchemaProblemText(*problem));
     PointAndCheckLegacyTables();
-    target::CheckTargetTables(connection, stages::WrittenTables());
-    target::CheckGeneratorsExist(connection, stages::GeneratorOrder());
+    if (auto problem = target::TargetTablesProblem(connection, stages::WrittenTables())) {
+      throw Failure(SchemaProblemText(*problem));
+    }
+    if (auto problem = target::GeneratorsProblem(connection, stages::GeneratorOrder())) {
+      throw Failure(SchemaProblemText(*problem));
+    }
     // From here until the generators are set no other transaction writes
     // the tables the run replaces.
     modes.reserved = HoldTheStore();
@@ -323,9 +299,11 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
     if (!purge_plan_.Possible()) throw Failure(PurgeImpossibleText(purge_plan_.blocking));
     // Everything the run will do, the user may do: nothing fails for want
     // of a privilege once the tables are emptied.
-    target::CheckPrivileges(connection, stages::PurgeOrder(), stages::GeneratorOrder(), referring_,
-                            purge_plan_.ClearedTables());
-    target::CheckReferencesFromOtherTables(connection, stages::PurgeOrder());
+    const target::PrivilegesMissing privileges = target::MissingPrivileges(
+        connection, stages::PurgeOrder(), stages::GeneratorOrder(), referring_, purge_plan_.ClearedTables());
+    if (!privileges.missing.empty()) throw Failure(PrivilegesRefusal(privileges));
+    const auto references = target::ReferencesFromOtherTables(connection, stages::PurgeOrder());
+    if (!references.empty()) throw Failure(ReferencesFromOtherTablesRefusal(references));
     CheckEmptyLegacyTables();
     CheckTriggersActingOutside();
     CheckCommitTriggers();
@@ -465,15 +443,15 @@ std::string ImportRun::Impl::AfterFailure(std::string failure, bool connection_l
 
 std::string ImportRun::Impl::SuccessText() const {
   std::string text = kSuccessText;
-  const std::string listed = DroppedText(report_, "\r\n");
-  if (!listed.empty()) text += "\r\n" + listed;
-  const std::string emptied = EmptySourcesText(report_, "\r\n");
-  if (!emptied.empty()) text += "\r\n" + emptied;
-  for (const std::string& notice : report_.notices) text += "\r\n" + notice;
+  const std::string listed = DroppedText(report_, "\n");
+  if (!listed.empty()) text += "\n" + listed;
+  const std::string emptied = EmptySourcesText(report_, "\n");
+  if (!emptied.empty()) text += "\n" + emptied;
+  for (const std::string& notice : report_.notices) text += "\n" + notice;
   // A page the program chose by itself is worth a look at the accents.
   for (const LegacyFileReport& file : report_.files) {
     if (file.source != legacy::CodePageSource::kDetected) continue;
-    text += "\r\nPágina de código detectada nos arquivos sem marca: " + file.code_page +
+    text += "\nPágina de código detectada nos arquivos sem marca: " + file.code_page +
             ". Confira os acentos dos nomes importados.";
     break;
   }

@@ -26,7 +26,8 @@ enum class RunOutcome { kNotRun, kSuccess, kVerified, kConnectFailed, kFailed, k
 struct RunEnd {
   RunOutcome outcome = RunOutcome::kNotRun;
   // The success text (with the dropped products), the connect failure's
-  // text, or the failure as shown, with what it left in the target.
+  // text, or the failure as shown, with what it left in the target. Lines
+  // break with LF alone.
   std::string text;
   // The target is as it was before the run: a failed connect, a refusal
   // before the purge, an all-or-nothing import undone whole.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/after_failure.h"
 #include "app/import_run.h"
 #include "app/run_report.h"
 #include "core/platform.h"
@@ -16,31 +17,14 @@
 namespace sorvan::cli {
 
 std::string GaveUpText(bool single_transaction, bool dry_run, RunPhase phase) {
-  std::string text = std::string(kInterruptedText) +
-                     " O servidor não respondeu ao pedido de parada, e o programa terminou sem esperar por ele.\n";
-  // Until the server notices the connection gone (with a frozen link, after
-  // its keepalive: hours), the tables stay reserved by it.
-  const std::string reserved =
-      "Até o servidor perceber a conexão encerrada (com a rede travada, isso pode levar horas), as tabelas "
-      "continuam reservadas por ela: a próxima importação rodada nesta máquina encerra essa conexão sozinha e "
-      "segue.\n";
-  if (dry_run) return text + "A verificação não mudou nada no banco de dados.\n" + reserved;
-  text += "O servidor desfaz o que não foi confirmado assim que perceber a conexão encerrada. ";
-  if (single_transaction) {
-    text += "No modo tudo ou nada, o banco de dados fica como estava antes da importação.\n";
-  } else if (phase == RunPhase::kChecking) {
-    text += "A importação ainda estava nas verificações (o ensaio no servidor incluído) e não tinha apagado nem "
-            "gravado nada: o banco de dados fica como estava antes dela.\n";
-  } else if (phase == RunPhase::kPurging) {
-    text += "A importação estava esvaziando as tabelas, o que só vale quando confirmado de uma vez: as tabelas "
-            "ficam como estavam, ou vazias se a confirmação chegou ao servidor. Rode a importação de novo antes "
-            "de usar o sistema da loja.\n";
-  } else {
-    text += "No modo padrão, as tabelas já tinham sido esvaziadas: as linhas já confirmadas ficam, incompletas, e "
-            "os geradores podem ter ficado atrás delas: rode a importação de novo antes de usar o sistema da "
-            "loja.\n";
-  }
-  return text + reserved;
+  FailureCircumstances c;
+  c.phase = phase;
+  c.all_or_nothing = single_transaction;
+  c.given_up = true;
+  c.dry_run = dry_run;
+  return std::string(kInterruptedText) +
+         " O servidor não respondeu ao pedido de parada, e o programa terminou sem esperar por ele." +
+         WhatTheTargetHolds(c).text + "\n";
 }
 
 namespace {

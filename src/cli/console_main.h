@@ -21,8 +21,8 @@ namespace sorvan::cli {
 inline constexpr std::chrono::seconds kStopGrace{5};
 
 // What the operator is told when the program ends without waiting for the
-// server: what the server undoes, what the target holds in the run's
-// `phase`, and that the next run ends the connection left behind.
+// server: that it did not answer, then what the target holds as the run's
+// after-failure words say it (app/after_failure.h) for `phase`.
 std::string GaveUpText(bool single_transaction, bool dry_run, RunPhase phase);
 
 int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::path& program_folder,

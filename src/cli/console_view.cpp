@@ -95,11 +95,9 @@ void ConsoleView::RunEnded(const RunEnd& end) {
   FinishStep();
   if (end.text.empty()) return;  // a dry run that went through: the report says it
   const bool success = end.outcome == RunOutcome::kSuccess;
-  // The run's texts break lines as message boxes do (CR LF); a console
-  // stream breaks them its own way (and a Windows one adds the CR itself).
-  std::string text = end.text;
-  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
-  (success ? out_ : err_) << text << "\n" << std::flush;
+  // The run's texts break lines with LF alone; a Windows console stream
+  // adds the CR itself.
+  (success ? out_ : err_) << end.text << "\n" << std::flush;
 }
 
 bool ConsoleView::StopRequested() { return StopSignalled(); }

@@ -148,10 +148,8 @@ void TFrmImportacaoSorvan::ShowMessage(const std::string& text) { ShowBox(QMessa
 void TFrmImportacaoSorvan::ShowError(const std::string& text) { ShowBox(QMessageBox::Critical, text); }
 
 void TFrmImportacaoSorvan::ShowBox(QMessageBox::Icon icon, const std::string& text) {
-  // The run breaks lines with CR LF; a label wants LF alone.
-  QString shown = FromUtf8(text);
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  QMessageBox box(icon, QString::fromStdString(ProgramTitle()), shown, QMessageBox::Ok, this);
+  // The run breaks lines with LF alone, as a label wants them.
+  QMessageBox box(icon, QString::fromStdString(ProgramTitle()), FromUtf8(text), QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }

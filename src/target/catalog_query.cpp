@@ -1,6 +1,7 @@
 #include "target/catalog_query.h"
 
 #include "target/field.h"
+#include "target/findings.h"
 #include "target/message.h"
 
 namespace sorvan::target {
@@ -15,7 +16,7 @@ std::vector<TextRow> ReadRowsIn(Connection& connection, ITransaction* tra, const
   Released<IMessageMetadata> in(Checked([&](ThrowStatusWrapper* st) { return statement->getInputMetadata(st); }));
   Released<IMessageMetadata> out(Checked([&](ThrowStatusWrapper* st) { return statement->getOutputMetadata(st); }));
   Message input(in.get());
-  if (input.Count() != params.size()) throw Failure("Número errado de parâmetros para " + sql);
+  if (input.Count() != params.size()) throw ProgramFailure({ProgramFault::Kind::kWrongParameterCount, sql});
   for (size_t i = 0; i < params.size(); ++i) Field(input, i).AsString(params[i]);
   Message row(out.get());
   ResultSetHandle cursor(Checked([&](ThrowStatusWrapper* st) {

@@ -3,6 +3,7 @@
 #include "core/platform.h"
 #include "target/connection_text.h"
 #include "target/fb_client.h"
+#include "target/findings.h"
 
 namespace sorvan::target {
 
@@ -17,7 +18,7 @@ constexpr int kDialect = 3;
 Connection::~Connection() { Disconnect(); }
 
 void Connection::RequireDisconnected() const {
-  if (Connected()) throw Failure("As configurações da conexão não podem mudar com o banco conectado");
+  if (Connected()) throw ProgramFailure({ProgramFault::Kind::kSettingsWhileConnected});
 }
 
 void Connection::SetUsername(const std::string& user) { RequireDisconnected(); user_ = user; }
@@ -101,7 +102,7 @@ void Connection::Abandon() {
 }
 
 IAttachment* Connection::Attachment() const {
-  if (!attachment_) throw Failure("Sem conexão com o banco de dados");
+  if (!attachment_) throw ProgramFailure({ProgramFault::Kind::kNotConnected});
   return attachment_;
 }
 
@@ -109,7 +110,7 @@ StatementHandle PrepareStatement(Connection& connection, const std::string& sql,
   IAttachment* att = connection.Attachment();
   // The server reads the statement's text in the connection's character set;
   // names from the system tables may hold accents.
-  const std::string text = InConnectionCharSet(sql, "O comando SQL " + sql);
+  const std::string text = InConnectionCharSet(sql, NameOutsideCharSet::Kind::kStatement);
   ITransaction* tra = transaction != nullptr ? transaction : connection.DefaultTransaction().Handle();
   return StatementHandle(Checked([&](ThrowStatusWrapper* st) {
     return att->prepare(st, tra, 0, text.c_str(), kSqlDialect, IStatement::PREPARE_PREFETCH_METADATA);

@@ -2,12 +2,11 @@
 
 #include <optional>
 
-#include "core/failure.h"
 #include "core/text_encoding.h"
 
 namespace sorvan::target {
 
-std::string InConnectionCharSet(std::string_view utf8, std::string_view what) {
+std::string InConnectionCharSet(std::string_view utf8, NameOutsideCharSet::Kind kind) {
   if (std::optional<std::string> latin1 = Utf8ToLatin1Exactly(utf8)) return *std::move(latin1);
   // The first character outside the set, to name it.
   std::string outside;
@@ -16,9 +15,7 @@ std::string InConnectionCharSet(std::string_view utf8, std::string_view what) {
     AppendUtf8(outside, c);
     break;
   }
-  throw Failure(std::string(what) + " tem um caractere (" + outside +
-                ") que o conjunto de caracteres da conexão com o banco de dados (" + std::string(kConnectionCharSet) +
-                ") não representa; a importação não pode se referir a ele sem mudar o nome.");
+  throw NameRefused({kind, std::string(utf8), outside});
 }
 
 }  // namespace sorvan::target

@@ -9,14 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "target/findings.h"
+
 namespace sorvan::target {
 
 // The connection's character set, as the connection declares it.
 inline constexpr std::string_view kConnectionCharSet = "ISO8859_1";
 
-// `utf8` in the connection's character set; a Failure in Portuguese, naming
-// `what` ("o nome da tabela X", "o comando SQL ..."), when a character has
-// no place in it.
-std::string InConnectionCharSet(std::string_view utf8, std::string_view what);
+// `utf8` in the connection's character set; a NameRefused (findings.h), of
+// `kind`, when a character has no place in it.
+std::string InConnectionCharSet(std::string_view utf8, NameOutsideCharSet::Kind kind);
 
 }  // namespace sorvan::target

@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include "core/failure.h"
-#include "core/message_text.h"
-#include "core/text_encoding.h"
+#include "target/findings.h"
 #include "target/server_refusal.h"
 #include "target/sql_params.h"
 
@@ -16,11 +15,7 @@ Dataset::Dataset(RowWriter& writer, const DatasetDefinition& definition)
   cut_guard_ = [this](const Field& field, std::string_view before, std::string_view after, TextChange change) {
     const std::string column = std::string(definition_.table) + "." + field.Name();
     if (change == TextChange::kCut && field.Name() == definition_.Key()) {
-      throw UnsettledValue("O código '" + ShownValue(before) + "' não cabe na coluna " + column + " (" +
-                           std::to_string(Utf8Length(after)) + " caracteres) e seria cortado para '" +
-                           ShownValue(after) +
-                           "': códigos cortados se confundem, e os registros repetidos se perderiam. Aumente a "
-                           "coluna " + column + " no banco de dados antes de importar");
+      throw CodeCut({column, std::string(before), std::string(after)});
     }
     if (on_cut_) on_cut_(field, before, after, change);
   };
@@ -92,8 +87,7 @@ void Dataset::PrepareInsert() {
     const MessageItem& item = params.Item(p);
     const MessageItem& column = row_->Item(mapping[p]);
     if (!SameSlot(item, column)) {
-      throw Failure("O parâmetro " + item.name + " do INSERT em " + std::string(definition_.table) +
-                    " não tem o tipo da sua coluna");
+      throw ProgramFailure({ProgramFault::Kind::kParameterTypeMismatch, item.name, std::string(definition_.table)});
     }
   }
   sent_.assign(fields_.size(), false);
@@ -112,8 +106,7 @@ void Dataset::Post() {
     }
     // A value the INSERT would not carry must not be lost unseen.
     if (!f.IsNull() && !sent_[c]) {
-      throw Failure("A coluna " + std::string(definition_.table) + "." + f.Name() +
-                    " recebeu um valor, mas o INSERT a grava sempre como NULL");
+      throw ProgramFailure({ProgramFault::Kind::kValueNeverSent, std::string(definition_.table) + "." + f.Name()});
     }
   }
   Message& params = insert_->Params();

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/dynamic_library.h"
 #include "core/paths.h"
 #include "core/platform.h"
 #include "core/text_encoding.h"
 #include "core/trim.h"
+#include "target/findings.h"
 
 namespace sorvan::target {
 
@@ -44,41 +44,6 @@ std::vector<std::filesystem::path> Candidates() {
   return candidates;
 }
 
-std::string ProblemText(const PassedOver& passed) {
-  switch (passed.problem) {
-    case LibraryProblem::kThirtyTwoBits:
-      return "é de 32 bits; este programa é de 64 bits e precisa de um cliente Firebird de 64 bits";
-    case LibraryProblem::kNotALibrary:
-      return "não é uma biblioteca de 64 bits deste sistema";
-    case LibraryProblem::kNoEntryPoint:
-      return "é de um cliente Firebird anterior à versão 3 (não tem fb_get_master_interface); este programa "
-             "precisa do cliente do Firebird 3 ou mais novo";
-    case LibraryProblem::kLoadFailed:
-      return "não pôde ser carregada: " + passed.detail;
-    case LibraryProblem::kMissing:
-      break;
-  }
-  return "não existe";
-}
-
-// The candidates that were there but could not be used, each once, as
-// "file: why" lines.
-std::vector<std::string> Unusable(const std::vector<PassedOver>& passed_over) {
-  std::vector<std::string> lines;
-  for (const PassedOver& passed : passed_over) {
-    if (passed.problem == LibraryProblem::kMissing) continue;
-    const std::string line = PathToUtf8(passed.candidate) + ": " + ProblemText(passed);
-    if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
-  }
-  return lines;
-}
-
-std::string JoinedPaths(const std::vector<PassedOver>& passed_over) {
-  std::string joined;
-  for (const PassedOver& passed : passed_over) joined += (joined.empty() ? "" : "; ") + PathToUtf8(passed.candidate);
-  return joined;
-}
-
 struct LoadedClient {
   IMaster* master = nullptr;
   ClientLibraryInfo info;
@@ -89,23 +54,11 @@ struct LoadedClient {
 // and why each file found was passed over.
 LoadedClient LoadClient() {
   const LoadedEntryPoint loaded = LoadEntryPoint(Candidates(), "fb_get_master_interface");
-  const std::vector<std::string> unusable = Unusable(loaded.passed_over);
-  if (!loaded.entry) {
-    const std::string library(kLibrary);
-    if (unusable.empty()) {
-      throw ConnectFailure("A biblioteca do cliente Firebird (" + library + ") não foi encontrada. Procurada em: " +
-                           JoinedPaths(loaded.passed_over) + ". Instale o cliente Firebird ou copie " + library +
-                           " para a pasta do programa.");
-    }
-    std::string text = "A biblioteca do cliente Firebird (" + library + ") foi encontrada, mas não pôde ser usada:";
-    for (const std::string& line : unusable) text += "\n  " + line;
-    throw ConnectFailure(text + "\nProcurada em: " + JoinedPaths(loaded.passed_over) + ". Instale o cliente do " +
-                         "Firebird 3 de 64 bits ou copie o " + library + " dele para a pasta do programa.");
-  }
+  if (!loaded.entry) throw ClientLibraryMissing({kLibrary, loaded.passed_over});
   LoadedClient client;
   client.master = reinterpret_cast<IMaster* (*)()>(loaded.entry)();
   client.info.file = PathToUtf8(loaded.file);
-  client.info.passed_over = unusable;
+  client.info.passed_over = loaded.passed_over;
   using GetVersion = void (*)(char*);
   if (auto get_version = reinterpret_cast<GetVersion>(SymbolOf(loaded.library, "isc_get_client_version"))) {
     char buffer[256] = {};
@@ -132,12 +85,6 @@ const LoadedClient& Client() {
 IMaster* Master() { return Client().master; }
 
 const ClientLibraryInfo& ClientLibrary() { return Client().info; }
-
-std::string ClientLibraryInfo::Text() const {
-  std::string text = file + " (" + version + ")";
-  for (const std::string& line : passed_over) text += "; não usada: " + line;
-  return text;
-}
 
 IUtil* Util() {
   static IUtil* util = Master()->getUtilInterface();
@@ -192,6 +139,10 @@ bool DatabaseError::Has(intptr_t code) const {
     if (c == code) return true;
   }
   return false;
+}
+
+bool DatabaseError::IsLockConflict() const {
+  return Has(isc_lock_conflict) || Has(isc_update_conflict) || Has(isc_deadlock);
 }
 
 void ThrowStatus(const IStatus* status) {

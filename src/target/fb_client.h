@@ -11,23 +11,22 @@
 #include <utility>
 #include <vector>
 
+#include "core/dynamic_library.h"
 #include "core/failure.h"
 
 namespace sorvan::target {
 
 // The client library's master interface; the library is loaded on the first
-// call. Throws ConnectFailure, saying what was looked for and why each file
-// found was passed over, when no usable library is there.
+// call. Throws ClientLibraryMissing (findings.h: what was looked for, and why
+// each file found was passed over) when no usable library is there.
 Firebird::IMaster* Master();
 
 // Which client library the program uses: its file, the version it reports,
-// and the files found before it that could not be used ("file: why").
+// and the places looked at before it (kMissing: nothing there).
 struct ClientLibraryInfo {
   std::string file;
   std::string version;
-  std::vector<std::string> passed_over;
-  // "file (version)", then "; não usada: file: why" for each passed over.
-  std::string Text() const;
+  std::vector<PassedOver> passed_over;
 };
 // Loads the library like Master().
 const ClientLibraryInfo& ClientLibrary();
@@ -49,6 +48,10 @@ class DatabaseError : public Failure {
   DatabaseError(const std::string& text, std::vector<intptr_t> codes, std::vector<std::string> names)
       : Failure(text), codes_(std::move(codes)), names_(std::move(names)) {}
   bool Has(intptr_t code) const;
+  // Another transaction holds what the request needed: it changed the rows
+  // (or reserved the table) and has not committed, or the two wait on each
+  // other. The one test for a lock conflict.
+  bool IsLockConflict() const;
   const std::vector<intptr_t>& Codes() const { return codes_; }
   const std::vector<std::string>& Names() const { return names_; }
 

@@ -8,9 +8,9 @@
 
 #include "core/failure.h"
 #include "core/integer_text.h"
-#include "core/message_text.h"
 #include "core/text_encoding.h"
 #include "core/trim.h"
+#include "target/findings.h"
 
 namespace sorvan::target {
 namespace {
@@ -81,7 +81,7 @@ void Field::AsString(std::string_view utf8) {
     const std::string copy(t);
     errno = 0;
     const double v = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size() || errno == ERANGE) throw ValueFailure("'" + ShownValue(copy) + "' não é um número válido");
+    if (end != copy.c_str() + copy.size() || errno == ERANGE) throw NumberRefused({copy});
     return AsCurrency(Currency::FromDouble(v));
   }
   if (IsInteger(item.type)) {
@@ -102,10 +102,10 @@ void Field::AsString(std::string_view utf8) {
     if (copy.empty()) return Clear();
     char* end = nullptr;
     const double v = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size()) throw ValueFailure("'" + ShownValue(copy) + "' não é um número válido");
+    if (end != copy.c_str() + copy.size()) throw NumberRefused({copy});
     return SetDouble(v);
   }
-  throw Failure("A coluna " + item.name + " é de um tipo que a importação não preenche (tipo " + std::to_string(item.type) + ")");
+  throw ProgramFailure({ProgramFault::Kind::kColumnTypeUnfilled, item.name, {}, item.type});
 }
 
 void Field::AsInteger(int32_t value) {

@@ -7,6 +7,7 @@
 #include "core/failure.h"
 #include "target/catalog_query.h"
 #include "target/fb_client.h"
+#include "target/findings.h"
 #include "target/sql_params.h"
 
 namespace sorvan::target {
@@ -36,8 +37,7 @@ std::string ClearKey(const KeyAmongReplaced& key) {
 // one is about.
 std::vector<std::pair<std::string, std::string>> PurgeStatements(const PurgePlan& plan) {
   if (!plan.Possible()) {
-    throw Failure("As chaves estrangeiras entre as tabelas substituídas impedem esvaziá-las (restrição " +
-                  plan.blocking.front().constraint + ").");
+    throw PurgeRefused({PurgeRefusal::Kind::kKeysLeaveNoOrder, {}, {}, plan.blocking.front().constraint, {}});
   }
   std::vector<std::pair<std::string, std::string>> statements;
   for (const KeyAmongReplaced& key : plan.cleared_first) statements.emplace_back(key.table, ClearKey(key));
@@ -45,31 +45,26 @@ std::vector<std::pair<std::string, std::string>> PurgeStatements(const PurgePlan
   return statements;
 }
 
-// The operator's words for a DELETE the server refused, then the server's.
-std::string PurgeRefusal(Connection& connection, std::string_view table_name, const DatabaseError& e) {
-  const std::string table(table_name);
-  const std::string tail = "\n" + std::string(e.what());
-  if (e.Has(isc_lock_conflict) || e.Has(isc_update_conflict) || e.Has(isc_deadlock)) {
-    return "A tabela " + table + " está em uso por outro programa, que alterou linhas dela e ainda não "
-           "confirmou. Feche os programas que usam o banco de dados (o sistema da loja, por exemplo) e "
-           "tente de novo." + tail;
-  }
-  if (e.Has(isc_foreign_key) && !e.Names().empty()) {
-    std::string referring = "outra tabela";
+// What a statement the server refused ran into: a lock, another table's
+// key on the rows, or something else (the server's text tells).
+PurgeRefusal ReadPurgeRefusal(Connection& connection, std::string_view table, const DatabaseError& e) {
+  PurgeRefusal refusal{PurgeRefusal::Kind::kOther, std::string(table), {}, {}, e.what()};
+  if (e.IsLockConflict()) {
+    refusal.kind = PurgeRefusal::Kind::kLockConflict;
+  } else if (e.Has(isc_foreign_key) && !e.Names().empty()) {
+    refusal.kind = PurgeRefusal::Kind::kStillReferenced;
+    refusal.constraint = e.Names().front();
     try {
       const auto rows = ReadRows(connection,
                                  "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATION_CONSTRAINTS "
                                  "WHERE RDB$CONSTRAINT_NAME = ?",
                                  {e.Names().front()});
-      if (!rows.empty() && rows[0][0]) referring = "a tabela " + *rows[0][0];
+      if (!rows.empty() && rows[0][0]) refusal.referring = *rows[0][0];
     } catch (const Failure&) {
       // The name is only for the message; the server's text follows anyway.
     }
-    return "Não é possível apagar as linhas de " + table + ": " + referring + " (restrição " +
-           e.Names().front() + ") ainda se refere a elas. Essas referências precisam ser removidas "
-           "antes da importação." + tail;
   }
-  return "Falha ao apagar as linhas de " + table + "." + tail;
+  return refusal;
 }
 
 }  // namespace
@@ -101,7 +96,7 @@ void RunPurgeStatements(Query& scratch, const PurgePlan& plan) {
     } catch (const ConnectionLost&) {
       throw;
     } catch (const DatabaseError& e) {
-      throw Failure(PurgeRefusal(scratch.Connection(), table, e));
+      throw PurgeRefused(ReadPurgeRefusal(scratch.Connection(), table, e));
     }
   }
 }

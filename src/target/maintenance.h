@@ -29,10 +29,10 @@ using GeneratorList = std::span<const GeneratorLink>;
 
 // Runs the plan in the scratch query's transaction, and commits nothing:
 // the keys' columns to clear set to NULL, then a DELETE of every row of each
-// table, in the plan's order. A lock held by another program, and another
-// table's foreign key on the rows, are told in the operator's words, with
-// the server's message after them. A plan that is not Possible is refused
-// before any statement runs.
+// table, in the plan's order. A statement the server refuses throws
+// PurgeRefused (findings.h): a lock held by another program, another
+// table's foreign key on the rows, or the server's text alone. A plan that
+// is not Possible is refused the same way before any statement runs.
 void RunPurgeStatements(Query& scratch, const PurgePlan& plan);
 
 // The purge as one unit: the DELETEs, then `before_commit` (which may throw

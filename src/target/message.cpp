@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "target/findings.h"
+
 namespace sorvan::target {
 
 using namespace Firebird;
@@ -71,7 +73,7 @@ int64_t Message::AsInt64(size_t i) const {
     case SQL_SHORT: { int16_t v; std::memcpy(&v, p, sizeof v); return v; }
     case SQL_LONG: { int32_t v; std::memcpy(&v, p, sizeof v); return v; }
     case SQL_INT64: { int64_t v; std::memcpy(&v, p, sizeof v); return v; }
-    default: throw Failure("A coluna " + items_[i].name + " não é inteira");
+    default: throw ProgramFailure({ProgramFault::Kind::kColumnNotInteger, items_[i].name});
   }
 }
 
@@ -84,7 +86,7 @@ std::string Message::AsLatin1(size_t i) const {
     return std::string(reinterpret_cast<const char*>(p + 2), len);
   }
   if (item.type == SQL_TEXT) return std::string(reinterpret_cast<const char*>(p), item.length);
-  throw Failure("A coluna " + item.name + " não é de texto");
+  throw ProgramFailure({ProgramFault::Kind::kColumnNotText, item.name});
 }
 
 size_t IndexOfItem(const Message* row, std::string_view name) {

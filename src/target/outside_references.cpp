@@ -1,12 +1,9 @@
 #include "target/outside_references.h"
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "core/failure.h"
-#include "core/message_text.h"
 #include "target/catalog_query.h"
 #include "target/foreign_keys.h"
 #include "target/sql_params.h"
@@ -36,33 +33,16 @@ int64_t RowsReferring(Connection& connection, const Reference& r) {
   return rows.empty() ? 0 : std::stoll(rows[0][0].value_or("0"));
 }
 
-// What the purge would do to those rows, in the operator's words.
-std::string Effect(const Reference& r, int64_t rows) {
-  const std::string lines = (rows == 1 ? "1 linha" : std::to_string(rows) + " linhas") + " de " + r.table;
-  const std::string columns = (r.columns.size() == 1 ? "a coluna " : "as colunas ") + Joined(r.columns);
-  if (r.rule == "CASCADE") return "esvaziar " + r.referred + " apagaria também " + lines;
-  if (r.rule == "SET NULL") return "esvaziar " + r.referred + " deixaria sem valor (SET NULL) " + columns + " em " + lines;
-  if (r.rule == "SET DEFAULT") {
-    return "esvaziar " + r.referred + " trocaria pelo valor padrão (SET DEFAULT) " + columns + " em " + lines;
-  }
-  return lines + (rows == 1 ? " impede" : " impedem") + " que " + r.referred + " seja esvaziada";
-}
-
 }  // namespace
 
-void CheckReferencesFromOtherTables(Connection& connection, std::span<const std::string_view> purged) {
-  std::string problems;
-  for (const Reference& r : ReferencesTo(connection, purged)) {
+std::vector<ReferenceFromOutside> ReferencesFromOtherTables(Connection& connection,
+                                                            std::span<const std::string_view> purged) {
+  std::vector<ReferenceFromOutside> found;
+  for (Reference& r : ReferencesTo(connection, purged)) {
     const int64_t rows = RowsReferring(connection, r);
-    if (rows == 0) continue;
-    problems += "\n- A tabela " + r.table + " se refere a " + r.referred + " (restrição " + r.constraint +
-                ", ON DELETE " + r.rule + "): " + Effect(r, rows) + ".";
+    if (rows != 0) found.push_back({std::move(r), rows});
   }
-  if (problems.empty()) return;
-  throw Failure("A importação substitui as linhas de tabelas a que outras tabelas da loja se referem:" + problems +
-                "\nA importação não mexe nessas tabelas. Faça uma cópia (gbak) do banco e resolva essas "
-                "referências antes de importar (por exemplo, exporte e apague essas linhas, ou peça ao "
-                "fornecedor do sistema da loja).");
+  return found;
 }
 
 }  // namespace sorvan::target

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <utility>
 
 #include "target/catalog_query.h"
 
@@ -42,14 +43,13 @@ bool FiresOnRunStatement(int64_t type, bool updated) {
   return false;
 }
 
-// The operator's words for what a source's tests found.
-std::string Found(const std::string& tests) {
-  std::string out;
-  auto add = [&out](const char* what) { out += (out.empty() ? "" : ", ") + std::string(what); };
-  if (tests.find('A') != std::string::npos) add("IN AUTONOMOUS TRANSACTION");
-  if (tests.find('E') != std::string::npos) add("EXECUTE STATEMENT ... ON EXTERNAL");
-  if (tests.find('N') != std::string::npos) add("código-fonte não guardado no banco: não dá para saber o que faz");
-  return out;
+// What a source's tests found.
+SourceSays Found(const std::string& tests) {
+  SourceSays says;
+  says.autonomous = tests.find('A') != std::string::npos;
+  says.external = tests.find('E') != std::string::npos;
+  says.no_source = tests.find('N') != std::string::npos;
+  return says;
 }
 
 struct Routine {
@@ -107,8 +107,7 @@ OutsideTriggers FindTriggersActingOutside(Connection& connection, std::span<cons
     for (const TextRow& row : ReadRows(connection, sql, {table})) {
       if (!FiresOnRunStatement(std::stoll(row[1].value_or("0")), is_updated)) continue;
       const std::string trigger = row[0].value_or("");
-      const std::string where = trigger + " (" + table + ")";
-      std::string writes = Found(row[2].value_or(""));
+      OutsideWriter writer{trigger, table, Found(row[2].value_or("")), {}};
       // The routines it calls, and theirs, each looked at once.
       std::vector<Routine> routines;
       std::vector<std::string> generators;
@@ -117,21 +116,17 @@ OutsideTriggers FindTriggersActingOutside(Connection& connection, std::span<cons
       for (size_t i = 0; i < routines.size(); ++i) {
         const Routine r = routines[i];
         if (!seen.insert(r.type + "/" + r.Shown()).second) continue;
-        const std::string routine_writes = Found(RoutineTests(connection, r));
-        if (!routine_writes.empty()) {
-          writes += (writes.empty() ? "" : "; ") + std::string(r.type == kProcedureType ? "pelo procedimento "
-                                                                                        : "pela função ") +
-                    r.Shown() + ": " + routine_writes;
-        }
+        const SourceSays routine_says = Found(RoutineTests(connection, r));
+        if (routine_says.Any()) writer.routines.push_back({r.type == kProcedureType, r.Shown(), routine_says});
         // What a packaged routine uses is recorded for its package's body.
         if (r.package.empty()) Uses(connection, r.name, r.type, routines, generators);
         else if (seen.insert(std::string(kPackageBodyType) + "/" + r.package).second)
           Uses(connection, r.package, kPackageBodyType, routines, generators);
       }
-      if (!writes.empty()) found.writers.push_back(where + ": " + writes);
+      if (writer.says.Any() || !writer.routines.empty()) found.writers.push_back(std::move(writer));
       std::set<std::string> listed;
       for (const std::string& g : generators) {
-        if (listed.insert(g).second) found.generators.push_back(where + ": gerador " + g);
+        if (listed.insert(g).second) found.generators.push_back({trigger, table, g});
       }
     }
   }

@@ -21,13 +21,40 @@
 
 namespace sorvan::target {
 
+// What a trigger's or a routine's source says.
+struct SourceSays {
+  bool autonomous = false;  // IN AUTONOMOUS TRANSACTION
+  bool external = false;    // EXECUTE STATEMENT ... ON EXTERNAL
+  bool no_source = false;   // the database keeps no source: what it does cannot be told
+  bool Any() const { return autonomous || external || no_source; }
+};
+
+// A procedure or function a trigger calls (directly or through others)
+// whose source says it acts outside the transaction.
+struct RoutineActing {
+  bool procedure = true;  // or a function
+  std::string name;       // PACKAGE.NAME for a packaged one
+  SourceSays says;
+};
+
+// A trigger that writes (or may write) outside the transaction.
+struct OutsideWriter {
+  std::string trigger;
+  std::string table;
+  SourceSays says;  // its own source
+  std::vector<RoutineActing> routines;
+};
+
+// A trigger that advances a generator.
+struct GeneratorAdvanced {
+  std::string trigger;
+  std::string table;
+  std::string generator;
+};
+
 struct OutsideTriggers {
-  // One line per trigger that writes (or may write) outside the
-  // transaction: "T_FILA (PRODUTOS): IN AUTONOMOUS TRANSACTION".
-  std::vector<std::string> writers;
-  // One line per trigger that advances a generator:
-  // "T_LOG (CLIENTES): gerador GEN_LOG".
-  std::vector<std::string> generators;
+  std::vector<OutsideWriter> writers;
+  std::vector<GeneratorAdvanced> generators;
 };
 
 OutsideTriggers FindTriggersActingOutside(Connection& connection, std::span<const std::string_view> tables,

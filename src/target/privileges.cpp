@@ -3,7 +3,6 @@
 #include <set>
 #include <utility>
 
-#include "core/failure.h"
 #include "target/catalog_query.h"
 #include "target/sql_params.h"
 
@@ -69,43 +68,33 @@ constexpr TablePrivilege kClearNeeds[] = {{"U", "UPDATE"}};
 
 }  // namespace
 
-void CheckPrivileges(Connection& connection, std::span<const std::string_view> replaced,
-                     std::span<const GeneratorLink> generators, const std::vector<std::string>& read_only,
-                     const std::vector<std::string>& cleared) {
+PrivilegesMissing MissingPrivileges(Connection& connection, std::span<const std::string_view> replaced,
+                                    std::span<const GeneratorLink> generators,
+                                    const std::vector<std::string>& read_only,
+                                    const std::vector<std::string>& cleared) {
+  using Need = MissingPrivilege::Need;
   const Who who = Connected(connection);
-  if (who.may_do_anything) return;
+  PrivilegesMissing found{who.user, who.role, {}};
+  if (who.may_do_anything) return found;
   const std::set<Grant> grants = GrantsOf(connection, who);
   const std::set<std::string> owned = OwnedBy(connection, who);
-  std::string missing;
-  auto check_table = [&](const std::string& table, std::span<const TablePrivilege> needs, const char* why) {
+  auto check_table = [&](const std::string& table, std::span<const TablePrivilege> needs, Need need) {
     if (owned.count(table)) return;
     for (const TablePrivilege& p : needs) {
       if (grants.count({table, p.letter})) continue;
-      missing += "\n- " + std::string(p.name) + " na tabela " + table + why + ": GRANT " + p.name + " ON " + SqlName(table) +
-                 " TO " + who.user + ";";
+      found.missing.push_back(
+          {need, p.name, table, "GRANT " + std::string(p.name) + " ON " + SqlName(table) + " TO " + who.user + ";"});
     }
   };
-  for (std::string_view table : replaced) check_table(std::string(table), kReplacedNeeds, "");
-  for (const std::string& table : read_only) {
-    check_table(table, kReadNeeds,
-                " (que se refere às tabelas substituídas; a importação conta essas referências)");
-  }
-  for (const std::string& table : cleared) {
-    check_table(table, kClearNeeds, " (o esvaziamento limpa antes as colunas que se referem a outra linha)");
-  }
+  for (std::string_view table : replaced) check_table(std::string(table), kReplacedNeeds, Need::kReplaced);
+  for (const std::string& table : read_only) check_table(table, kReadNeeds, Need::kCounted);
+  for (const std::string& table : cleared) check_table(table, kClearNeeds, Need::kCleared);
   for (const GeneratorLink& g : generators) {
     const std::string generator(g.generator);
     if (owned.count(generator) || grants.count({kAnyGenerator, "L"})) continue;
-    missing += "\n- ALTER no gerador " + generator + " (SET GENERATOR, ao final): GRANT ALTER ANY SEQUENCE TO " +
-               who.user + ";";
+    found.missing.push_back({Need::kGenerator, "ALTER", generator, "GRANT ALTER ANY SEQUENCE TO " + who.user + ";"});
   }
-  if (missing.empty()) return;
-  std::string text = "O usuário " + who.user;
-  if (who.role != "NONE" && !who.role.empty()) text += " (com o papel " + who.role + ")";
-  throw Failure(text + " não tem todas as permissões de que a importação precisa neste banco de dados:" + missing +
-                "\nPeça ao administrador do banco que conceda essas permissões (os comandos GRANT acima, como "
-                "SYSDBA ou dono do banco), ou importe com um usuário que as tenha. Sem elas a importação "
-                "apagaria as tabelas e falharia no meio.");
+  return found;
 }
 
 }  // namespace sorvan::target

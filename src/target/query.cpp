@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/integer_text.h"
+#include "target/findings.h"
 
 namespace sorvan::target {
 
@@ -50,7 +51,7 @@ void Query::Close() {
 }
 
 int32_t Query::FieldAsInteger(std::string_view name) const {
-  if (!row_ || eof_) throw Failure("A consulta não está aberta ou não tem linha atual");
+  if (!row_ || eof_) throw ProgramFailure({ProgramFault::Kind::kNoCurrentRow});
   const size_t i = IndexOfItem(&*row_, name);
   if (row_->IsNull(i)) return 0;
   const int64_t value = row_->AsInt64(i);

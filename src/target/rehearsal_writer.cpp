@@ -1,9 +1,7 @@
 #include "target/rehearsal_writer.h"
 
-#include "core/failure.h"
-#include "core/message_text.h"
-#include "core/record_place.h"
 #include "target/field.h"
+#include "target/findings.h"
 #include "target/server_writer.h"
 
 namespace sorvan::target {
@@ -53,15 +51,10 @@ class RehearsalWriter::Statement final : public RowStatement {
  private:
   [[noreturn]] void RefuseRepeat(const UniqueCheck& check, const std::string& value, uint32_t first,
                                  uint32_t again) const {
-    const std::string column = table_ + "." + check.column;
-    const bool code = !check.legacy_field.empty();
-    if (check.droppable) {
-      throw Failure(std::string(code ? "código '" : "valor '") + ShownValue(value) + "' repetido (" + column +
-                    "); já importado do " + RecordPlace({}, first));
-    }
-    throw LocatedFailure(std::string(code ? "O código '" : "O valor '") + ShownValue(value) + "' se repete na coluna " + column +
-                         (code ? ", que não aceita códigos repetidos.\n" : ", que não aceita valores repetidos.\n") +
-                         RecordsLine(writer_.Source().file, code ? check.legacy_field : std::string(), first, again));
+    RepeatedValue repeat{table_ + "." + check.column, check.legacy_field, value, writer_.Source().file, first, again,
+                         check.droppable};
+    if (check.droppable) throw RepeatDropped(std::move(repeat));
+    throw RepeatRefused(std::move(repeat));
   }
 
   RehearsalWriter& writer_;

@@ -2,6 +2,7 @@
 
 #include "core/ascii.h"
 #include "core/failure.h"
+#include "target/findings.h"
 
 namespace sorvan::target {
 namespace {
@@ -64,7 +65,7 @@ PositionalSql ToPositional(std::string_view s) {
 std::string_view PlainIdentifier(std::string_view name) {
   bool ok = !name.empty() && !IsAsciiDigit(name[0]);
   for (char c : name) ok = ok && IsNameChar(c);
-  if (!ok) throw Failure("Nome SQL inválido: " + std::string(name));
+  if (!ok) throw ProgramFailure({ProgramFault::Kind::kInvalidSqlName, std::string(name)});
   return name;
 }
 

@@ -18,8 +18,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-bool IsConflict(const DatabaseError& e) { return e.Has(isc_lock_conflict) || e.Has(isc_deadlock); }
-
 // The tables with a foreign key whose names the connection's character set
 // cannot hold: read as their bytes (the system tables' UTF-8), which need no
 // translation.
@@ -77,7 +75,7 @@ Names TablesHeldByOthers(Transaction& transaction, const Names& written, const N
       transaction.Handle();
       transaction.Rollback();
     } catch (const DatabaseError& e) {
-      if (IsConflict(e)) held.push_back(table);
+      if (e.IsLockConflict()) held.push_back(table);
     } catch (const Failure&) {
       // Only for the message.
     }
@@ -109,7 +107,7 @@ Reservation ReserveTables(Connection& connection, std::span<const std::string_vi
     try {
       transaction.Handle();
     } catch (const DatabaseError& e) {
-      if (!IsConflict(e)) throw;
+      if (!e.IsLockConflict()) throw;
       result.server_text = e.what();
       result.held = TablesHeldByOthers(transaction, written, result.referring);
       return result;

@@ -1,10 +1,10 @@
 #include "target/target_checks.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/failure.h"
 #include "target/catalog_query.h"
 #include "target/fb_client.h"
 #include "target/dataset_definitions.h"
@@ -54,78 +54,70 @@ bool Contains(std::span<const std::string_view> list, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-void CheckTable(Connection& connection, std::string_view table, std::span<const std::string_view> written,
-                std::span<const std::string_view> assigned) {
+std::optional<SchemaProblem> TableProblem(Connection& connection, std::string_view table,
+                                          std::span<const std::string_view> written,
+                                          std::span<const std::string_view> assigned) {
+  using Kind = SchemaProblem::Kind;
   const std::vector<TargetColumn> columns = ColumnsOf(connection, table);
   const std::string name(table);
-  if (columns.empty()) {
-    throw Failure("O banco de dados não tem a tabela " + name + ", que a importação preenche.");
-  }
+  if (columns.empty()) return SchemaProblem{Kind::kNoTable, name};
   for (std::string_view wanted : written) {
     const bool found = std::any_of(columns.begin(), columns.end(), [&](const TargetColumn& c) { return c.name == wanted; });
-    if (!found) {
-      throw Failure("A tabela " + name + " do banco de dados não tem a coluna " + std::string(wanted) +
-                    ", que a importação grava.");
-    }
+    if (!found) return SchemaProblem{Kind::kNoColumn, name, std::string(wanted)};
   }
   for (const TargetColumn& column : columns) {
-    const std::string where = name + "." + column.name;
     const bool in_insert = Contains(written, column.name);
     if (column.computed) {
       if (!in_insert) continue;
-      throw Failure("A coluna " + where + " é calculada (COMPUTED BY) e o banco de dados não aceita gravá-la, "
-                    "mas a importação grava essa coluna: todas as linhas seriam recusadas.");
+      return SchemaProblem{Kind::kComputedWritten, name, column.name};
     }
     if (!column.not_null || Contains(assigned, column.name)) continue;
-    if (in_insert) {
-      // The INSERT names every column, so NULL goes in explicitly: neither a
-      // default nor a trigger fills it, and the row is refused before it is
-      // sent.
-      throw Failure("A coluna " + where + " não aceita valor nulo, mas a importação nunca a preenche (ela grava "
-                    "a coluna sempre vazia, de forma explícita): todas as linhas seriam recusadas com \"" + where +
-                    " is a required field\". Permita nulos nessa coluna antes de importar; um valor padrão "
-                    "(DEFAULT) ou um gatilho não bastam.");
-    }
+    // The INSERT names every column, so NULL goes in explicitly: neither a
+    // default nor a trigger fills it, and the row is refused before it is
+    // sent.
+    if (in_insert) return SchemaProblem{Kind::kNotNullSentNull, name, column.name};
     // Absent from the INSERT: the server fills it from a default, an
     // identity or a BEFORE trigger, if any.
     if (column.has_default || column.identity || TriggerMayFill(connection, table, column.name)) continue;
-    throw Failure("A coluna " + where +
-                  " não aceita valor nulo e não tem valor padrão, mas a importação não grava essa coluna: "
-                  "todas as linhas seriam recusadas e a importação a deixaria vazia. "
-                  "Dê a ela um valor padrão (DEFAULT) ou permita nulos antes de importar.");
+    return SchemaProblem{Kind::kNotNullUnfilled, name, column.name};
   }
+  return std::nullopt;
 }
 
 }  // namespace
 
-void CheckWritable(Connection& connection) {
-  const std::string refusal = "O banco de dados " + connection.DatabaseName() +
-                              " está em modo somente leitura: a importação não pode gravar nele. Coloque-o em "
-                              "modo de leitura e gravação (gfix -mode read_write) antes de importar.";
+std::optional<SchemaProblem> ReadOnlyProblem(Connection& connection) {
+  const SchemaProblem read_only{SchemaProblem::Kind::kReadOnly, connection.DatabaseName()};
   std::vector<TextRow> rows;
   try {
     rows = ReadRows(connection, "SELECT MON$READ_ONLY FROM MON$DATABASE");
   } catch (const DatabaseError& e) {
     // A transaction that may write cannot even start there.
-    if (e.Has(isc_read_only_database)) throw Failure(refusal + "\n" + e.what());
-    throw;
+    if (!e.Has(isc_read_only_database)) throw;
+    SchemaProblem refused = read_only;
+    refused.server_text = e.what();
+    return refused;
   }
-  if (!rows.empty() && rows[0][0].value_or("0") == "1") throw Failure(refusal);
+  if (!rows.empty() && rows[0][0].value_or("0") == "1") return read_only;
+  return std::nullopt;
 }
 
-void CheckTargetTables(Connection& connection, std::span<const WrittenTable> tables) {
-  for (const WrittenTable& t : tables) CheckTable(connection, t.table, t.columns, t.filled);
+std::optional<SchemaProblem> TargetTablesProblem(Connection& connection, std::span<const WrittenTable> tables) {
+  for (const WrittenTable& t : tables) {
+    if (auto problem = TableProblem(connection, t.table, t.columns, t.filled)) return problem;
+  }
+  return std::nullopt;
 }
 
-void CheckGeneratorsExist(Connection& connection, std::span<const GeneratorLink> generators) {
+std::optional<SchemaProblem> GeneratorsProblem(Connection& connection, std::span<const GeneratorLink> generators) {
   static const std::string kSql = "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?";
   for (const GeneratorLink& g : generators) {
     const auto rows = ReadRows(connection, kSql, {std::string(g.generator)});
     if (rows.empty() || rows[0][0].value_or("0") == "0") {
-      throw Failure("O banco de dados não tem o gerador " + std::string(g.generator) +
-                    ", que a importação acerta ao final.");
+      return SchemaProblem{SchemaProblem::Kind::kNoGenerator, std::string(g.generator)};
     }
   }
+  return std::nullopt;
 }
 
 bool TableHasRows(Connection& connection, std::string_view table) {

@@ -8,11 +8,13 @@
 //    before it is sent), or a NOT NULL column absent from the INSERT that no
 //    default, identity or BEFORE trigger fills;
 //  - the five generators exist.
-// Each failure names the table and column (or generator) in the operator's
-// words. The Connection must be connected.
+// Each check gives the first problem it finds as a finding naming the table
+// and column (or generator), worded by the app layer. The Connection must
+// be connected.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,12 +26,28 @@
 
 namespace sorvan::target {
 
+struct SchemaProblem {
+  enum class Kind {
+    kReadOnly,          // name: the database
+    kNoTable,           // name: the table
+    kNoColumn,          // name: the table; column: the one the import writes
+    kComputedWritten,   // a computed column the import writes
+    kNotNullSentNull,   // a NOT NULL column the import always sends empty
+    kNotNullUnfilled,   // a NOT NULL column the import leaves out, with nothing to fill it
+    kNoGenerator,       // name: the generator
+  };
+  Kind kind = Kind::kNoTable;
+  std::string name;
+  std::string column = {};
+  std::string server_text = {};  // the server's refusal, when it told
+};
+
 // The database accepts changes: not in read-only mode (a dry run, whose
 // transactions only read, would not find it otherwise).
-void CheckWritable(Connection& connection);
+std::optional<SchemaProblem> ReadOnlyProblem(Connection& connection);
 // Every table the import writes, with the columns each names and fills.
-void CheckTargetTables(Connection& connection, std::span<const WrittenTable> tables);
-void CheckGeneratorsExist(Connection& connection, std::span<const GeneratorLink> generators);
+std::optional<SchemaProblem> TargetTablesProblem(Connection& connection, std::span<const WrittenTable> tables);
+std::optional<SchemaProblem> GeneratorsProblem(Connection& connection, std::span<const GeneratorLink> generators);
 
 // Whether `table` (one of the program's own names) holds any row, and how
 // many.

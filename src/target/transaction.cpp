@@ -2,6 +2,7 @@
 
 #include "target/connection_text.h"
 #include "target/fb_client.h"
+#include "target/findings.h"
 
 namespace sorvan::target {
 
@@ -18,7 +19,7 @@ std::vector<unsigned char> Tpb(bool read_only, const std::vector<std::string>& w
   // The server looks the name up as given, unquoted, in the connection's
   // character set.
   auto reserve = [&tpb](const std::string& utf8_table, unsigned char mode) {
-    const std::string table = InConnectionCharSet(utf8_table, "O nome da tabela " + utf8_table);
+    const std::string table = InConnectionCharSet(utf8_table, NameOutsideCharSet::Kind::kTableName);
     tpb.push_back(mode);
     tpb.push_back(static_cast<unsigned char>(table.size()));
     tpb.insert(tpb.end(), table.begin(), table.end());
@@ -46,7 +47,7 @@ Transaction::~Transaction() { EndQuietly(); }
 
 ITransaction* Transaction::Handle() {
   if (!handle_) {
-    if (!attachment_) throw Failure("Sem conexão com o banco de dados");
+    if (!attachment_) throw ProgramFailure({ProgramFault::Kind::kNotConnected});
     const std::vector<unsigned char> tpb = Tpb(read_only_, reserved_, reserved_for_reading_);
     handle_ = Checked([&](ThrowStatusWrapper* st) {
       return attachment_->startTransaction(st, static_cast<unsigned>(tpb.size()), tpb.data());

@@ -14,15 +14,10 @@
 
 #include "target/connection.h"
 #include "target/fb_client.h"
+#include "target/findings.h"
 #include "target/message.h"
 
 namespace sorvan::target {
-
-struct UnheldText {
-  std::string column;
-  std::string value;    // UTF-8, as the run sent it
-  std::string charset;  // the column's character set
-};
 
 // The server's refusal of a row whose text a column cannot hold, with the
 // columns found.

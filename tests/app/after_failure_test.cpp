@@ -56,6 +56,21 @@ TEST(AfterFailureTest, SaysWhatTheTargetHoldsForEveryPhaseAndMode) {
        {"A importação foi desfeita por inteiro", "Ficam no banco só as linhas que gatilhos"}, {}},
       {"all-or-nothing, stopped while purging", {.phase = RunPhase::kPurging, .all_or_nothing = true}, true,
        {"A importação foi desfeita por inteiro"}, {}},
+      {"given up, a dry run", {.phase = RunPhase::kChecking, .given_up = true, .dry_run = true}, true,
+       {"\nA verificação não mudou nada no banco de dados.\nAté o servidor perceber a conexão encerrada"},
+       {"O servidor desfaz", nothing}},
+      {"given up in the checks", {.phase = RunPhase::kChecking, .given_up = true}, true,
+       {"O servidor desfaz o que não foi confirmado assim que perceber a conexão encerrada. A importação ainda "
+        "estava nas verificações",
+        "a próxima importação rodada nesta máquina encerra essa conexão sozinha e segue."},
+       {nothing}},
+      {"given up while purging", {.phase = RunPhase::kPurging, .given_up = true}, false,
+       {"A importação estava esvaziando as tabelas", "ou vazias se a confirmação chegou ao servidor"}, {}},
+      {"given up while importing, per row", {.phase = RunPhase::kImporting, .given_up = true}, false,
+       {"No modo padrão, as tabelas já tinham sido esvaziadas", "os geradores podem ter ficado atrás delas"}, {}},
+      {"given up, all-or-nothing", {.phase = RunPhase::kImporting, .all_or_nothing = true, .given_up = true}, true,
+       {"No modo tudo ou nada, o banco de dados fica como estava antes da importação.\nAté o servidor"},
+       {"esvaziadas"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -67,14 +67,14 @@ TEST(ConnectFailureTest, SaysWhatWasTriedAndWhatToCheck) {
     ImportRun run(view);
     EXPECT_EQ(run.Execute(view.Press(s)), RunOutcome::kConnectFailed);
     const std::string& box = view.log.at(2);
-    EXPECT_EQ(box.rfind("message Falha ao conectar no banco de dados!!!\r\n", 0), 0u) << box;
-    EXPECT_NE(box.find("\r\nTentativa: servidor " + s.server + " (linha de comando); banco " + s.database +
+    EXPECT_EQ(box.rfind("message Falha ao conectar no banco de dados!!!\n", 0), 0u) << box;
+    EXPECT_NE(box.find("\nTentativa: servidor " + s.server + " (linha de comando); banco " + s.database +
                        " (padrão: pasta do programa); usuário " + s.user + " (padrão); senha: " + s.origins.password +
                        "; arquivo de configuração: nenhum"),
               std::string::npos)
         << box;
     EXPECT_NE(box.find(c.hint), std::string::npos) << box;
-    EXPECT_NE(box.find("\r\nCliente Firebird: "), std::string::npos) << box;
+    EXPECT_NE(box.find("\nCliente Firebird: "), std::string::npos) << box;
     if (!s.password.empty()) {
       // The password must not show; the database's path may hold the same
       // letters ("sorvan-test" in "/tmp/sorvan-test-databases").

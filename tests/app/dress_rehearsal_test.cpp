@@ -157,7 +157,7 @@ TEST(DressRehearsalTest, StockThatCannotBeReadIsWrittenAsZeroAndListed) {
   ImportRun run(view);
   ASSERT_EQ(run.Execute(view.Press(SettingsFor(db))), RunOutcome::kSuccess) << (view.Lines("error").empty() ? "" : view.Lines("error")[0]);
   const std::string message = view.Lines("message")[0];
-  EXPECT_NE(message.find("1 produto teve o estoque gravado como 0:\r\nP2: "), std::string::npos) << message;
+  EXPECT_NE(message.find("1 produto teve o estoque gravado como 0:\nP2: "), std::string::npos) << message;
   EXPECT_NE(message.find("ESTLO80I.DBF"), std::string::npos) << message;
   EXPECT_EQ(view.Lines("stock0"), std::vector<std::string>{"stock0 P2"});
   EXPECT_EQ(db.Rows("SELECT ESTOQUEATUAL FROM PRODUTOS WHERE CODIGO = 'P1'")[0][0], "12.000");

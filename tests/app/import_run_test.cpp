@@ -79,7 +79,7 @@ TEST_F(ImportRunTest, FailedConnectShowsTheClientMessageReenablesTheButtonAndARe
   ASSERT_EQ(view_.log.size(), 3u);
   EXPECT_EQ(view_.log[0], "button 0");
   EXPECT_EQ(view_.log[1], "button 1");  // enabled again before the box shows
-  EXPECT_EQ(view_.log[2].rfind("message Falha ao conectar no banco de dados!!!\r\nI/O error during \"open\"", 0), 0u)
+  EXPECT_EQ(view_.log[2].rfind("message Falha ao conectar no banco de dados!!!\nI/O error during \"open\"", 0), 0u)
       << view_.log[2];
   EXPECT_EQ(db_.Count("CLIENTES"), 1);
 
@@ -95,7 +95,7 @@ TEST_F(ImportRunTest, SettingsFilePasswordProblemIsAConnectFailureThatSaysWhy) {
   s.password_problem = "A senha do arquivo x não foi usada";
   ImportRun run(view_);
   EXPECT_EQ(run.Execute(view_.Press(s)), RunOutcome::kConnectFailed);
-  EXPECT_EQ(view_.log[2], "message Falha ao conectar no banco de dados!!!\r\nA senha do arquivo x não foi usada");
+  EXPECT_EQ(view_.log[2], "message Falha ao conectar no banco de dados!!!\nA senha do arquivo x não foi usada");
 }
 
 TEST_F(ImportRunTest, MissingLegacyFileOrFieldStopsTheRunBeforeThePurge) {

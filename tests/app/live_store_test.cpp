@@ -112,7 +112,7 @@ TEST(LiveStoreTest, EmptyLegacyTableImportsNothingAndIsNamed) {
     ImportRun run(view);
     ASSERT_EQ(run.Execute(view.Press(s)), RunOutcome::kSuccess) << view.Lines("error ").at(0);
     const std::string message = view.Lines("message ").at(0);
-    EXPECT_NE(message.find(std::string(kSuccessText) + "\r\n" + named), std::string::npos) << message;
+    EXPECT_NE(message.find(std::string(kSuccessText) + "\n" + named), std::string::npos) << message;
     EXPECT_NE(ReportText(run.Report()).find("\n  " + named + "\n"), std::string::npos) << ReportText(run.Report());
     EXPECT_NE(ReportJson(run.Report()).find("\"linhas_antes\": 3"), std::string::npos);
     EXPECT_EQ(db.Count("CONVENIOS"), 0);

@@ -158,7 +158,7 @@ for press in 1 2; do
   sleep 0.3
   import -window root "$OUT/caixa-falha-conexao-$press.png"
   text=$(grep -a 'trace:msgbox:MSGBOX_OnInit' "$WORK/app.log" | tail -1)
-  want='L"Falha ao conectar no banco de dados!!!\r\nA biblioteca do cliente Firebird (fbclient.dll) n\00e3o foi encontrada.'
+  want='L"Falha ao conectar no banco de dados!!!\nA biblioteca do cliente Firebird (fbclient.dll) n\00e3o foi encontrada.'
   if [[ "$text" == *"$want"* ]]; then ok "press $press: connect failure box after $took s: ${text#*MSGBOX_OnInit }"; else
     fail "press $press: box text: $text"; fi
   press_ok "$BOX"

@@ -43,7 +43,7 @@ constexpr auto null = std::nullopt;
 TEST_F(DemoStoreTest, RunSucceedsAndReportsTheDroppedProduct) {
   ASSERT_EQ(outcome_, RunOutcome::kSuccess);
   EXPECT_EQ(success_text_,
-            "Importação realizada com sucesso!!!\r\n1 produto não foi importado:\r\n"
+            "Importação realizada com sucesso!!!\n1 produto não foi importado:\n"
             "GRUPOERRADO: '1A' is not a valid integer value (campo GRUMAT03, registro 5)");
   EXPECT_EQ(view_->Lines("dropped"), std::vector<std::string>{"dropped GRUPOERRADO"});
 }

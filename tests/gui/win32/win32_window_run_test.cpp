@@ -87,7 +87,7 @@ TEST(Win32WindowRunTest, WholeRunMovesTheGaugeStageByStageThenShowsSuccessAndClo
       });
     }
     paints_after = w.Gauge1().PaintCount();
-    const std::string success = std::string(kSuccessText) + "\r\n2 produto(s) não importado(s).";
+    const std::string success = std::string(kSuccessText) + "\n2 produto(s) não importado(s).";
     run.RunEnded({RunOutcome::kSuccess, success, false, nullptr});
   });
   shown_ptr = &shown;
@@ -122,7 +122,7 @@ TEST(Win32WindowRunTest, WholeRunMovesTheGaugeStageByStageThenShowsSuccessAndClo
   const std::vector<SeenBox> boxes = watcher.Seen();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, kTitle);
-  EXPECT_EQ(boxes[0].text, "Importação realizada com sucesso!!!\r\n2 produto(s) não importado(s).");
+  EXPECT_EQ(boxes[0].text, "Importação realizada com sucesso!!!\n2 produto(s) não importado(s).");
   EXPECT_EQ(boxes[0].buttons, 1);
   EXPECT_EQ(boxes[0].first_button, "OK");
   EXPECT_FALSE(boxes[0].icon);
@@ -187,7 +187,7 @@ TEST(Win32WindowRunTest, FailureFromInsideTheRunIsShownByTheWindowsOwnHandler) {
 // Refused before anything in the target changed: the error box, then the
 // window as before the press, ready for a corrected folder.
 TEST(Win32WindowRunTest, RefusalThatChangedNothingMakesTheWindowReadyAgain) {
-  const std::string text = std::string("A pasta C:\\Lojas\\São João não existe.\r\n") + kNothingChangedText;
+  const std::string text = std::string("A pasta C:\\Lojas\\São João não existe.\n") + kNothingChangedText;
   int runs = 0;
   ShownWindow shown(SomeSettings, [&](const RunInputs&, RunObserver& run) {
     ++runs;
@@ -213,7 +213,7 @@ TEST(Win32WindowRunTest, RefusalThatChangedNothingMakesTheWindowReadyAgain) {
 }
 
 TEST(Win32WindowRunTest, FailedConnectEnablesTheButtonBeforeItsBox) {
-  const std::string text = std::string(kConnectFailureText) + "\r\nunavailable database";
+  const std::string text = std::string(kConnectFailureText) + "\nunavailable database";
   ShownWindow shown(SomeSettings, [&](const RunInputs&, RunObserver& run) {
     run.RunEnded({RunOutcome::kConnectFailed, text, true, nullptr});
   });
@@ -306,7 +306,7 @@ TEST(Win32WindowRunTest, RealImportWithoutTheFirebirdClientFailsToConnect) {
   ASSERT_EQ(watcher.Seen().size(), 1u);
   const SeenBox box = watcher.Seen()[0];
   EXPECT_EQ(box.title, kTitle);
-  EXPECT_EQ(box.text.rfind(std::string(kConnectFailureText) + "\r\n", 0), 0u) << box.text;
+  EXPECT_EQ(box.text.rfind(std::string(kConnectFailureText) + "\n", 0), 0u) << box.text;
   EXPECT_NE(box.text.find("A biblioteca do cliente Firebird (fbclient.dll) não foi encontrada"), std::string::npos)
       << box.text;
   EXPECT_FALSE(box.icon);
