@@ -311,7 +311,7 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
     ReportKeeper::PhaseTimer timer(keeper_, RunStep::kChecks);
     target::CheckWritable(connection);
     PointAndCheckLegacyTables();
-    target::CheckTargetTables(connection, stages::TargetDefinitions());
+    target::CheckTargetTables(connection, stages::WrittenTables());
     target::CheckGeneratorsExist(connection, stages::GeneratorOrder());
     // From here until the generators are set no other transaction writes
     // the tables the run replaces.

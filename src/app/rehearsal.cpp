@@ -31,13 +31,13 @@ void ImportRun::Impl::Rehearse() {
       if (key && stage.key_field.empty()) continue;
       // Products keep their guard: a repeated value drops that record.
       writer.CheckUnique(stage.Table(), column, key ? stage.key_field : std::string_view(),
-                         stage.target == &target::kDestProdutos);
+                         stage.refused == stages::RefusedRecord::kIsDropped);
     }
   }
   stages::WriteThrough(components_, writer);
 
   for (const stages::Stage& stage : stages::StageTable()) RunStage(stage, walk, writer);
-  components_.QCadDesconto.Prepare();
+  stages::PrepareStatementsBeside(components_);
   target::PrepareMaintenanceStatements(components_.QExec, purge_plan_, stages::GeneratorOrder());
 }
 

@@ -14,17 +14,17 @@ using C = ImportComponents;
 
 constexpr Stage kStages[] = {
     {"clientes", "Importando clientes...", ImportaClientes, &C::OrigClientes, "", nullptr, &C::DestClientes,
-     &target::kDestClientes, "GEN_CLIENTES_ID", 1},
+     &target::kDestClientes, nullptr, "GEN_CLIENTES_ID", 1, RefusedRecord::kEndsTheRun},
     {"produtos", "Importando Produtos...", ImportaProdutos, &C::OrigProdutos, "CODMAT03", &C::TBEstoque,
-     &C::DestProdutos, &target::kDestProdutos, "", 2},
-    {"secao", "Importando Classes...", ImportaSecao, nullptr, "", nullptr, &C::DestSecao, &target::kDestSecao,
-     "GEN_SECAO_ID", 3},
-    {"subsecoes", "Importando Subclasses...", ImportaSubSecoes, &C::OrigSubSecao, "CODGRU21", nullptr,
-     &C::DestSubSecao, &target::kDestSubSecao, "GEN_SUBSECAO_ID", 4},
+     &C::DestProdutos, &target::kDestProdutos, nullptr, "", 2, RefusedRecord::kIsDropped},
+    {"secao", "Importando Classes...", ImportaSecao, nullptr, "", nullptr, &C::DestSecao, &target::kDestSecao, nullptr,
+     "GEN_SECAO_ID", 3, RefusedRecord::kEndsTheRun},
+    {"subsecoes", "Importando Subclasses...", ImportaSubSecoes, &C::OrigSubSecao, "CODGRU21", nullptr, &C::DestSubSecao,
+     &target::kDestSubSecao, nullptr, "GEN_SUBSECAO_ID", 4, RefusedRecord::kEndsTheRun},
     {"fornecedores", "Importando Fornecedores...", ImportaFornecedores, &C::OrigFornecedores, "CODFORN2", nullptr,
-     &C::DestFornecedores, &target::kDestFornecedores, "GEN_FORNECEDORES_ID", 6},
+     &C::DestFornecedores, &target::kDestFornecedores, nullptr, "GEN_FORNECEDORES_ID", 6, RefusedRecord::kEndsTheRun},
     {"convenios", "Importando Convênios...", ImportaConvenios, &C::OrigConvenios, "CODCON23", nullptr,
-     &C::DestConvenios, &target::kDestConvenios, "GEN_CONVENIOS_ID", 5},
+     &C::DestConvenios, &target::kDestConvenios, &C::QCadDesconto, "GEN_CONVENIOS_ID", 5, RefusedRecord::kEndsTheRun},
 };
 
 }  // namespace
@@ -40,12 +40,31 @@ std::span<const target::DatasetDefinition* const> TargetDefinitions() {
   return definitions;
 }
 
+std::span<const target::WrittenTable> WrittenTables() {
+  static const std::vector<target::WrittenTable> tables = [] {
+    std::vector<target::WrittenTable> all;
+    for (const Stage& s : kStages) all.push_back({s.Table(), s.target->columns, s.target->set_by_stage});
+    for (const Stage& s : kStages) {
+      if (s.also_writes != nullptr) {
+        const target::DiscountDefinition& d = target::DiscountStatement::Definition();
+        all.push_back({d.table, d.columns, d.columns});
+      }
+    }
+    return all;
+  }();
+  return tables;
+}
+
 std::span<const std::string_view> PurgeOrder() {
   static const std::vector<std::string_view> order = [] {
     std::vector<const Stage*> by_place;
     for (const Stage& s : kStages) by_place.push_back(&s);
-    std::sort(by_place.begin(), by_place.end(), [](const Stage* a, const Stage* b) { return a->purge_place < b->purge_place; });
-    std::vector<std::string_view> tables = {target::kDiscounts.table};
+    std::sort(by_place.begin(), by_place.end(),
+              [](const Stage* a, const Stage* b) { return a->purge_place < b->purge_place; });
+    std::vector<std::string_view> tables;
+    for (const Stage& s : kStages) {
+      if (s.also_writes != nullptr) tables.push_back(target::DiscountStatement::Definition().table);
+    }
     for (const Stage* s : by_place) tables.push_back(s->Table());
     return tables;
   }();
@@ -90,7 +109,7 @@ target::RowSource RowSourceOf(const Stage& stage, ImportComponents& c, StageProg
   legacy::LegacyTable& walked = c.*stage.walks;
   source.file = walked.FileLabel();
   source.record = [&walked] { return walked.RecNo(); };
-  if (stage.target == &target::kDestProdutos) {
+  if (stage.refused == RefusedRecord::kIsDropped) {
     // The product's record guard: the record is dropped, the stage goes on.
     source.refused = [&progress](const target::RefusedRow& row) {
       progress.ProductDropped(row.key, row.reason + RecordNote({}, row.record));
@@ -105,8 +124,16 @@ target::RowSource RowSourceOf(const Stage& stage, ImportComponents& c, StageProg
 }
 
 void WriteThrough(ImportComponents& c, target::RowWriter& writer) {
-  for (target::Dataset* d : DatasetsOf(c)) d->SetWriter(writer);
-  c.QCadDesconto.SetWriter(writer);
+  for (const Stage& s : kStages) {
+    (c.*s.fills).SetWriter(writer);
+    if (s.also_writes != nullptr) (c.*s.also_writes).SetWriter(writer);
+  }
+}
+
+void PrepareStatementsBeside(ImportComponents& c) {
+  for (const Stage& s : kStages) {
+    if (s.also_writes != nullptr) (c.*s.also_writes).Prepare();
+  }
 }
 
 }  // namespace sorvan::stages

@@ -21,6 +21,10 @@ namespace sorvan::stages {
 
 using StageBody = void (*)(ImportComponents&, StageProgress&);
 
+// What a record whose row the target refuses does to the run: ends it, or
+// (the products' guard) is dropped and listed while the stage goes on.
+enum class RefusedRecord { kEndsTheRun, kIsDropped };
+
 struct Stage {
   std::string_view name;
   std::string_view caption;
@@ -34,23 +38,29 @@ struct Stage {
   // The target dataset it fills.
   target::Dataset ImportComponents::* fills;
   const target::DatasetDefinition* target;
+  // A statement it writes beside its dataset (the agreements' discounts),
+  // or null; its table is emptied before the stages' own.
+  target::DiscountStatement ImportComponents::* also_writes;
   // The generator set to the table's highest key after the import (empty:
   // none), and the table's place in the purge (1 first).
   std::string_view generator;
   int purge_place;
+  RefusedRecord refused;
 
   constexpr std::string_view Table() const { return target->table; }
 };
 
 std::span<const Stage> StageTable();
 
-// The stages' target datasets, in stage order: what the target check and the
-// test writers walk.
+// The stages' target datasets, in stage order: what the test writers walk.
 std::span<const target::DatasetDefinition* const> TargetDefinitions();
+// Every table the stages write, the datasets' and the statements' beside
+// them, with their columns: what the target check looks for.
+std::span<const target::WrittenTable> WrittenTables();
 
-// The tables the purge empties, in its order: the agreements' discounts
-// first (they belong to the agreements being replaced), then the stages'
-// tables by their place.
+// The tables the purge empties, in its order: the tables written beside a
+// stage first (the agreements' discounts belong to the agreements being
+// replaced), then the stages' tables by their place.
 std::span<const std::string_view> PurgeOrder();
 // The generators set after the import, in run order.
 std::span<const target::GeneratorLink> GeneratorOrder();
@@ -60,9 +70,12 @@ std::span<const target::GeneratorLink> GeneratorOrder();
 std::vector<legacy::LegacyTable*> LegacyTablesOf(ImportComponents& c);
 // Every target dataset, in run order.
 std::vector<target::Dataset*> DatasetsOf(ImportComponents& c);
-// Closes the datasets and the discount statement; from their next Open (or
-// Prepare) they write through `writer`, which must outlive that use.
+// Closes the datasets and the statements beside them; from their next Open
+// (or Prepare) they write through `writer`, which must outlive that use.
 void WriteThrough(ImportComponents& c, target::RowWriter& writer);
+// Prepares the statements written beside the stages (a check of their text
+// against the target, through the current writer).
+void PrepareStatementsBeside(ImportComponents& c);
 
 // Where the rows of `stage` come from, for any writer: the walked table's
 // file and current record (none for a stage that walks no table). A row

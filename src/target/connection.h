@@ -29,7 +29,6 @@ class Connection {
   void SetPassword(const std::string& password);
   void SetServer(const std::string& server);
   void SetPath(const std::string& path);
-  const std::string& Username() const { return user_; }
   const std::string& Server() const { return server_; }
   const std::string& Path() const { return path_; }
 

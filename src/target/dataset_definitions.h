@@ -18,12 +18,21 @@ struct DatasetDefinition {
   std::string_view Key() const { return columns.front(); }
 };
 
-// The table the discount statement writes and the columns it fills.
+// The table the discount statement writes and the columns it fills (all of
+// them, every time).
 struct DiscountDefinition {
   std::string_view table;
   std::span<const std::string_view> columns;
 };
 extern const DiscountDefinition kDiscounts;
+
+// A table the import writes, with the columns its INSERT names and those it
+// always fills: what the target check looks for.
+struct WrittenTable {
+  std::string_view table;
+  std::span<const std::string_view> columns;
+  std::span<const std::string_view> filled;
+};
 
 extern const DatasetDefinition kDestClientes;
 extern const DatasetDefinition kDestProdutos;

@@ -8,10 +8,18 @@
 namespace sorvan::target {
 
 const std::vector<std::string>& DiscountStatement::Lines() {
-  static const std::vector<std::string> lines = {
-      "INSERT INTO descontoconveniosubsecao (CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO)",
-      "SELECT :CONVENIO, CODIGO, 0.00, :DESCONTO FROM SUBSECAO",
-  };
+  // The agreement's discount on credit for every sub-section, none in cash,
+  // in the columns of kDiscounts in their order.
+  static const std::vector<std::string> lines = [] {
+    std::string columns;
+    for (std::string_view column : kDiscounts.columns) {
+      columns += (columns.empty() ? "" : ", ") + std::string(PlainIdentifier(column));
+    }
+    return std::vector<std::string>{
+        "INSERT INTO " + std::string(PlainIdentifier(kDiscounts.table)) + " (" + columns + ")",
+        "SELECT :CONVENIO, CODIGO, 0.00, :DESCONTO FROM SUBSECAO",
+    };
+  }();
   return lines;
 }
 

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "target/dataset_definitions.h"
 #include "target/field.h"
 #include "target/message.h"
 #include "target/row_writer.h"
@@ -24,6 +25,8 @@ class DiscountStatement {
  public:
   explicit DiscountStatement(RowWriter& writer) : writer_(&writer) {}
 
+  // The table it writes and its columns; its text, from them.
+  static const DiscountDefinition& Definition() { return kDiscounts; }
   static const std::vector<std::string>& Lines();
 
   // Unprepares; the next Prepare goes through `writer`.

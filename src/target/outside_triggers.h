@@ -28,7 +28,6 @@ struct OutsideTriggers {
   // One line per trigger that advances a generator:
   // "T_LOG (CLIENTES): gerador GEN_LOG".
   std::vector<std::string> generators;
-  bool Empty() const { return writers.empty() && generators.empty(); }
 };
 
 OutsideTriggers FindTriggersActingOutside(Connection& connection, std::span<const std::string_view> tables,

@@ -113,9 +113,8 @@ void CheckWritable(Connection& connection) {
   if (!rows.empty() && rows[0][0].value_or("0") == "1") throw Failure(refusal);
 }
 
-void CheckTargetTables(Connection& connection, std::span<const DatasetDefinition* const> datasets) {
-  for (const DatasetDefinition* d : datasets) CheckTable(connection, d->table, d->columns, d->set_by_stage);
-  CheckTable(connection, kDiscounts.table, kDiscounts.columns, kDiscounts.columns);
+void CheckTargetTables(Connection& connection, std::span<const WrittenTable> tables) {
+  for (const WrittenTable& t : tables) CheckTable(connection, t.table, t.columns, t.filled);
 }
 
 void CheckGeneratorsExist(Connection& connection, std::span<const GeneratorLink> generators) {

@@ -27,9 +27,8 @@ namespace sorvan::target {
 // The database accepts changes: not in read-only mode (a dry run, whose
 // transactions only read, would not find it otherwise).
 void CheckWritable(Connection& connection);
-// Every table of `datasets` and the discount table, with the columns each
-// writes.
-void CheckTargetTables(Connection& connection, std::span<const DatasetDefinition* const> datasets);
+// Every table the import writes, with the columns each names and fills.
+void CheckTargetTables(Connection& connection, std::span<const WrittenTable> tables);
 void CheckGeneratorsExist(Connection& connection, std::span<const GeneratorLink> generators);
 
 // Whether `table` (one of the program's own names) holds any row, and how

@@ -33,7 +33,6 @@ class Transaction {
   // or nothing while commits are held: the change is then pending until
   // Commit, Rollback or RollbackRetaining.
   void Changed();
-  bool Pending() const { return pending_; }
 
   void Commit();
   void Rollback();
