@@ -1,5 +1,8 @@
 #include "target/foreign_keys.h"
 
+#include <optional>
+
+#include "core/text_encoding.h"
 #include "target/catalog_query.h"
 
 namespace sorvan::target {
@@ -28,6 +31,19 @@ std::vector<ForeignKey> ForeignKeys(Connection& connection) {
     if (row[5].value_or("0") == "1") keys.back().nullable = false;
   }
   return keys;
+}
+
+std::vector<std::string> ForeignKeyTablesOutsideCharSet(Connection& connection) {
+  static const std::string kSql =
+      "SELECT DISTINCT CAST(TRIM(RDB$RELATION_NAME) AS VARCHAR(252) CHARACTER SET OCTETS) "
+      "FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'";
+  std::vector<std::string> found;
+  for (const TextRow& row : ReadRows(connection, kSql)) {
+    // Each byte came back as one Latin-1 character: the bytes again.
+    const std::optional<std::string> utf8 = Utf8ToLatin1Exactly(row[0].value_or(""));
+    if (utf8 && !Utf8ToLatin1Exactly(*utf8)) found.push_back(EnsureUtf8(*utf8));
+  }
+  return found;
 }
 
 }  // namespace sorvan::target

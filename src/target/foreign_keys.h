@@ -27,5 +27,8 @@ struct ForeignKey {
 
 // Every foreign key, by referring table and constraint name.
 std::vector<ForeignKey> ForeignKeys(Connection& connection);
+// The tables with a foreign key whose names the connection's character set
+// cannot hold (ForeignKeys fails on them), in UTF-8: read as their bytes.
+std::vector<std::string> ForeignKeyTablesOutsideCharSet(Connection& connection);
 
 }  // namespace sorvan::target

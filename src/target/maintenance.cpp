@@ -8,6 +8,7 @@
 #include "target/catalog_query.h"
 #include "target/fb_client.h"
 #include "target/findings.h"
+#include "target/foreign_keys.h"
 #include "target/sql_params.h"
 
 namespace sorvan::target {
@@ -55,11 +56,9 @@ PurgeRefusal ReadPurgeRefusal(Connection& connection, std::string_view table, co
     refusal.kind = PurgeRefusal::Kind::kStillReferenced;
     refusal.constraint = e.Names().front();
     try {
-      const auto rows = ReadRows(connection,
-                                 "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATION_CONSTRAINTS "
-                                 "WHERE RDB$CONSTRAINT_NAME = ?",
-                                 {e.Names().front()});
-      if (!rows.empty() && rows[0][0]) refusal.referring = *rows[0][0];
+      for (const ForeignKey& key : ForeignKeys(connection)) {
+        if (key.constraint == refusal.constraint) refusal.referring = key.table;
+      }
     } catch (const Failure&) {
       // The name is only for the message; the server's text follows anyway.
     }

@@ -18,26 +18,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// The tables with a foreign key whose names the connection's character set
-// cannot hold: read as their bytes (the system tables' UTF-8), which need no
-// translation.
-Names NamesOutsideTheConnectionCharSet(Connection& connection) {
-  static const std::string kSql =
-      "SELECT DISTINCT CAST(TRIM(RDB$RELATION_NAME) AS VARCHAR(252) CHARACTER SET OCTETS) "
-      "FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'";
-  Names found;
-  try {
-    for (const TextRow& row : ReadRows(connection, kSql)) {
-      // Each byte came back as one Latin-1 character: the bytes again.
-      const std::optional<std::string> utf8 = Utf8ToLatin1Exactly(row[0].value_or(""));
-      if (utf8 && !Utf8ToLatin1Exactly(*utf8)) found.push_back(EnsureUtf8(*utf8));
-    }
-  } catch (const Failure&) {
-    // Only for the message.
-  }
-  return found;
-}
-
 // Foreign-key table names the connection's character set cannot hold: the
 // run could neither reserve such a table nor count its rows.
 struct NamesOutsideCharSet {
@@ -54,7 +34,13 @@ Names TablesReferringTo(Connection& connection, std::span<const std::string_view
     keys = ForeignKeys(connection);
   } catch (const DatabaseError& e) {
     if (!e.Has(isc_transliteration_failed)) throw;
-    throw NamesOutsideCharSet{NamesOutsideTheConnectionCharSet(connection), e.what()};
+    Names outside;
+    try {
+      outside = ForeignKeyTablesOutsideCharSet(connection);
+    } catch (const Failure&) {
+      // Only for the message.
+    }
+    throw NamesOutsideCharSet{std::move(outside), e.what()};
   }
   Names found;
   for (const ForeignKey& key : keys) {
