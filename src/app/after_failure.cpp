@@ -29,7 +29,7 @@ TargetAfterFailure GivenUp(const FailureCircumstances& c) {
       "continuam reservadas por ela: a próxima importação rodada nesta máquina encerra essa conexão sozinha e "
       "segue.";
   TargetAfterFailure after;
-  after.changed_nothing = c.dry_run || c.all_or_nothing || c.phase == RunPhase::kChecking;
+  after.changed_nothing = c.dry_run || c.all_or_nothing || BeforeThePurge(c.phase);
   if (c.dry_run) {
     after.text = "\nA verificação não mudou nada no banco de dados." + reserved;
     return after;
@@ -37,7 +37,7 @@ TargetAfterFailure GivenUp(const FailureCircumstances& c) {
   after.text = "\nO servidor desfaz o que não foi confirmado assim que perceber a conexão encerrada. ";
   if (c.all_or_nothing) {
     after.text += "No modo tudo ou nada, o banco de dados fica como estava antes da importação.";
-  } else if (c.phase == RunPhase::kChecking) {
+  } else if (BeforeThePurge(c.phase)) {
     after.text += "A importação ainda estava nas verificações (o ensaio no servidor incluído) e não tinha apagado nem "
                   "gravado nada: o banco de dados fica como estava antes dela.";
   } else if (c.phase == RunPhase::kPurging) {
@@ -60,6 +60,7 @@ TargetAfterFailure WhatTheTargetHolds(const FailureCircumstances& c) {
   TargetAfterFailure after;
   switch (c.phase) {
     case RunPhase::kChecking:
+    case RunPhase::kRehearsing:
       // Nothing before the purge is ever committed; the dress rehearsal's
       // rows are undone with the rest.
       after.text = Problem(c) + "\n" + Undone(c, kNothingChangedText);

@@ -59,7 +59,7 @@ bool ImportRun::Impl::ConfigureAndConnect() {
     }
     connecting = true;
     c.Connect();
-    report_.client_library = ClientLibraryText(target::ClientLibrary());
+    keeper_.ClientLibrary(ClientLibraryText(target::ClientLibrary()));
     return true;
   } catch (const ConnectFailure& e) {
     const std::string tried = connecting ? ConnectAttemptLines(e, settings) : "";
@@ -71,7 +71,7 @@ bool ImportRun::Impl::ConfigureAndConnect() {
 
 bool ImportRun::Impl::ConnectFailed(const std::string& text) {
   outcome_ = RunOutcome::kConnectFailed;
-  observer_.RunEnded({outcome_, std::string(kConnectFailureText) + "\n" + text, true, &report_});
+  observer_.RunEnded({outcome_, std::string(kConnectFailureText) + "\n" + text, true, &keeper_.Report()});
   return false;
 }
 
@@ -127,7 +127,7 @@ void ImportRun::Impl::CheckEmptyLegacyTables() {
 }
 
 void ImportRun::Impl::Tell(const std::string& text) {
-  report_.notices.push_back(text);
+  keeper_.Notice(text);
   observer_.Notice(text);
 }
 
@@ -217,10 +217,8 @@ void ImportRun::Impl::RunStage(const stages::Stage& stage, stages::StageProgress
                                target::RowWriter& writer) {
   const int64_t rows_before = writer.Rows(stage.Table());
   const int64_t executions_before = writer.Executions(stage.Table());
-  keeper_.StartTable(stage.Table(), WhereIn(stage));
-  if (const auto held = rows_before_.find(stage.Table()); held != rows_before_.end()) {
-    report_.tables.back().rows_before = held->second;
-  }
+  const auto held = rows_before_.find(stage.Table());
+  keeper_.StartTable(stage.Table(), WhereIn(stage), held != rows_before_.end() ? held->second : -1);
   struct EndTable {
     Impl& run;
     const target::RowWriter& writer;
@@ -240,24 +238,23 @@ void ImportRun::Impl::RunStage(const stages::Stage& stage, stages::StageProgress
       throw;
     }
   }
-  CheckStageWroteRows(stage, report_.tables.back());
+  CheckStageWroteRows(stage, *keeper_.Last());
 }
 
 void ImportRun::Impl::FinishReport(const std::string& failure) {
-  report_.failure = failure;
-  report_.files.clear();
+  std::vector<LegacyFileReport> files;
   for (const legacy::LegacyTable* table : legacy_tables_) {
     if (!table->Active()) continue;
     const legacy::CodePageChoice& page = table->CodePage();
-    report_.files.push_back({table->FileLabel(), page.code_page, page.source,
-                             page.evidence, table->AccentedSamples()});
+    files.push_back({table->FileLabel(), page.code_page, page.source, page.evidence, table->AccentedSamples()});
   }
+  keeper_.Failed(failure, std::move(files));
 }
 
 void ImportRun::Impl::CheckStageWroteRows(const stages::Stage& stage, const TableReport& figures) {
   if (stage.walks == nullptr || figures.rows > 0 || figures.dropped == 0) return;
   const legacy::LegacyTable& table = components_.*stage.walks;
-  const char* written = phase_ == Phase::kChecking ? "seria gravada" : "foi gravada";
+  const char* written = BeforeThePurge(phase_) ? "seria gravada" : "foi gravada";
   std::string text = "Nenhuma linha " + std::string(written) + " em " + std::string(stage.Table()) + ": todos os " +
                      std::to_string(figures.dropped) + " registros de " + table.FileLabel() +
                      " foram recusados. O primeiro motivo: " + figures.dropped_examples.front().reason;
@@ -280,7 +277,7 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
   target::Connection& connection = components_.IB_Torvale;
   target::Transaction& tr = connection.DefaultTransaction();
   {
-    ReportKeeper::PhaseTimer timer(keeper_, RunStep::kChecks);
+    ReportKeeper::PhaseTimer timer(keeper_, RunPhase::kChecking);
     if (auto problem = target::ReadOnlyProblem(connection)) throw Failure(SchemaProblemText(*problem));
     PointAndCheckLegacyTables();
     if (auto problem = target::TargetTablesProblem(connection, stages::WrittenTables())) {
@@ -307,13 +304,13 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
     CheckEmptyLegacyTables();
     CheckTriggersActingOutside();
     CheckCommitTriggers();
-    Rehearse();
+    CheckWalk();
   }
 
   if (inputs_.dry_run) {
     tr.Rollback();
     outcome_ = RunOutcome::kVerified;
-    report_.finished = true;
+    keeper_.Finished();
     return;
   }
   // The all-or-nothing import is its own rehearsal: any failure undoes it.
@@ -335,7 +332,7 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
 
   phase_ = Phase::kPurging;
   {
-    ReportKeeper::PhaseTimer timer(keeper_, RunStep::kPurge);
+    ReportKeeper::PhaseTimer timer(keeper_, RunPhase::kPurging);
     observer_.StepStarted(kPurgeCaption);
     observer_.Busy();
     // A stop asked for while the tables were being emptied is honoured
@@ -343,10 +340,9 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
     target::PurgeTargetTables(components_.QExec, tr, purge_plan_, Commits(), [this] { StopIfAsked(); });
   }
   phase_ = Phase::kImporting;
-  keeper_.ClearTables();  // from here on, what is done rather than what would be
-  report_.figures_from = FiguresFrom::kImport;
+  keeper_.NewFigures(FiguresFrom::kImport);  // from here on, what is done rather than what would be
   // Per row, each row is committed as it is written.
-  report_.rows_committed = !AllOrNothing();
+  keeper_.RowsCommitted(!AllOrNothing());
   for (const stages::Stage& stage : stages::StageTable()) {
     observer_.StepStarted(std::string(stage.caption));
     RunStage(stage, *this, components_.ServerRows);
@@ -359,7 +355,7 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
   // Ends the transaction, and with it the hold on the tables (per row,
   // everything is already committed).
   tr.Commit();
-  report_.rows_committed = true;
+  keeper_.RowsCommitted(true);
   if (!emptied_tables_.empty()) {
     phase_ = Phase::kFinished;
     std::string text;
@@ -367,7 +363,7 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
     throw Failure(text);
   }
   outcome_ = RunOutcome::kSuccess;
-  report_.finished = true;
+  keeper_.Finished();
 }
 
 std::string ImportRun::Impl::AfterFailure(std::string failure, bool connection_lost, bool commit_refused) {
@@ -422,12 +418,7 @@ std::string ImportRun::Impl::AfterFailure(std::string failure, bool connection_l
       }
       // Only read: nothing to commit.
       tr.Rollback();
-      for (TableReport& t : report_.tables) {
-        for (const auto& [table, rows] : held) {
-          if (t.table == table) t.rows = rows;
-        }
-      }
-      report_.rows_committed = true;
+      keeper_.RowsHeld(held);
       failure += "\nO banco de dados tem agora: " + TablesHoldText(held) + ".";
     } catch (const std::exception& e) {
       failure += "\nNão foi possível contar as linhas que ficaram no banco: " + std::string(e.what());
@@ -436,20 +427,20 @@ std::string ImportRun::Impl::AfterFailure(std::string failure, bool connection_l
   // The records dropped so far: the check's or the rehearsal's before the
   // purge, the import's after it (while purging nothing was imported or
   // dropped yet).
-  const std::string dropped = DroppedText(report_, "\n");
+  const std::string dropped = DroppedText(keeper_.Report(), "\n");
   if (phase_ != Phase::kPurging && !dropped.empty()) failure += "\n" + dropped;
   return failure;
 }
 
 std::string ImportRun::Impl::SuccessText() const {
   std::string text = kSuccessText;
-  const std::string listed = DroppedText(report_, "\n");
+  const std::string listed = DroppedText(keeper_.Report(), "\n");
   if (!listed.empty()) text += "\n" + listed;
-  const std::string emptied = EmptySourcesText(report_, "\n");
+  const std::string emptied = EmptySourcesText(keeper_.Report(), "\n");
   if (!emptied.empty()) text += "\n" + emptied;
-  for (const std::string& notice : report_.notices) text += "\n" + notice;
+  for (const std::string& notice : keeper_.Report().notices) text += "\n" + notice;
   // A page the program chose by itself is worth a look at the accents.
-  for (const LegacyFileReport& file : report_.files) {
+  for (const LegacyFileReport& file : keeper_.Report().files) {
     if (file.source != legacy::CodePageSource::kDetected) continue;
     text += "\nPágina de código detectada nos arquivos sem marca: " + file.code_page +
             ". Confira os acentos dos nomes importados.";
@@ -462,9 +453,7 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
   inputs_ = inputs;
   outcome_ = RunOutcome::kFailed;
   phase_ = Phase::kChecking;
-  report_ = RunReport{};
-  report_.dry_run = inputs.dry_run;
-  report_.single_transaction = inputs.settings.single_transaction;
+  keeper_.Begin(inputs.dry_run, inputs.settings.single_transaction);
   emptied_tables_.clear();
   rows_before_.clear();
   referring_.clear();
@@ -508,13 +497,13 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
   }
   if (ended) {
     const std::string text = outcome_ == RunOutcome::kSuccess ? SuccessText() : std::string();
-    observer_.RunEnded({outcome_, text, outcome_ == RunOutcome::kVerified, &report_});
+    observer_.RunEnded({outcome_, text, outcome_ == RunOutcome::kVerified, &keeper_.Report()});
     return outcome_;
   }
   outcome_ = interrupted ? RunOutcome::kInterrupted : RunOutcome::kFailed;
   const std::string shown = WithFullStop(AfterFailure(WithFullStop(failure), lost, commit_refused));
   FinishReport(shown);
-  observer_.RunEnded({outcome_, shown, changed_nothing_, &report_});
+  observer_.RunEnded({outcome_, shown, changed_nothing_, &keeper_.Report()});
   return outcome_;
 }
 

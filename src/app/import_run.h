@@ -30,7 +30,7 @@ namespace sorvan {
 
 inline constexpr const char* kSuccessText = "Importação realizada com sucesso!!!";
 inline constexpr const char* kConnectFailureText = "Falha ao conectar no banco de dados!!!";
-inline constexpr const char* kRehearsalCaption = "Verificando os dados...";
+inline constexpr const char* kCheckWalkCaption = "Verificando os dados...";
 inline constexpr const char* kDressRehearsalCaption = "Testando cada linha no banco de dados...";
 inline constexpr const char* kPurgeCaption = "Apagando os dados antigos...";
 inline constexpr const char* kInterruptedText = "Importação interrompida pelo operador.";

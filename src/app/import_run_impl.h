@@ -34,12 +34,12 @@ class ImportRun::Impl final : private stages::StageProgress {
   void CancelServerCall() { components_.IB_Torvale.CancelOperation(); }
   bool StopSeen() const { return stop_seen_; }
   RunPhase CurrentPhase() const { return phase_; }
-  const RunReport& Report() const { return report_; }
+  const RunReport& Report() const { return keeper_.Report(); }
 
  private:
-  // kChecking covers everything before the purge, the dress rehearsal
-  // included; kFinished a run that imported every stage and set the
-  // generators but lost a whole table on the way.
+  // kRehearsing is the dress rehearsal, kChecking the checks around it;
+  // kFinished a run that imported every stage and set the generators but
+  // lost a whole table on the way.
   using Phase = RunPhase;
   class WholeWalk;
 
@@ -108,7 +108,7 @@ class ImportRun::Impl final : private stages::StageProgress {
   // Tells the technician now and keeps it in the report.
   void Tell(const std::string& text);
   // Every stage through a writer that only checks.
-  void Rehearse();
+  void CheckWalk();
   // The purge and every stage on the server, in the run's transaction with
   // its commits held back, then rolled back (keeping the reservation).
   void DressRehearsal();
@@ -146,8 +146,7 @@ class ImportRun::Impl final : private stages::StageProgress {
   const std::vector<legacy::LegacyTable*> legacy_tables_ = stages::LegacyTablesOf(components_);
   RunOutcome outcome_ = RunOutcome::kNotRun;
   std::atomic<Phase> phase_{Phase::kChecking};
-  RunReport report_;
-  ReportKeeper keeper_{report_};
+  ReportKeeper keeper_;
   // How the purge empties the tables under the store's keys among them:
   // decided once under the reservation, followed by the dress rehearsal and
   // the purge.

@@ -7,10 +7,39 @@ namespace {
 constexpr size_t kExamplesKept = 10;
 }
 
-void ReportKeeper::StartTable(std::string_view table, Where where) {
+void ReportKeeper::Begin(bool dry_run, bool single_transaction) {
+  report_ = RunReport{};
+  report_.dry_run = dry_run;
+  report_.single_transaction = single_transaction;
+  current_ = nullptr;
+  where_ = {};
+}
+
+void ReportKeeper::NewFigures(FiguresFrom from) {
+  report_.tables.clear();
+  current_ = nullptr;
+  report_.figures_from = from;
+}
+
+void ReportKeeper::RowsHeld(const std::vector<std::pair<std::string, int64_t>>& held) {
+  for (TableReport& t : report_.tables) {
+    for (const auto& [table, rows] : held) {
+      if (t.table == table) t.rows = rows;
+    }
+  }
+  report_.rows_committed = true;
+}
+
+void ReportKeeper::Failed(std::string failure, std::vector<LegacyFileReport> files) {
+  report_.failure = std::move(failure);
+  report_.files = std::move(files);
+}
+
+void ReportKeeper::StartTable(std::string_view table, Where where, int64_t rows_before) {
   TableReport started;
   started.table = std::string(table);
   started.legacy_file = where.file;
+  started.rows_before = rows_before;
   report_.tables.push_back(std::move(started));
   current_ = &report_.tables.back();
   where_ = std::move(where);
@@ -70,11 +99,11 @@ void ReportKeeper::Count(std::vector<Tally>& tally, std::string column, std::str
   tally.push_back({std::move(column), 1, where_.file, record, std::string(before), std::string(after)});
 }
 
-ReportKeeper::PhaseTimer::PhaseTimer(ReportKeeper& keeper, RunStep step)
-    : report_(keeper.report_), step_(step), start_(std::chrono::steady_clock::now()) {}
+ReportKeeper::PhaseTimer::PhaseTimer(ReportKeeper& keeper, RunPhase phase)
+    : report_(keeper.report_), phase_(phase), start_(std::chrono::steady_clock::now()) {}
 
 ReportKeeper::PhaseTimer::~PhaseTimer() {
-  report_.phases.push_back({step_, std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count()});
+  report_.phases.push_back({phase_, std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count()});
 }
 
 }  // namespace sorvan

@@ -1,10 +1,13 @@
-// ReportKeeper: the one place where a run's report is filled. The run tells
-// it when a table's step begins and ends (with the rows its writer counted),
-// and each thing a stage reports: a record done, a product dropped, a stock
-// written as 0, a text cut to its column, a value a display form left out.
-// Where a first example came from (the legacy file and record) is asked of
-// the `where` given when the table's step began. It also times the steps
-// outside the stages. The RunReport must outlive the keeper.
+// ReportKeeper: a run's report and the one place where it is filled; others
+// only read it. The run tells it when it begins (its modes), the client
+// library it connected with, when a table's walk begins and ends (with the
+// rows its writer counted), each thing a stage reports (a record done, a
+// product dropped, a stock written as 0, a text cut to its column, a value a
+// display form left out), what it told the technician, where its figures
+// come from, whether its rows are committed, and how it ended. Where a first
+// example came from (the legacy file and record) is asked of the `where`
+// given when the table's walk began. It also times the phases before the
+// import.
 #pragma once
 
 #include <chrono>
@@ -12,6 +15,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/run_report.h"
 
@@ -19,7 +24,28 @@ namespace sorvan {
 
 class ReportKeeper {
  public:
-  explicit ReportKeeper(RunReport& report) : report_(report) {}
+  // A new report, for a run in these modes.
+  void Begin(bool dry_run, bool single_transaction);
+  const RunReport& Report() const { return report_; }
+
+  // The client library the run connected with, as the report shows it.
+  void ClientLibrary(std::string text) { report_.client_library = std::move(text); }
+  // Something the run told the technician.
+  void Notice(std::string text) { report_.notices.push_back(std::move(text)); }
+  // The tables' figures from here on come from `from`; an earlier walk's
+  // are forgotten (the server's verdict replaces the check's, what is done
+  // replaces what would be).
+  void NewFigures(FiguresFrom from);
+  // Whether the rows counted are in the database.
+  void RowsCommitted(bool committed) { report_.rows_committed = committed; }
+  // What the store holds after a refused commit, counted: the rows of each
+  // table named, committed.
+  void RowsHeld(const std::vector<std::pair<std::string, int64_t>>& held);
+  // The run (or dry run) went through.
+  void Finished() { report_.finished = true; }
+  // The run failed with `failure` (as shown); `files` say how each legacy
+  // file was read.
+  void Failed(std::string failure, std::vector<LegacyFileReport> files);
 
   // The legacy file and the current record's number, for first examples.
   struct Where {
@@ -27,14 +53,13 @@ class ReportKeeper {
     std::function<uint32_t()> record;
   };
 
-  // A table's step begins; its figures go to a new line of the report.
-  void StartTable(std::string_view table, Where where);
-  // The step ended (or failed): `rows` written in it with `executions` of
+  // A table's walk begins; its figures go to a new line of the report, with
+  // the rows the table held before the run when they were counted (-1 not).
+  void StartTable(std::string_view table, Where where, int64_t rows_before = -1);
+  // The walk ended (or failed): `rows` written in it with `executions` of
   // statements, its seconds, and the records read but neither written nor
   // dropped (skipped on purpose).
   void EndTable(int64_t rows, int64_t executions);
-  // Forgets the tables' figures: a later step's replace an earlier one's.
-  void ClearTables() { report_.tables.clear(); }
 
   void RecordDone();
   void Dropped(const std::string& code, const std::string& reason);
@@ -46,16 +71,20 @@ class ReportKeeper {
 
   // The current table's figures so far (null between tables).
   const TableReport* Current() const { return current_; }
+  // The figures of the table whose walk ended last (null before any).
+  const TableReport* Last() const { return report_.tables.empty() ? nullptr : &report_.tables.back(); }
 
-  // Times a step outside the stages into the report, however it ends.
+  // Times a phase before the import into the report, however it ends.
   class PhaseTimer {
    public:
-    PhaseTimer(ReportKeeper& keeper, RunStep step);
+    PhaseTimer(ReportKeeper& keeper, RunPhase phase);
     ~PhaseTimer();
+    PhaseTimer(const PhaseTimer&) = delete;
+    PhaseTimer& operator=(const PhaseTimer&) = delete;
 
    private:
     RunReport& report_;
-    RunStep step_;
+    RunPhase phase_;
     std::chrono::steady_clock::time_point start_;
   };
 
@@ -64,7 +93,7 @@ class ReportKeeper {
   template <typename Tally>
   void Count(std::vector<Tally>& tally, std::string column, std::string_view before, std::string_view after);
 
-  RunReport& report_;
+  RunReport report_;
   TableReport* current_ = nullptr;
   Where where_;
   std::chrono::steady_clock::time_point started_;

@@ -45,27 +45,31 @@ std::string Json(const std::string& text) {
   return out + "\"";
 }
 
-// The step's name in the printed report and in the JSON.
-std::string StepName(RunStep step) {
-  switch (step) {
-    case RunStep::kChecks: return "verificação";
-    case RunStep::kRehearsal: return "ensaio no servidor";
-    case RunStep::kPurge: return "limpeza das tabelas";
+// A timed phase's name in the printed report and in the JSON.
+std::string PhaseName(RunPhase phase) {
+  switch (phase) {
+    case RunPhase::kChecking: return "verificação";
+    case RunPhase::kRehearsing: return "ensaio no servidor";
+    case RunPhase::kPurging: return "limpeza das tabelas";
+    case RunPhase::kImporting: return "importação";
+    case RunPhase::kFinished: return "geradores";
   }
   return "";
 }
-std::string JsonWord(RunStep step) {
-  switch (step) {
-    case RunStep::kChecks: return "verificacao";
-    case RunStep::kRehearsal: return "ensaio";
-    case RunStep::kPurge: return "limpeza";
+std::string JsonWord(RunPhase phase) {
+  switch (phase) {
+    case RunPhase::kChecking: return "verificacao";
+    case RunPhase::kRehearsing: return "ensaio";
+    case RunPhase::kPurging: return "limpeza";
+    case RunPhase::kImporting: return "importacao";
+    case RunPhase::kFinished: return "geradores";
   }
   return "";
 }
 std::string JsonWord(FiguresFrom from) {
   switch (from) {
     case FiguresFrom::kCheck: return "verificacao";
-    case FiguresFrom::kRehearsal: return "ensaio";
+    case FiguresFrom::kDressRehearsal: return "ensaio";
     case FiguresFrom::kImport: return "importacao";
   }
   return "";
@@ -150,7 +154,7 @@ std::string ReportText(const RunReport& r) {
   } else if (r.figures_from != FiguresFrom::kImport) {
     out = std::string("Relatório da importação, recusada antes de apagar qualquer dado: nada foi apagado nem "
                       "gravado. Os números são ") +
-          (r.figures_from == FiguresFrom::kRehearsal ? "do ensaio no servidor (desfeito):\n" : "da verificação:\n");
+          (r.figures_from == FiguresFrom::kDressRehearsal ? "do ensaio no servidor (desfeito):\n" : "da verificação:\n");
   } else if (!r.rows_committed) {
     out = "Relatório da importação, desfeita por inteiro: nenhuma linha ficou gravada. Os números são do que foi "
           "desfeito:\n";
@@ -184,7 +188,7 @@ std::string ReportText(const RunReport& r) {
   }
   if (!r.phases.empty()) {
     out += "Etapas:";
-    for (const PhaseReport& p : r.phases) out += " " + StepName(p.step) + " " + Fixed(p.seconds) + " s;";
+    for (const PhaseReport& p : r.phases) out += " " + PhaseName(p.phase) + " " + Fixed(p.seconds) + " s;";
     out.back() = '\n';
   }
   if (!r.files.empty()) out += "Arquivos do sistema antigo:\n";
@@ -267,7 +271,7 @@ std::string ReportJson(const RunReport& r) {
   out += "  \"linhas_gravadas\": " + std::string(r.rows_committed ? "true" : "false") + ",\n";
   out += "  \"etapas\": [";
   for (size_t i = 0; i < r.phases.size(); ++i) {
-    out += (i ? ", " : "") + std::string("{\"etapa\": ") + Json(JsonWord(r.phases[i].step)) +
+    out += (i ? ", " : "") + std::string("{\"etapa\": ") + Json(JsonWord(r.phases[i].phase)) +
            ", \"segundos\": " + Number(r.phases[i].seconds) + "}";
   }
   out += "],\n";

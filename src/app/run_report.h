@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_phase.h"
 #include "legacy/code_page_choice.h"
 
 namespace sorvan {
@@ -83,17 +84,16 @@ struct LegacyFileReport {
 };
 
 // The steps of the run outside the stages.
-enum class RunStep { kChecks, kRehearsal, kPurge };
-
-// A step of the run outside the stages, with how long it took.
+// A phase of the run before the import (the checks, the dress rehearsal,
+// the purge), with how long it took.
 struct PhaseReport {
-  RunStep step = RunStep::kChecks;
+  RunPhase phase = RunPhase::kChecking;
   double seconds = 0;
 };
 
 // The walk the table figures come from: the one that only checks (a dry
 // run, or a run refused there), the dress rehearsal (undone), the import.
-enum class FiguresFrom { kCheck, kRehearsal, kImport };
+enum class FiguresFrom { kCheck, kDressRehearsal, kImport };
 
 struct RunReport {
   bool dry_run = false;

@@ -140,13 +140,13 @@ TEST(BlocksTest, OneTransactionSendsBlocksAndLandsAsThePerRowImport) {
   for (const RunReport* report : {&single.report, &per_row.rehearsal}) {
     for (const char* table : {"CLIENTES", "PRODUTOS", "FORNECEDORES"}) {
       const TableReport& t = Table(*report, table);
-      SCOPED_TRACE(std::string(table) + (report->figures_from == FiguresFrom::kRehearsal ? " ensaio" : " importação"));
+      SCOPED_TRACE(std::string(table) + (report->figures_from == FiguresFrom::kDressRehearsal ? " ensaio" : " importação"));
       EXPECT_GT(t.rows, 30);
       EXPECT_GT(t.executions, 0);
       EXPECT_LT(t.executions * 3, t.rows) << t.executions << " executions for " << t.rows << " rows";
     }
   }
-  EXPECT_EQ(per_row.rehearsal.figures_from, FiguresFrom::kRehearsal);
+  EXPECT_EQ(per_row.rehearsal.figures_from, FiguresFrom::kDressRehearsal);
   EXPECT_EQ(Table(per_row.rehearsal, "PRODUTOS").dropped, 3);
 }
 

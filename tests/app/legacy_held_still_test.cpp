@@ -59,8 +59,8 @@ TEST(LegacyHeldStillTest, FileWrittenDuringTheChecksStopsTheRunBeforeThePurge) {
       {"a supplier appended during the dress rehearsal", false, kDressRehearsalCaption, "FORNE02I.DBF", Append},
       {"a client renamed in place during the dress rehearsal", false, kDressRehearsalCaption, "CLIEN01I.DBF",
        EditInPlace},
-      {"a supplier appended during the checks, all-or-nothing", true, kRehearsalCaption, "FORNE02I.DBF", Append},
-      {"a client renamed in place during the checks, all-or-nothing", true, kRehearsalCaption, "CLIEN01I.DBF",
+      {"a supplier appended during the checks, all-or-nothing", true, kCheckWalkCaption, "FORNE02I.DBF", Append},
+      {"a client renamed in place during the checks, all-or-nothing", true, kCheckWalkCaption, "CLIEN01I.DBF",
        EditInPlace},
   };
   for (const Case& c : cases) {

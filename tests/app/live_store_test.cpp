@@ -226,7 +226,7 @@ TEST(LiveStoreTest, StopDuringThePurgeEmptiesNothing) {
     // The purge is timed apart from the checks in the report.
     const auto& phases = run.Report().phases;
     ASSERT_FALSE(phases.empty());
-    EXPECT_EQ(phases.back().step, RunStep::kPurge);
+    EXPECT_EQ(phases.back().phase, RunPhase::kPurging);
   }
 }
 

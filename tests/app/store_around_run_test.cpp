@@ -92,7 +92,7 @@ TEST(StoreAroundRunTest, SalePostedDuringTheChecksOrTheRehearsalIsNeverCut) {
     FillWithOldRows(db);
     std::vector<std::string> refusals;
     const OneRun ran = RunIn(m, SettingsFor(db), folder, [&](const std::string& caption) {
-      if (caption == kRehearsalCaption || caption == kDressRehearsalCaption || caption == kPurgeCaption) {
+      if (caption == kCheckWalkCaption || caption == kDressRehearsalCaption || caption == kPurgeCaption) {
         refusals.push_back(PostSale(db, static_cast<int>(refusals.size()) + 1));
       }
     });

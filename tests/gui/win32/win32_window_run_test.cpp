@@ -53,7 +53,7 @@ void Walk(RunObserver& run, const std::string& caption, int records, const std::
 
 // The steps before the purge, then the purge, as the real run sends them.
 void ChecksAndPurge(RunObserver& run, int records) {
-  Walk(run, kRehearsalCaption, records);
+  Walk(run, kCheckWalkCaption, records);
   Walk(run, kDressRehearsalCaption, records);
   run.StepStarted(kPurgeCaption);
   run.Busy();
@@ -172,7 +172,7 @@ TEST(Win32WindowRunTest, FailureAfterThePurgeShowsTheErrorBoxAndKeepsTheButtonDi
 
 TEST(Win32WindowRunTest, FailureFromInsideTheRunIsShownByTheWindowsOwnHandler) {
   ShownWindow shown(SomeSettings, [&](const RunInputs&, RunObserver& run) {
-    Walk(run, kRehearsalCaption, 3);
+    Walk(run, kCheckWalkCaption, 3);
     throw Failure("Valor inválido");
   });
   BoxWatcher watcher(shown.w.Button1(), 1);
@@ -191,7 +191,7 @@ TEST(Win32WindowRunTest, RefusalThatChangedNothingMakesTheWindowReadyAgain) {
   int runs = 0;
   ShownWindow shown(SomeSettings, [&](const RunInputs&, RunObserver& run) {
     ++runs;
-    Walk(run, kRehearsalCaption, 10);
+    Walk(run, kCheckWalkCaption, 10);
     run.RunEnded({RunOutcome::kFailed, text, true, nullptr});
   });
   BoxWatcher watcher(shown.w.Button1(), 2);
@@ -260,7 +260,7 @@ TEST(Win32WindowRunTest, CloseRequestDuringARunWaitsForTheRunToReturn) {
     std::string caption_after_close, next_caption;
     ShownWindow* shown_ptr = nullptr;
     ShownWindow shown(SomeSettings, [&](const RunInputs&, RunObserver& run) {
-      Walk(run, kRehearsalCaption, 5, [&](int done) {
+      Walk(run, kCheckWalkCaption, 5, [&](int done) {
         // As the title bar's close button would, between two records; a
         // second close changes nothing.
         if (done == 2 && c.close_during_run) {
@@ -285,7 +285,7 @@ TEST(Win32WindowRunTest, CloseRequestDuringARunWaitsForTheRunToReturn) {
     EXPECT_TRUE(open_while_running) << "closed under the running import";
     // The caption says the program ends with the import, now and at the next step.
     const std::string note = c.close_during_run ? kClosingNote : "";
-    EXPECT_EQ(caption_after_close, kRehearsalCaption + note);
+    EXPECT_EQ(caption_after_close, kCheckWalkCaption + note);
     EXPECT_EQ(next_caption, "Apagando os dados antigos..." + note);
     EXPECT_TRUE(open_while_box_up) << "closed under the running import's box";
     EXPECT_EQ(shown.w.Handle() != nullptr, c.open_after) << "close during run: " << c.close_during_run;

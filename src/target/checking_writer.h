@@ -1,4 +1,4 @@
-// RehearsalWriter: the RowWriter of the check before the purge. It prepares
+// CheckingWriter: the RowWriter of the check before the purge. It prepares
 // on the target every statement the real run will prepare, so a missing
 // table or column or a type the setters cannot fill shows here, and then
 // writes nothing: each execution only counts the row, after one check.
@@ -20,9 +20,9 @@
 
 namespace sorvan::target {
 
-class RehearsalWriter final : public RowWriter {
+class CheckingWriter final : public RowWriter {
  public:
-  explicit RehearsalWriter(Connection& connection) : connection_(connection) {}
+  explicit CheckingWriter(Connection& connection) : connection_(connection) {}
 
   Message DescribeRow(std::string_view table, const std::string& select_sql) override;
   std::unique_ptr<RowStatement> PrepareWrite(std::string_view table, const PositionalSql& sql) override;

@@ -1,4 +1,4 @@
-#include "target/rehearsal_writer.h"
+#include "target/checking_writer.h"
 
 #include "target/field.h"
 #include "target/findings.h"
@@ -21,10 +21,10 @@ std::string KeyText(Message& params, int index) { return Field(params, static_ca
 
 }  // namespace
 
-class RehearsalWriter::Statement final : public RowStatement {
+class CheckingWriter::Statement final : public RowStatement {
  public:
   // The table's checks must be set before its statement is prepared.
-  Statement(RehearsalWriter& writer, std::string table, PreparedWrite prepared)
+  Statement(CheckingWriter& writer, std::string table, PreparedWrite prepared)
       : writer_(writer),
         table_(std::move(table)),
         prepared_(std::move(prepared)),
@@ -57,7 +57,7 @@ class RehearsalWriter::Statement final : public RowStatement {
     throw RepeatRefused(std::move(repeat));
   }
 
-  RehearsalWriter& writer_;
+  CheckingWriter& writer_;
   std::string table_;
   PreparedWrite prepared_;
   TableState& state_;
@@ -65,20 +65,20 @@ class RehearsalWriter::Statement final : public RowStatement {
   std::vector<int> indexes_;  // each check's column among the parameters, -1 for none
 };
 
-Message RehearsalWriter::DescribeRow(std::string_view, const std::string& select_sql) {
+Message CheckingWriter::DescribeRow(std::string_view, const std::string& select_sql) {
   return DescribeSelect(connection_, select_sql);
 }
 
-std::unique_ptr<RowStatement> RehearsalWriter::PrepareWrite(std::string_view table, const PositionalSql& sql) {
+std::unique_ptr<RowStatement> CheckingWriter::PrepareWrite(std::string_view table, const PositionalSql& sql) {
   return std::make_unique<Statement>(*this, std::string(table), PrepareWithParams(connection_, sql));
 }
 
-void RehearsalWriter::CheckUnique(std::string_view table, std::string_view column, std::string_view legacy_field,
+void CheckingWriter::CheckUnique(std::string_view table, std::string_view column, std::string_view legacy_field,
                                   bool droppable) {
   StateOf(table).checks.push_back({std::string(column), std::string(legacy_field), droppable, {}});
 }
 
-RehearsalWriter::TableState& RehearsalWriter::StateOf(std::string_view table) {
+CheckingWriter::TableState& CheckingWriter::StateOf(std::string_view table) {
   const auto it = tables_.find(table);
   if (it != tables_.end()) return it->second;
   return tables_.emplace(std::string(table), TableState{}).first->second;
