@@ -424,7 +424,7 @@ std::string ImportRun::Impl::AfterFailure(std::string failure, bool connection_l
       failure += "\nNão foi possível contar as linhas que ficaram no banco: " + std::string(e.what());
     }
   }
-  // The records dropped so far: the check's or the rehearsal's before the
+  // The records dropped so far: the check walk's or the dress rehearsal's before the
   // purge, the import's after it (while purging nothing was imported or
   // dropped yet).
   const std::string dropped = DroppedText(keeper_.Report(), "\n");

@@ -75,7 +75,7 @@ class ImportRun {
   // What the last run did, or would do (complete once Execute has returned).
   const RunReport& Report() const;
   // Records dropped by the last run (or, when it stopped before the purge,
-  // by its check or rehearsal), as its report counts them.
+  // by its check walk or dress rehearsal), as its report counts them.
   int DroppedCount() const;
 
  private:

@@ -1,7 +1,8 @@
 // ImportRun's inside, shared by the files that define it: import_run.cpp
 // (the run's order, the connect, the checks of the legacy folder and the
-// target, the figures, the endings) and rehearsal.cpp (the walk that only
-// checks and the dress rehearsal on the server). Not for other callers.
+// target, the figures, the endings), check_walk.cpp (the walk that only
+// checks) and dress_rehearsal.cpp (every row on the server, rolled back).
+// Not for other callers.
 #pragma once
 
 #include <atomic>
@@ -62,8 +63,8 @@ class ImportRun::Impl final : private stages::StageProgress {
     return AllOrNothing() ? target::CommitRule::kAtEnd : target::CommitRule::kEachChange;
   }
 
-  // The run itself, after the connect: the checks, the rehearsals, the
-  // purge, the stages, the generators. Throws every failure.
+  // The run itself, after the connect: the checks, the check walk, the dress
+  // rehearsal, the purge, the stages, the generators. Throws every failure.
   void CheckPurgeAndImport(Modes& modes);
   bool ConfigureAndConnect();
   // Ends the run as a failed connect with `text` after the first line; false.

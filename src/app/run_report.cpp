@@ -280,8 +280,8 @@ std::string ReportJson(const RunReport& r) {
     const TableReport& t = r.tables[i];
     out += i ? ",\n    {" : "\n    {";
     out += "\"tabela\": " + Json(t.table) + ", \"arquivo\": " + (t.legacy_file.empty() ? "null" : Json(t.legacy_file));
-    // "linhas": in the database; "linhas_nao_gravadas": counted in a check,
-    // a rehearsal or an import undone.
+    // "linhas": in the database; "linhas_nao_gravadas": counted in the check
+    // walk, the dress rehearsal or an import undone.
     out += ", \"registros_lidos\": " + std::to_string(t.records) +
            ", \"linhas\": " + std::to_string(r.rows_committed ? t.rows : 0) +
            ", \"linhas_nao_gravadas\": " + std::to_string(r.rows_committed ? 0 : t.rows) +

@@ -103,7 +103,7 @@ struct RunReport {
   FiguresFrom figures_from = FiguresFrom::kCheck;
   // Whether the rows counted are in the database: an import's rows once
   // committed (per row as they go; all-or-nothing at its end), never a
-  // check's or a rehearsal's, nor those of an import rolled back.
+  // check walk's or a dress rehearsal's, nor those of an import rolled back.
   bool rows_committed = false;
   // The Firebird client library used: "file (version)", and the files found
   // before it that could not be used; empty before a connection.

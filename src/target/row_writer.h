@@ -2,7 +2,7 @@
 // they write. A dataset asks it for the row its SELECT describes and for its
 // prepared INSERT; posting binds the row to that statement's parameters and
 // calls Execute. The server writer runs every statement on the target; the
-// rehearsal writer prepares the same statements but only checks and counts
+// checking writer prepares the same statements but only checks and counts
 // the rows; tests put a fake in its place to see a stage's rows without a
 // server. Datasets cannot tell which one they write through.
 #pragma once
