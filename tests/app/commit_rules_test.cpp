@@ -8,7 +8,6 @@
 // store holds, counted.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -25,8 +24,11 @@ namespace sorvan {
 namespace {
 
 using sorvan::testing::FillWithOldRows;
+using sorvan::testing::kEveryMode;
 using sorvan::testing::OneRun;
 using sorvan::testing::RecordingView;
+using sorvan::testing::RunIn;
+using sorvan::testing::RunMode;
 using sorvan::testing::RunOnce;
 using sorvan::testing::RunThrough;
 using sorvan::testing::SettingsFor;
@@ -44,35 +46,26 @@ const std::vector<std::string> kRule = {
     "NOT EXISTS (SELECT 1 FROM SUBSECAO S WHERE S.CODIGO = P.SUBSECAO))) THEN EXCEPTION E_REGRA; END"};
 
 TEST(CommitRulesTest, ACommitTimeRuleRefusesTheDefaultModeBeforeThePurgeAndMeetsTheOneCommitOfTheOther) {
-  struct Mode {
-    const char* name;
-    bool single;
-    bool dry_run;
-    RunOutcome outcome;
-  };
-  const Mode modes[] = {{"one commit per row", false, false, RunOutcome::kFailed},
-                        {"dry run", false, true, RunOutcome::kFailed},
-                        {"all-or-nothing", true, false, RunOutcome::kSuccess}};
   TempDir dir;
   const auto folder = dir.path() / "legado";
   SmallStore().WriteTo(folder);
-  for (const Mode& m : modes) {
+  for (const RunMode& m : kEveryMode) {
     SCOPED_TRACE(m.name);
     TestDatabase db("commit_rule");
     FillWithOldRows(db);
     for (const std::string& statement : kRule) db.Execute({statement});
     const auto before = db.Snapshot();
-    Settings s = SettingsFor(db);
-    s.single_transaction = m.single;
-    const OneRun run = RunOnce(s, folder, m.dry_run);
-    ASSERT_EQ(run.outcome, m.outcome) << run.text;
-    if (m.outcome == RunOutcome::kFailed) {
+    const OneRun run = RunIn(m, SettingsFor(db), folder);
+    // Only the one commit at the end keeps the rule.
+    const RunOutcome outcome = m.single ? RunOutcome::kSuccess : RunOutcome::kFailed;
+    ASSERT_EQ(run.outcome, outcome) << run.text;
+    if (outcome == RunOutcome::kFailed) {
       for (const char* part :
            {"gatilhos (triggers) ON TRANSACTION COMMIT:\n- T_REGRA\n", "--transacao-unica", kNothingChangedText}) {
         EXPECT_NE(run.text.find(part), std::string::npos) << run.text;
       }
       EXPECT_EQ(db.Snapshot(), before);
-      EXPECT_EQ(std::count(run.log.begin(), run.log.end(), "caption " + std::string(kPurgeCaption)), 0);
+      EXPECT_FALSE(run.PurgeBegan());
     } else {
       EXPECT_EQ(db.Count("CLIENTES"), 3);
       EXPECT_EQ(db.Count("PRODUTOS"), 5);
@@ -111,8 +104,7 @@ TEST(CommitRulesTest, TheOneCommitRefusedIsToldAsTheCommitsRefusalTheStoreAsBefo
     EXPECT_NE(run.text.find(part), std::string::npos) << run.text;
   }
   EXPECT_EQ(run.text.find("não foram importados"), std::string::npos) << run.text;
-  EXPECT_TRUE(std::none_of(run.log.begin(), run.log.end(),
-                           [](const std::string& line) { return line.rfind("dropped ", 0) == 0; }));
+  EXPECT_TRUE(run.Lines("dropped ").empty());
   auto without_flag = [](std::vector<std::string> lines) {
     std::erase_if(lines, [](const std::string& line) { return line.rfind("BLOQUEIO|", 0) == 0; });
     return lines;
@@ -165,8 +157,7 @@ TEST(CommitRulesTest, ACommitRefusedAfterThePurgeEndsTheRunWithWhatTheStoreHolds
     EXPECT_NE(run.text.find(part), std::string::npos) << run.text;
   }
   EXPECT_EQ(run.text.find("não foram importados"), std::string::npos) << run.text;
-  EXPECT_TRUE(std::none_of(run.log.begin(), run.log.end(),
-                           [](const std::string& line) { return line.rfind("dropped ", 0) == 0; }));
+  EXPECT_TRUE(run.Lines("dropped ").empty());
   EXPECT_EQ(db.Count("CLIENTES"), 3);
   EXPECT_EQ(db.Count("PRODUTOS"), 0);
   EXPECT_EQ(db.Generator("GEN_CLIENTES_ID"), 3);

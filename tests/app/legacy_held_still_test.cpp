@@ -20,7 +20,10 @@ namespace sorvan {
 namespace {
 
 using sorvan::testing::FillWithOldRows;
+using sorvan::testing::kImportModes;
 using sorvan::testing::OneRun;
+using sorvan::testing::RunIn;
+using sorvan::testing::RunMode;
 using sorvan::testing::RunOnce;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::SmallStore;
@@ -85,24 +88,22 @@ TEST(LegacyHeldStillTest, FileWrittenDuringTheChecksStopsTheRunBeforeThePurge) {
 }
 
 TEST(LegacyHeldStillTest, RecordAppendedDuringTheImportIsNeverASuccess) {
-  for (const bool single : {false, true}) {
-    SCOPED_TRACE(single ? "all-or-nothing" : "one commit per row");
+  for (const RunMode& mode : kImportModes) {
+    SCOPED_TRACE(mode.name);
     TempDir dir;
     const auto folder = dir.path() / "legado";
     SmallStore().WriteTo(folder);
     TestDatabase db("held_still_import");
     FillWithOldRows(db);
     const auto before = db.Snapshot();
-    Settings s = SettingsFor(db);
-    s.single_transaction = single;
-    const OneRun ran = RunOnce(s, folder, false, [&](const std::string& caption) {
+    const OneRun ran = RunIn(mode, SettingsFor(db), folder, [&](const std::string& caption) {
       if (caption == "Importando Fornecedores...") Append(folder / "CLIEN01I.DBF");
     });
     ASSERT_EQ(ran.outcome, RunOutcome::kFailed) << ran.text;
     EXPECT_NE(ran.text.find((folder / "CLIEN01I.DBF").string() + " foi alterado durante a importação"),
               std::string::npos)
         << ran.text;
-    if (single) {
+    if (mode.single) {
       EXPECT_EQ(db.Snapshot(), before);
     } else {
       // What was imported stays, told as such.
