@@ -35,6 +35,7 @@ using sorvan::testing::SettingsFor;
 using sorvan::testing::SmallStore;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
+using sorvan::testing::WithoutTable;
 
 // Every product's sub-section must exist: the products are imported before
 // the sub-sections, so each product's own commit breaks the rule, and the
@@ -105,11 +106,7 @@ TEST(CommitRulesTest, TheOneCommitRefusedIsToldAsTheCommitsRefusalTheStoreAsBefo
   }
   EXPECT_EQ(run.text.find("não foram importados"), std::string::npos) << run.text;
   EXPECT_TRUE(run.Lines("dropped ").empty());
-  auto without_flag = [](std::vector<std::string> lines) {
-    std::erase_if(lines, [](const std::string& line) { return line.rfind("BLOQUEIO|", 0) == 0; });
-    return lines;
-  };
-  EXPECT_EQ(without_flag(db.Snapshot()), without_flag(before));
+  EXPECT_EQ(WithoutTable(db.Snapshot(), "BLOQUEIO"), WithoutTable(before, "BLOQUEIO"));
   EXPECT_FALSE(run.report.rows_committed);
 }
 

@@ -31,6 +31,7 @@ using sorvan::testing::SettingsFor;
 using sorvan::testing::SmallStore;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
+using sorvan::testing::WithoutTable;
 
 // Sales and sale items without a foreign key, with the old client's and the
 // old product's sales.
@@ -170,11 +171,7 @@ TEST(WritesToOtherTablesTest, AutonomousWritesThroughAPackagedProcedureAreToldAs
     EXPECT_EQ(db.Count("FILA") - queued_before, c.queued);
     if (c.outcome == RunOutcome::kFailed) {
       // Only the queue's entries stay.
-      auto without_queue = [](std::vector<std::string> lines) {
-        std::erase_if(lines, [](const std::string& line) { return line.rfind("FILA|", 0) == 0; });
-        return lines;
-      };
-      EXPECT_EQ(without_queue(db.Snapshot()), without_queue(before));
+      EXPECT_EQ(WithoutTable(db.Snapshot(), "FILA"), WithoutTable(before, "FILA"));
       EXPECT_FALSE(run.PurgeBegan());
     } else {
       EXPECT_EQ(db.Count("PRODUTOS"), 5);

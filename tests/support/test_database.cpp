@@ -200,4 +200,9 @@ void ConnectTo(target::Connection& connection, const TestDatabase& db) {
   connection.Connect();
 }
 
+std::vector<std::string> WithoutTable(std::vector<std::string> snapshot, const std::string& table) {
+  std::erase_if(snapshot, [&table](const std::string& line) { return line.rfind(table + "|", 0) == 0; });
+  return snapshot;
+}
+
 }  // namespace sorvan::testing

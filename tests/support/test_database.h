@@ -60,6 +60,10 @@ class TestDatabase {
   std::filesystem::path path_;
 };
 
+// A Snapshot() without the lines of `table`'s rows: to tell "as before but
+// for that table".
+std::vector<std::string> WithoutTable(std::vector<std::string> snapshot, const std::string& table);
+
 // Points a disconnected `connection` at `path` on the server of `login`
 // (the connection is not connected: a test of connecting goes on from there).
 void PointTo(target::Connection& connection, const ServerLogin& login, const std::filesystem::path& path);
