@@ -17,7 +17,7 @@
 #include "support/one_run.h"
 #include "support/recording_view.h"
 #include "support/run_settings.h"
-#include "support/temp_dir.h"
+#include "support/store_folder.h"
 #include "support/test_database.h"
 
 namespace sorvan {
@@ -33,7 +33,7 @@ using sorvan::testing::RunOnce;
 using sorvan::testing::RunThrough;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::SmallStore;
-using sorvan::testing::TempDir;
+using sorvan::testing::StoreFolder;
 using sorvan::testing::TestDatabase;
 using sorvan::testing::WithoutTable;
 
@@ -47,9 +47,8 @@ const std::vector<std::string> kRule = {
     "NOT EXISTS (SELECT 1 FROM SUBSECAO S WHERE S.CODIGO = P.SUBSECAO))) THEN EXCEPTION E_REGRA; END"};
 
 TEST(CommitRulesTest, ACommitTimeRuleRefusesTheDefaultModeBeforeThePurgeAndMeetsTheOneCommitOfTheOther) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   for (const RunMode& m : kEveryMode) {
     SCOPED_TRACE(m.name);
     TestDatabase db("commit_rule");
@@ -84,9 +83,8 @@ TEST(CommitRulesTest, ACommitTimeRuleRefusesTheDefaultModeBeforeThePurgeAndMeets
 // before the purge; a rule installed while the run is attached never reaches
 // the run's attachment, whose database triggers Firebird loads once.)
 TEST(CommitRulesTest, TheOneCommitRefusedIsToldAsTheCommitsRefusalTheStoreAsBefore) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   TestDatabase db("commit_refused");
   db.Execute({"CREATE TABLE BLOQUEIO (ID INTEGER)", "CREATE EXCEPTION E_BLOQUEIO 'cadastro bloqueado'"});
   db.Execute(
@@ -132,9 +130,8 @@ class NoticeHook final : public RecordingView {
 // commit's refusal, no product dropped; the report's figures are what the
 // store holds, counted, and the generators are set.
 TEST(CommitRulesTest, ACommitRefusedAfterThePurgeEndsTheRunWithWhatTheStoreHolds) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   TestDatabase db("commit_refused_per_row");
   FillWithOldRows(db);
   for (const std::string& statement : kRule) db.Execute({statement});

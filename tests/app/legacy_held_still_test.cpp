@@ -13,7 +13,7 @@
 #include "support/old_store.h"
 #include "support/one_run.h"
 #include "support/run_settings.h"
-#include "support/temp_dir.h"
+#include "support/store_folder.h"
 #include "support/test_database.h"
 
 namespace sorvan {
@@ -27,7 +27,7 @@ using sorvan::testing::RunMode;
 using sorvan::testing::RunOnce;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::SmallStore;
-using sorvan::testing::TempDir;
+using sorvan::testing::StoreFolder;
 using sorvan::testing::TestDatabase;
 
 // A record's worth of bytes added at the end, as a program appending would.
@@ -68,9 +68,8 @@ TEST(LegacyHeldStillTest, FileWrittenDuringTheChecksStopsTheRunBeforeThePurge) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    const auto folder = dir.path() / "legado";
-    SmallStore().WriteTo(folder);
+    const StoreFolder written(SmallStore());
+    const auto& folder = written.path();
     TestDatabase db("held_still_checks");
     FillWithOldRows(db);
     const auto before = db.Snapshot();
@@ -90,9 +89,8 @@ TEST(LegacyHeldStillTest, FileWrittenDuringTheChecksStopsTheRunBeforeThePurge) {
 TEST(LegacyHeldStillTest, RecordAppendedDuringTheImportIsNeverASuccess) {
   for (const RunMode& mode : kImportModes) {
     SCOPED_TRACE(mode.name);
-    TempDir dir;
-    const auto folder = dir.path() / "legado";
-    SmallStore().WriteTo(folder);
+    const StoreFolder written(SmallStore());
+    const auto& folder = written.path();
     TestDatabase db("held_still_import");
     FillWithOldRows(db);
     const auto before = db.Snapshot();

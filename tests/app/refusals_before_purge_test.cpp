@@ -17,6 +17,7 @@
 #include "support/one_run.h"
 #include "support/other_program.h"
 #include "support/run_settings.h"
+#include "support/store_folder.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
 #include "target/connection.h"
@@ -36,6 +37,7 @@ using sorvan::testing::RunMode;
 using sorvan::testing::RunOnce;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::SmallStore;
+using sorvan::testing::StoreFolder;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
 
@@ -247,9 +249,8 @@ TEST(RefusalsBeforePurgeTest, LegacyFaultsLeaveTheTargetAsItWas) {
 // A database in read-only mode is refused before anything, by a dry run too
 // (whose transactions only read, so nothing else would find it).
 TEST(RefusalsBeforePurgeTest, ReadOnlyDatabaseIsRefusedInEveryMode) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   TestDatabase db("refusal_read_only");
   auto access_mode = [&db](const char* mode) {
     const std::string command = std::string("gfix -mode ") + mode + " -user '" + db.Login().user + "' -password '" +

@@ -18,7 +18,7 @@
 #include "support/one_run.h"
 #include "support/other_program.h"
 #include "support/run_settings.h"
-#include "support/temp_dir.h"
+#include "support/store_folder.h"
 #include "support/test_database.h"
 #include "target/connection.h"
 #include "target/query.h"
@@ -35,7 +35,7 @@ using sorvan::testing::RunIn;
 using sorvan::testing::RunMode;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::SmallStore;
-using sorvan::testing::TempDir;
+using sorvan::testing::StoreFolder;
 using sorvan::testing::TestDatabase;
 
 // A store's sales, referring to the clients and the products the way a live
@@ -67,9 +67,8 @@ std::string PostSale(const TestDatabase& db, int id, int client = 900, const std
 }
 
 TEST(StoreAroundRunTest, SalePostedDuringTheChecksOrTheRehearsalIsNeverCut) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   for (const RunMode& m : kEveryMode) {
     SCOPED_TRACE(m.name);
     TestDatabase db(std::string("around_sale_") + (m.single ? "single" : m.dry_run ? "dry" : "per_row"));
@@ -100,9 +99,8 @@ TEST(StoreAroundRunTest, SalePostedDuringTheChecksOrTheRehearsalIsNeverCut) {
 // before anything changes, naming the connection; the setting that accepts
 // other connections lets the run go on and names them.
 TEST(StoreAroundRunTest, TillStillConnectedRefusesTheRunUnlessAccepted) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   for (const RunMode& m : kEveryMode) {
     SCOPED_TRACE(m.name);
     TestDatabase db(std::string("around_till_") + (m.single ? "single" : m.dry_run ? "dry" : "per_row"));
@@ -139,9 +137,8 @@ TEST(StoreAroundRunTest, TillStillConnectedRefusesTheRunUnlessAccepted) {
 }
 
 TEST(StoreAroundRunTest, UserMissingAPrivilegeIsRefusedBeforeAnythingChanges) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   TestDatabase db("around_privileges");
   db.Execute(kSalesTables);
   FillWithOldRows(db);
@@ -204,9 +201,8 @@ TEST(StoreAroundRunTest, UserMissingAPrivilegeIsRefusedBeforeAnythingChanges) {
 // run), leaving the queue empty; the all-or-nothing mode imports, the queue
 // holding only the real firing; the option accepts the rehearsal's firing.
 TEST(StoreAroundRunTest, TriggersWritingOutsideTheTransactionAreNeverFiredByARehearsalUntold) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   const std::vector<std::string> queue = {
       "CREATE TABLE FILA_CAIXA (TABELA VARCHAR(20), CODIGO VARCHAR(13), ACAO CHAR(1))",
       "CREATE GENERATOR GEN_LOG",

@@ -16,6 +16,7 @@
 #include "support/old_store.h"
 #include "support/one_run.h"
 #include "support/run_settings.h"
+#include "support/store_folder.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
 
@@ -32,6 +33,7 @@ using sorvan::testing::RunMode;
 using sorvan::testing::RunOnce;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::SmallStore;
+using sorvan::testing::StoreFolder;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
 
@@ -41,9 +43,8 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 // re-import, in each mode, goes through (the purge follows the keys), and
 // the dry run says so too.
 TEST(StoreKeysTest, KeysAmongTheReplacedTablesOrderThePurgeOfAReimport) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   struct Case {
     const char* name;
     std::vector<std::string> keys;
@@ -89,9 +90,8 @@ TEST(StoreKeysTest, KeysAmongTheReplacedTablesOrderThePurgeOfAReimport) {
 // UPDATE trigger writing outside the transaction is named (the dress
 // rehearsal would fire it) like the INSERT and DELETE ones.
 TEST(StoreKeysTest, ClearingAReferenceFirstNeedsUpdateAndNamesItsUpdateTriggers) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   TestDatabase db("keys_clear_update");
   db.Execute({"ALTER TABLE PRODUTOS ADD CODIGO_PAI VARCHAR(13)"});
   db.Execute(
@@ -140,9 +140,8 @@ TEST(StoreKeysTest, ClearingAReferenceFirstNeedsUpdateAndNamesItsUpdateTriggers)
 // product is refused by the key. The dress rehearsal (or the all-or-nothing
 // import) finds it, naming the key; the store stays as it was.
 TEST(StoreKeysTest, ProductsReferringToSubSectionsAreRefusedByTheRehearsalNotThePurge) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   TestDatabase db("keys_products");
   ASSERT_EQ(RunOnce(SettingsFor(db), folder).outcome, RunOutcome::kSuccess);
   db.Execute(
@@ -168,9 +167,8 @@ TEST(StoreKeysTest, ProductsReferringToSubSectionsAreRefusedByTheRehearsalNotThe
 // refuse NULL: no order empties them. Every mode, the dry run too, refuses
 // before anything changes, naming both keys.
 TEST(StoreKeysTest, KeysThatLeaveThePurgeNoOrderRefuseTheRunBeforeAnythingChanges) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   TestDatabase db("keys_cycle");
   FillWithOldRows(db);
   db.Execute({"ALTER TABLE SECAO ADD PRINCIPAL INTEGER DEFAULT 9 NOT NULL",
@@ -197,9 +195,8 @@ TEST(StoreKeysTest, KeysThatLeaveThePurgeNoOrderRefuseTheRunBeforeAnythingChange
 // counted like any other. With rows referring to the old clients the run is
 // refused naming the table; with none it imports.
 TEST(StoreKeysTest, ReferringTablesWithAccentsSpacesOrQuotesInTheirNames) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   const std::string names[] = {"VENDAS_AÇÃO", "Vendas do \"Caixa\" 2"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
@@ -242,9 +239,8 @@ TEST(StoreKeysTest, ReferringTablesWithAccentsSpacesOrQuotesInTheirNames) {
 // character set): the run can neither reserve it nor count its rows, and is
 // refused before anything changes, naming it in Portuguese.
 TEST(StoreKeysTest, ReferringTableNamedOutsideTheConnectionsCharacterSetIsRefusedNamingIt) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   TestDatabase db("keys_name_outside");
   db.Execute(
       {"CREATE TABLE \"VENDAS_ŁÓDŹ\" (ID INTEGER, CLIENTE INTEGER, CONSTRAINT FK_VENDA_LODZ FOREIGN KEY "

@@ -15,7 +15,7 @@
 #include "support/old_store.h"
 #include "support/one_run.h"
 #include "support/run_settings.h"
-#include "support/temp_dir.h"
+#include "support/store_folder.h"
 #include "support/test_database.h"
 
 namespace sorvan {
@@ -29,7 +29,7 @@ using sorvan::testing::RunMode;
 using sorvan::testing::RunOnce;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::SmallStore;
-using sorvan::testing::TempDir;
+using sorvan::testing::StoreFolder;
 using sorvan::testing::TestDatabase;
 using sorvan::testing::WithoutTable;
 
@@ -71,9 +71,8 @@ TEST(WritesToOtherTablesTest, CascadesByTriggersAreRefusedBeforeThePurgeTheStore
         "EXECUTE STATEMENT ('DELETE FROM VENDAS WHERE CLIENTE = ?') (OLD.CODIGO); END"},
        {"\n- VENDAS: 2 linhas apagadas\n"}},
   };
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   for (const Case& c : cases) {
     for (const RunMode& mode : kImportModes) {
       SCOPED_TRACE(std::string(c.name) + ", " + mode.name);
@@ -152,9 +151,8 @@ TEST(WritesToOtherTablesTest, AutonomousWritesThroughAPackagedProcedureAreToldAs
         "menos o que foi gravado fora da transação da importação",
         "Ficam no banco só as linhas que gatilhos (triggers) gravaram fora da transação da importação"}},
   };
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestDatabase db("other_tables_queue_" + std::to_string(&c - cases.data()));
