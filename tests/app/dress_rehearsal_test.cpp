@@ -14,6 +14,7 @@
 #include "support/old_store.h"
 #include "support/one_run.h"
 #include "support/run_settings.h"
+#include "support/store_folder.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
 
@@ -24,6 +25,7 @@ using sorvan::testing::LegacyFolder;
 using sorvan::testing::OneRun;
 using sorvan::testing::RunOnce;
 using sorvan::testing::SettingsFor;
+using sorvan::testing::StoreFolder;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
 
@@ -87,9 +89,8 @@ TEST(DressRehearsalTest, TargetSchemasOnAnEmptyTargetAndOverAnEarlierImport) {
   for (const Case& c : cases) {
     for (const bool earlier_import : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (earlier_import ? ", over an earlier import" : ", on an empty target"));
-      TempDir dir;
-      const auto folder = dir.path() / "legado";
-      Store().WriteTo(folder);
+      const StoreFolder written(Store());
+      const auto& folder = written.path();
       TestDatabase db("dress_" + std::to_string(&c - cases.data()) + (earlier_import ? "_again" : "_empty"));
       if (earlier_import) {
         ASSERT_EQ(RunOnce(SettingsFor(db), folder).outcome, RunOutcome::kSuccess);
@@ -116,9 +117,8 @@ TEST(DressRehearsalTest, TargetSchemasOnAnEmptyTargetAndOverAnEarlierImport) {
 // are lost after the purge. The run still imports every later stage and sets
 // the generators, then reports a failure naming the table, never a success.
 TEST(DressRehearsalTest, StageThatLosesEveryRecordAfterThePurgeIsAFailureAfterTheLaterStages) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  Store().WriteTo(folder);
+  const StoreFolder written(Store());
+  const auto& folder = written.path();
   TestDatabase db("dress_lost_after_purge");
   db.Execute({"CREATE TABLE BLOQUEIO (ID INTEGER)", "CREATE EXCEPTION E_BLOQUEIO 'produtos bloqueados'"});
   db.Execute({"CREATE TRIGGER T_BLOQUEIO FOR PRODUTOS BEFORE INSERT AS BEGIN "

@@ -14,6 +14,7 @@
 #include "support/one_run.h"
 #include "support/recording_view.h"
 #include "support/run_settings.h"
+#include "support/store_folder.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
 
@@ -30,6 +31,7 @@ using sorvan::testing::RunOnce;
 using sorvan::testing::RunThrough;
 using sorvan::testing::RecordingView;
 using sorvan::testing::SettingsFor;
+using sorvan::testing::StoreFolder;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
 
@@ -67,9 +69,8 @@ TEST(LiveStoreTest, DiscountTableIsReplacedWithItsAgreementsWhateverItsKeys) {
   };
   for (const auto& [name, ddl] : schemas) {
     SCOPED_TRACE(name);
-    TempDir dir;
-    const auto folder = dir.path() / "legado";
-    Store().WriteTo(folder);
+    const StoreFolder written(Store());
+    const auto& folder = written.path();
     TestDatabase db("live_discounts_" + std::to_string(&ddl - &schemas[0].second));
     for (const std::string& statement : ddl) db.Execute({statement});
     FillWithOldRows(db);
@@ -124,9 +125,8 @@ TEST(LiveStoreTest, EmptyLegacyTableImportsNothingAndIsNamed) {
 // A folder in which every walked table is empty (the legacy program's empty
 // template, say) does not empty a target that holds rows unless asked.
 TEST(LiveStoreTest, EmptyLegacyFolderEmptiesAFullTargetOnlyWhenAllowed) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  LegacyFolder{}.WriteTo(folder);
+  const StoreFolder written(LegacyFolder{});
+  const auto& folder = written.path();
   TestDatabase db("live_empty_legacy");
   FillWithOldRows(db);
   const auto before = db.Snapshot();
@@ -196,9 +196,8 @@ TEST(LiveStoreTest, SecondRunWhileOneRunsIsRefusedAndLeavesTheFirstAlone) {
 // A stop asked for while the tables are being emptied is honoured before the
 // purge is committed: nothing is emptied, in either mode.
 TEST(LiveStoreTest, StopDuringThePurgeEmptiesNothing) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  Store().WriteTo(folder);
+  const StoreFolder written(Store());
+  const auto& folder = written.path();
   TestDatabase db("live_stop_in_purge");
   FillWithOldRows(db);
   const auto before = db.Snapshot();
