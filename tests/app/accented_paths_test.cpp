@@ -5,7 +5,7 @@
 #include "app/import_run.h"
 #include "core/paths.h"
 #include "support/legacy_folder.h"
-#include "support/recording_view.h"
+#include "support/one_run.h"
 #include "support/run_settings.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
@@ -13,7 +13,8 @@
 namespace sorvan {
 namespace {
 
-using sorvan::testing::RecordingView;
+using sorvan::testing::OneRun;
+using sorvan::testing::RunOnce;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
 
@@ -33,11 +34,8 @@ TEST(AccentedPathsTest, DatabaseInAnAccentedFolderImportsThroughServerAndEmbedde
     Settings s = sorvan::testing::SettingsFor(db);
     if (embedded) s.server.clear();
     s.database = PathToUtf8(db.Path());
-    RecordingView view((legacy.path() / "legado").string());
-    {
-      ImportRun run(view);
-      EXPECT_EQ(run.Execute(view.Press(s)), RunOutcome::kSuccess) << (view.log.empty() ? "" : view.log.back());
-    }
+    const OneRun ran = RunOnce(s, legacy.path() / "legado");
+    EXPECT_EQ(ran.outcome, RunOutcome::kSuccess) << (ran.log.empty() ? "" : ran.log.back());
     EXPECT_EQ(db.Count("CLIENTES"), 3);
   }
 }

@@ -11,6 +11,7 @@
 #include "app/run_report.h"
 #include "support/legacy_folder.h"
 #include "support/old_store.h"
+#include "support/one_run.h"
 #include "support/recording_view.h"
 #include "support/run_settings.h"
 #include "support/temp_dir.h"
@@ -20,7 +21,9 @@ namespace sorvan {
 namespace {
 
 using sorvan::testing::LegacyFolder;
+using sorvan::testing::OneRun;
 using sorvan::testing::RecordingView;
+using sorvan::testing::RunOnce;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
@@ -178,13 +181,12 @@ TEST(BlocksTest, RowsGoOneByOneWhereTriggersWriteOutsideTheTransaction) {
                 "ALTER TABLE PRODUTOS ADD CONSTRAINT CK_PRODUTO_RECUSADO CHECK (CODIGO <> 'P020')"});
     db.Execute({"CREATE TRIGGER T_FILA FOR PRODUTOS AFTER INSERT AS BEGIN "
                 "IN AUTONOMOUS TRANSACTION DO INSERT INTO FILA VALUES (NEW.CODIGO); END"});
-    RecordingView view((dir.path() / "legado").string());
-    ImportRun run(view);
     Settings settings = SettingsFor(db);
     settings.single_transaction = c.single_transaction;
     settings.accept_rehearsal_triggers = true;
-    ASSERT_EQ(run.Execute(view.Press(settings)), RunOutcome::kSuccess);
-    EXPECT_EQ(view.Lines("dropped "), std::vector<std::string>{"dropped P020"});
+    const OneRun ran = RunOnce(settings, dir.path() / "legado");
+    ASSERT_EQ(ran.outcome, RunOutcome::kSuccess);
+    EXPECT_EQ(ran.Lines("dropped "), std::vector<std::string>{"dropped P020"});
     EXPECT_EQ(db.Count("PRODUTOS"), 39);
     for (const auto& row : db.Rows("SELECT TRIM(CODIGO), COUNT(*) FROM FILA GROUP BY 1 ORDER BY 1")) {
       SCOPED_TRACE(*row[0]);
@@ -192,7 +194,7 @@ TEST(BlocksTest, RowsGoOneByOneWhereTriggersWriteOutsideTheTransaction) {
       else EXPECT_EQ(std::stoll(*row[1]), c.firings);
     }
     EXPECT_EQ(std::stoll(*db.Rows("SELECT COUNT(DISTINCT CODIGO) FROM FILA WHERE CODIGO <> 'P020'")[0][0]), 39);
-    const TableReport& products = Table(run.Report(), "PRODUTOS");
+    const TableReport& products = Table(ran.report, "PRODUTOS");
     EXPECT_EQ(products.executions, products.rows + products.dropped);
   }
 }

@@ -8,7 +8,6 @@
 // store holds, counted.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -18,21 +17,25 @@
 #include "support/one_run.h"
 #include "support/recording_view.h"
 #include "support/run_settings.h"
-#include "support/temp_dir.h"
+#include "support/store_folder.h"
 #include "support/test_database.h"
 
 namespace sorvan {
 namespace {
 
 using sorvan::testing::FillWithOldRows;
+using sorvan::testing::kEveryMode;
 using sorvan::testing::OneRun;
 using sorvan::testing::RecordingView;
+using sorvan::testing::RunIn;
+using sorvan::testing::RunMode;
 using sorvan::testing::RunOnce;
 using sorvan::testing::RunThrough;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::SmallStore;
-using sorvan::testing::TempDir;
+using sorvan::testing::StoreFolder;
 using sorvan::testing::TestDatabase;
+using sorvan::testing::WithoutTable;
 
 // Every product's sub-section must exist: the products are imported before
 // the sub-sections, so each product's own commit breaks the rule, and the
@@ -44,35 +47,25 @@ const std::vector<std::string> kRule = {
     "NOT EXISTS (SELECT 1 FROM SUBSECAO S WHERE S.CODIGO = P.SUBSECAO))) THEN EXCEPTION E_REGRA; END"};
 
 TEST(CommitRulesTest, ACommitTimeRuleRefusesTheDefaultModeBeforeThePurgeAndMeetsTheOneCommitOfTheOther) {
-  struct Mode {
-    const char* name;
-    bool single;
-    bool dry_run;
-    RunOutcome outcome;
-  };
-  const Mode modes[] = {{"one commit per row", false, false, RunOutcome::kFailed},
-                        {"dry run", false, true, RunOutcome::kFailed},
-                        {"all-or-nothing", true, false, RunOutcome::kSuccess}};
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
-  for (const Mode& m : modes) {
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
+  for (const RunMode& m : kEveryMode) {
     SCOPED_TRACE(m.name);
     TestDatabase db("commit_rule");
     FillWithOldRows(db);
     for (const std::string& statement : kRule) db.Execute({statement});
     const auto before = db.Snapshot();
-    Settings s = SettingsFor(db);
-    s.single_transaction = m.single;
-    const OneRun run = RunOnce(s, folder, m.dry_run);
-    ASSERT_EQ(run.outcome, m.outcome) << run.text;
-    if (m.outcome == RunOutcome::kFailed) {
+    const OneRun run = RunIn(m, SettingsFor(db), folder);
+    // Only the one commit at the end keeps the rule.
+    const RunOutcome outcome = m.single ? RunOutcome::kSuccess : RunOutcome::kFailed;
+    ASSERT_EQ(run.outcome, outcome) << run.text;
+    if (outcome == RunOutcome::kFailed) {
       for (const char* part :
            {"gatilhos (triggers) ON TRANSACTION COMMIT:\n- T_REGRA\n", "--transacao-unica", kNothingChangedText}) {
         EXPECT_NE(run.text.find(part), std::string::npos) << run.text;
       }
       EXPECT_EQ(db.Snapshot(), before);
-      EXPECT_EQ(std::count(run.log.begin(), run.log.end(), "caption " + std::string(kPurgeCaption)), 0);
+      EXPECT_FALSE(run.PurgeBegan());
     } else {
       EXPECT_EQ(db.Count("CLIENTES"), 3);
       EXPECT_EQ(db.Count("PRODUTOS"), 5);
@@ -90,9 +83,8 @@ TEST(CommitRulesTest, ACommitTimeRuleRefusesTheDefaultModeBeforeThePurgeAndMeets
 // before the purge; a rule installed while the run is attached never reaches
 // the run's attachment, whose database triggers Firebird loads once.)
 TEST(CommitRulesTest, TheOneCommitRefusedIsToldAsTheCommitsRefusalTheStoreAsBefore) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   TestDatabase db("commit_refused");
   db.Execute({"CREATE TABLE BLOQUEIO (ID INTEGER)", "CREATE EXCEPTION E_BLOQUEIO 'cadastro bloqueado'"});
   db.Execute(
@@ -111,13 +103,8 @@ TEST(CommitRulesTest, TheOneCommitRefusedIsToldAsTheCommitsRefusalTheStoreAsBefo
     EXPECT_NE(run.text.find(part), std::string::npos) << run.text;
   }
   EXPECT_EQ(run.text.find("não foram importados"), std::string::npos) << run.text;
-  EXPECT_TRUE(std::none_of(run.log.begin(), run.log.end(),
-                           [](const std::string& line) { return line.rfind("dropped ", 0) == 0; }));
-  auto without_flag = [](std::vector<std::string> lines) {
-    std::erase_if(lines, [](const std::string& line) { return line.rfind("BLOQUEIO|", 0) == 0; });
-    return lines;
-  };
-  EXPECT_EQ(without_flag(db.Snapshot()), without_flag(before));
+  EXPECT_TRUE(run.Lines("dropped ").empty());
+  EXPECT_EQ(WithoutTable(db.Snapshot(), "BLOQUEIO"), WithoutTable(before, "BLOQUEIO"));
   EXPECT_FALSE(run.report.rows_committed);
 }
 
@@ -143,9 +130,8 @@ class NoticeHook final : public RecordingView {
 // commit's refusal, no product dropped; the report's figures are what the
 // store holds, counted, and the generators are set.
 TEST(CommitRulesTest, ACommitRefusedAfterThePurgeEndsTheRunWithWhatTheStoreHolds) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   TestDatabase db("commit_refused_per_row");
   FillWithOldRows(db);
   for (const std::string& statement : kRule) db.Execute({statement});
@@ -165,8 +151,7 @@ TEST(CommitRulesTest, ACommitRefusedAfterThePurgeEndsTheRunWithWhatTheStoreHolds
     EXPECT_NE(run.text.find(part), std::string::npos) << run.text;
   }
   EXPECT_EQ(run.text.find("não foram importados"), std::string::npos) << run.text;
-  EXPECT_TRUE(std::none_of(run.log.begin(), run.log.end(),
-                           [](const std::string& line) { return line.rfind("dropped ", 0) == 0; }));
+  EXPECT_TRUE(run.Lines("dropped ").empty());
   EXPECT_EQ(db.Count("CLIENTES"), 3);
   EXPECT_EQ(db.Count("PRODUTOS"), 0);
   EXPECT_EQ(db.Generator("GEN_CLIENTES_ID"), 3);

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "support/recording_view.h"
+#include "support/one_run.h"
 #include "support/run_settings.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
@@ -15,7 +15,8 @@
 namespace sorvan {
 namespace {
 
-using sorvan::testing::RecordingView;
+using sorvan::testing::OneRun;
+using sorvan::testing::RunOnce;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
@@ -59,14 +60,13 @@ TEST(ConnectFailureTest, SaysWhatWasTriedAndWhatToCheck) {
     // The client library falls back on ISC_PASSWORD itself: away while the
     // run has no password of its own.
     PasswordFromEnvironmentHidden hidden;
-    RecordingView view((dir.path() / "legado").string());
     Settings s = SettingsFor(db);
     s.origins.server = "linha de comando";
     s.origins.password = "variável ISC_PASSWORD";
     c.change(s);
-    ImportRun run(view);
-    EXPECT_EQ(run.Execute(view.Press(s)), RunOutcome::kConnectFailed);
-    const std::string& box = view.log.at(2);
+    const OneRun ran = RunOnce(s, dir.path() / "legado");
+    EXPECT_EQ(ran.outcome, RunOutcome::kConnectFailed);
+    const std::string& box = ran.log.at(2);
     EXPECT_EQ(box.rfind("message Falha ao conectar no banco de dados!!!\n", 0), 0u) << box;
     EXPECT_NE(box.find("\nTentativa: servidor " + s.server + " (linha de comando); banco " + s.database +
                        " (padrão: pasta do programa); usuário " + s.user + " (padrão); senha: " + s.origins.password +

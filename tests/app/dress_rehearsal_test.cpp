@@ -13,8 +13,8 @@
 #include "support/legacy_folder.h"
 #include "support/old_store.h"
 #include "support/one_run.h"
-#include "support/recording_view.h"
 #include "support/run_settings.h"
+#include "support/store_folder.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
 
@@ -24,8 +24,8 @@ namespace {
 using sorvan::testing::LegacyFolder;
 using sorvan::testing::OneRun;
 using sorvan::testing::RunOnce;
-using sorvan::testing::RecordingView;
 using sorvan::testing::SettingsFor;
+using sorvan::testing::StoreFolder;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
 
@@ -89,9 +89,8 @@ TEST(DressRehearsalTest, TargetSchemasOnAnEmptyTargetAndOverAnEarlierImport) {
   for (const Case& c : cases) {
     for (const bool earlier_import : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (earlier_import ? ", over an earlier import" : ", on an empty target"));
-      TempDir dir;
-      const auto folder = dir.path() / "legado";
-      Store().WriteTo(folder);
+      const StoreFolder written(Store());
+      const auto& folder = written.path();
       TestDatabase db("dress_" + std::to_string(&c - cases.data()) + (earlier_import ? "_again" : "_empty"));
       if (earlier_import) {
         ASSERT_EQ(RunOnce(SettingsFor(db), folder).outcome, RunOutcome::kSuccess);
@@ -107,7 +106,7 @@ TEST(DressRehearsalTest, TargetSchemasOnAnEmptyTargetAndOverAnEarlierImport) {
       } else {
         EXPECT_EQ(db.Snapshot(), before) << run.text;
         // Refused in the rehearsal: the purge never began.
-        EXPECT_EQ(std::count(run.log.begin(), run.log.end(), "caption " + std::string(kPurgeCaption)), 0);
+        EXPECT_FALSE(run.PurgeBegan());
       }
     }
   }
@@ -118,9 +117,8 @@ TEST(DressRehearsalTest, TargetSchemasOnAnEmptyTargetAndOverAnEarlierImport) {
 // are lost after the purge. The run still imports every later stage and sets
 // the generators, then reports a failure naming the table, never a success.
 TEST(DressRehearsalTest, StageThatLosesEveryRecordAfterThePurgeIsAFailureAfterTheLaterStages) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  Store().WriteTo(folder);
+  const StoreFolder written(Store());
+  const auto& folder = written.path();
   TestDatabase db("dress_lost_after_purge");
   db.Execute({"CREATE TABLE BLOQUEIO (ID INTEGER)", "CREATE EXCEPTION E_BLOQUEIO 'produtos bloqueados'"});
   db.Execute({"CREATE TRIGGER T_BLOQUEIO FOR PRODUTOS BEFORE INSERT AS BEGIN "
@@ -153,18 +151,17 @@ TEST(DressRehearsalTest, StockThatCannotBeReadIsWrittenAsZeroAndListed) {
   store.estoque = {{{"CODMAT80", "P1"}, {"QTDMAT80", "12"}}, {{"CODMAT80", "P2"}, {"QTDMAT80", "1.2.3"}}};
   store.WriteTo(folder);
   TestDatabase db("dress_stock_zero");
-  RecordingView view(folder.string());
-  ImportRun run(view);
-  ASSERT_EQ(run.Execute(view.Press(SettingsFor(db))), RunOutcome::kSuccess) << (view.Lines("error").empty() ? "" : view.Lines("error")[0]);
-  const std::string message = view.Lines("message")[0];
+  const OneRun run = RunOnce(SettingsFor(db), folder);
+  ASSERT_EQ(run.outcome, RunOutcome::kSuccess) << run.error;
+  const std::string message = run.Lines("message")[0];
   EXPECT_NE(message.find("1 produto teve o estoque gravado como 0:\nP2: "), std::string::npos) << message;
   EXPECT_NE(message.find("ESTLO80I.DBF"), std::string::npos) << message;
-  EXPECT_EQ(view.Lines("stock0"), std::vector<std::string>{"stock0 P2"});
+  EXPECT_EQ(run.Lines("stock0"), std::vector<std::string>{"stock0 P2"});
   EXPECT_EQ(db.Rows("SELECT ESTOQUEATUAL FROM PRODUTOS WHERE CODIGO = 'P1'")[0][0], "12.000");
   EXPECT_EQ(db.Rows("SELECT ESTOQUEATUAL FROM PRODUTOS WHERE CODIGO = 'P2'")[0][0], "0.000");
-  const TableReport& produtos = run.Report().tables[1];
+  const TableReport& produtos = run.report.tables[1];
   EXPECT_EQ(produtos.stock_zeroed, 1);
-  EXPECT_NE(ReportText(run.Report()).find("Produtos com estoque gravado como 0 em PRODUTOS (1):"), std::string::npos);
+  EXPECT_NE(ReportText(run.report).find("Produtos com estoque gravado como 0 em PRODUTOS (1):"), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "app/import_run.h"
 #include "support/legacy_folder.h"
+#include "support/one_run.h"
 #include "support/other_program.h"
 #include "support/recording_view.h"
 #include "support/run_settings.h"
@@ -17,9 +18,14 @@
 namespace sorvan {
 namespace {
 
+using sorvan::testing::kImportModes;
 using sorvan::testing::LegacyFolder;
+using sorvan::testing::OneRun;
 using sorvan::testing::OtherProgram;
 using sorvan::testing::RecordingView;
+using sorvan::testing::RunMode;
+using sorvan::testing::RunOnce;
+using sorvan::testing::RunThrough;
 using sorvan::testing::TcpCutProxy;
 using sorvan::testing::TempDir;
 using sorvan::testing::SettingsFor;
@@ -85,14 +91,12 @@ TEST_F(FaultsTest, ConnectionLostMidStageKeepsEveryCommittedRowAndNothingHalfWri
   TenClients().WriteTo(Folder());
   // After the fourth client.
   FaultingView view(Folder(), "Importando clientes...", 4, [&] { CutConnections(); });
-  {
-    ImportRun run(view);
-    EXPECT_EQ(run.Execute(view.Press(ThroughProxy())), RunOutcome::kFailed);
-  }
-  ASSERT_EQ(view.Lines("error").size(), 1u);
+  const OneRun ran = RunThrough(view, ThroughProxy());
+  EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
+  ASSERT_EQ(ran.Lines("error").size(), 1u);
   // The client's own words for a connection that went away.
-  EXPECT_NE(view.Lines("error")[0].find("connection"), std::string::npos) << view.Lines("error")[0];
-  EXPECT_TRUE(view.Lines("message").empty());
+  EXPECT_NE(ran.error.find("connection"), std::string::npos) << ran.error;
+  EXPECT_TRUE(ran.Lines("message").empty());
   const auto rows = db_.Rows("SELECT CODIGO, NOME FROM CLIENTES ORDER BY CODIGO");
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[3][1], "CLIENTE 3");
@@ -104,10 +108,7 @@ TEST_F(FaultsTest, ConnectionLostInAllOrNothingModeLeavesTheTargetAsBefore) {
   FaultingView view(Folder(), "Importando clientes...", 4, [&] { CutConnections(); });
   Settings s = ThroughProxy();
   s.single_transaction = true;
-  {
-    ImportRun run(view);
-    EXPECT_EQ(run.Execute(view.Press(s)), RunOutcome::kFailed);
-  }
+  EXPECT_EQ(RunThrough(view, s).outcome, RunOutcome::kFailed);
   const auto rows = db_.Rows("SELECT CODIGO, NOME FROM CLIENTES");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][1], "ANTIGO");
@@ -119,14 +120,12 @@ TEST_F(FaultsTest, ConnectionLostAmongProductsFailsTheRunInsteadOfDroppingEveryP
   for (int i = 0; i < 10; ++i) f.produtos.push_back({{"CODMAT03", "P" + std::to_string(i)}, {"GRUMAT03", "1"}});
   f.WriteTo(Folder());
   FaultingView view(Folder(), "Importando Produtos...", 4, [&] { CutConnections(); });
-  {
-    ImportRun run(view);
-    EXPECT_EQ(run.Execute(view.Press(ThroughProxy())), RunOutcome::kFailed);
-  }
+  const OneRun ran = RunThrough(view, ThroughProxy());
+  EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
   // A lost connection is no fault of the record at hand nor of the ones after it.
-  EXPECT_TRUE(view.Lines("dropped").empty()) << view.Lines("dropped")[0];
-  ASSERT_EQ(view.Lines("error").size(), 1u);
-  EXPECT_NE(view.Lines("error")[0].find("connection"), std::string::npos) << view.Lines("error")[0];
+  EXPECT_TRUE(ran.Lines("dropped").empty()) << ran.Lines("dropped")[0];
+  ASSERT_EQ(ran.Lines("error").size(), 1u);
+  EXPECT_NE(ran.error.find("connection"), std::string::npos) << ran.error;
   EXPECT_EQ(db_.Count("PRODUTOS"), 4);
 }
 
@@ -135,18 +134,15 @@ TEST_F(FaultsTest, AttachmentEndedByAnAdministratorFailsTheRunWithoutWaitingOnTh
   // its next request, and may leave any request after that unanswered for
   // good. The run must send nothing more, in either mode, and end.
   TenClients().WriteTo(Folder());
-  for (const bool single : {false, true}) {
+  for (const RunMode& mode : kImportModes) {
+    SCOPED_TRACE(mode.name);
     FaultingView view(Folder(), "Importando clientes...", 4, [&] {
       db_.Execute({"DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"});
     });
-    Settings s = Direct();
-    s.single_transaction = single;
-    {
-      ImportRun run(view);
-      EXPECT_EQ(run.Execute(view.Press(s)), RunOutcome::kFailed) << single;
-    }
-    ASSERT_EQ(view.Lines("error").size(), 1u) << single;
-    EXPECT_NE(view.Lines("error")[0].find("shutdown"), std::string::npos) << view.Lines("error")[0];
+    const OneRun ran = RunThrough(view, mode, Direct());
+    EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
+    ASSERT_EQ(ran.Lines("error").size(), 1u);
+    EXPECT_NE(ran.error.find("shutdown"), std::string::npos) << ran.error;
   }
 }
 
@@ -172,14 +168,11 @@ TEST_F(FaultsTest, DamagedLegacyFilesAreRefusedBeforeThePurge) {
     f.fornecedores = {{{"CODFORN2", "1"}}, {{"CODFORN2", "2"}}};
     f.WriteTo(Folder());
     c.damage(Folder());
-    RecordingView view(Folder());
-    {
-      ImportRun run(view);
-      EXPECT_EQ(run.Execute(view.Press(Direct())), RunOutcome::kFailed) << c.name;
-    }
-    ASSERT_EQ(view.Lines("error").size(), 1u) << c.name;
-    EXPECT_TRUE(view.Lines("caption").empty()) << c.name << ": " << view.Lines("error")[0];
-    EXPECT_NE(view.Lines("error")[0].find(c.file), std::string::npos) << view.Lines("error")[0];
+    const OneRun ran = RunOnce(Direct(), Folder());
+    EXPECT_EQ(ran.outcome, RunOutcome::kFailed) << c.name;
+    ASSERT_EQ(ran.Lines("error").size(), 1u) << c.name;
+    EXPECT_TRUE(ran.Lines("caption").empty()) << c.name << ": " << ran.error;
+    EXPECT_NE(ran.error.find(c.file), std::string::npos) << ran.error;
     EXPECT_EQ(db_.Count("CLIENTES"), 1) << c.name;
   }
 }
@@ -191,19 +184,16 @@ TEST_F(FaultsTest, LockHeldByAnotherProgramIsFoundBeforeAnythingIsEmptied) {
   hold.SetSQL("UPDATE CLIENTES SET NOME = 'EM USO'");
   hold.ExecSQL();  // not committed: the row stays locked
 
-  RecordingView view(Folder());
-  {
-    ImportRun run(view);
-    EXPECT_EQ(run.Execute(view.Press(Direct())), RunOutcome::kFailed);
-  }
-  ASSERT_EQ(view.Lines("error").size(), 1u);
-  const std::string error = view.Lines("error")[0];
+  const OneRun ran = RunOnce(Direct(), Folder());
+  EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
+  ASSERT_EQ(ran.Lines("error").size(), 1u);
+  const std::string error = ran.error;
   // The other program is blamed, never the legacy data; and nothing was tried.
   EXPECT_NE(error.find("Outro programa está gravando nas tabelas que a importação substitui"), std::string::npos)
       << error;
   EXPECT_NE(error.find("lock conflict"), std::string::npos) << error;
   EXPECT_NE(error.find("Nada foi apagado nem gravado"), std::string::npos) << error;
-  EXPECT_TRUE(view.Lines("caption").empty()) << error;
+  EXPECT_TRUE(ran.Lines("caption").empty()) << error;
   other.connection.DefaultTransaction().Rollback();
   EXPECT_EQ(db_.Count("CLIENTES"), 1);
 }

@@ -6,6 +6,7 @@
 #include "support/dbf_writer.h"
 #include "support/legacy_folder.h"
 #include "support/old_store.h"
+#include "support/one_run.h"
 #include "support/recording_view.h"
 #include "support/run_settings.h"
 #include "support/temp_dir.h"
@@ -16,10 +17,13 @@ namespace {
 
 using sorvan::testing::FillWithOldRows;
 using sorvan::testing::LegacyFolder;
-using sorvan::testing::SmallStore;
+using sorvan::testing::OneRun;
 using sorvan::testing::RecordingView;
-using sorvan::testing::TempDir;
+using sorvan::testing::RunOnce;
+using sorvan::testing::RunThrough;
 using sorvan::testing::SettingsFor;
+using sorvan::testing::SmallStore;
+using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
 
 class ImportRunTest : public ::testing::Test {
@@ -102,10 +106,7 @@ TEST_F(ImportRunTest, MissingLegacyFileOrFieldStopsTheRunBeforeThePurge) {
   FillWithOldRows(db_);
   SmallStore().WriteTo(dir_.path() / "legado");
   std::filesystem::remove(dir_.path() / "legado" / "CONVE23I.DBF");
-  {
-    ImportRun run(view_);
-    EXPECT_EQ(run.Execute(view_.Press(SettingsFor(db_))), RunOutcome::kFailed);
-  }
+  EXPECT_EQ(RunThrough(view_, SettingsFor(db_)).outcome, RunOutcome::kFailed);
   ASSERT_EQ(view_.Lines("error").size(), 1u);
   EXPECT_NE(view_.Lines("error")[0].find("CONVE23I.DBF"), std::string::npos) << view_.Lines("error")[0];
   EXPECT_TRUE(view_.Lines("caption").empty());
@@ -125,10 +126,7 @@ TEST_F(ImportRunTest, MissingDeclaredFieldThatNoStageReadsStillStopsTheRunBefore
   auto fields = sorvan::testing::FieldsFor(legacy::kOrigClientes);
   std::erase_if(fields, [](const sorvan::testing::DbfField& f) { return f.name == "FOTCLIE1"; });
   sorvan::testing::DbfWriter(fields).Add({}).WriteTo(dir_.path() / "legado" / "CLIEN01I.DBF");
-  {
-    ImportRun run(view_);
-    EXPECT_EQ(run.Execute(view_.Press(SettingsFor(db_))), RunOutcome::kFailed);
-  }
+  EXPECT_EQ(RunThrough(view_, SettingsFor(db_)).outcome, RunOutcome::kFailed);
   ASSERT_EQ(view_.Lines("error").size(), 1u);
   EXPECT_NE(view_.Lines("error")[0].find("Field 'FOTCLIE1' not found"), std::string::npos) << view_.Lines("error")[0];
   EXPECT_EQ(db_.Count("CLIENTES"), 1);
@@ -141,10 +139,7 @@ TEST_F(ImportRunTest, BadSupplierCodeIsFoundBeforeThePurgeAndTheMessageSaysWhere
   f.convenios = {{{"CODCON23", "7"}, {"DESCON23", "5"}}};
   f.WriteTo(dir_.path() / "legado");
   FillWithOldRows(db_);
-  {
-    ImportRun run(view_);
-    EXPECT_EQ(run.Execute(view_.Press(SettingsFor(db_))), RunOutcome::kFailed);
-  }
+  EXPECT_EQ(RunThrough(view_, SettingsFor(db_)).outcome, RunOutcome::kFailed);
   const std::string file = (dir_.path() / "legado" / "FORNE02I.DBF").string();
   EXPECT_EQ(view_.Lines("error"),
             std::vector<std::string>{"error '9B' is not a valid integer value\nArquivo " + file +
@@ -160,9 +155,7 @@ TEST_F(ImportRunTest, BadSupplierCodeIsFoundBeforeThePurgeAndTheMessageSaysWhere
   // The technician mends the file; the next run replaces the target.
   f.fornecedores[1] = {{"CODFORN2", "2"}};
   f.WriteTo(dir_.path() / "legado");
-  RecordingView again_view((dir_.path() / "legado").string());
-  ImportRun again(again_view);
-  EXPECT_EQ(again.Execute(again_view.Press(SettingsFor(db_))), RunOutcome::kSuccess);
+  EXPECT_EQ(RunOnce(SettingsFor(db_), dir_.path() / "legado").outcome, RunOutcome::kSuccess);
   EXPECT_EQ(db_.Count("CLIENTES"), 3);
   EXPECT_EQ(db_.Count("FORNECEDORES"), 3);
   EXPECT_EQ(db_.Count("CONVENIOS"), 1);
@@ -195,22 +188,22 @@ TEST_F(ImportRunTest, ValuesTheDisplayFormsLeaveOutAreCountedInTheReport) {
                 {{"NOMCLIE1", "B"}, {"TELCLIE1", "3599887766"}, {"CGCCLIE1", "1234567890"}},
                 {{"NOMCLIE1", "C"}, {"CELCLIE1", "999887766"}, {"TELCLIE1", "35999887755"}}};
   f.WriteTo(dir_.path() / "legado");
-  ImportRun run(view_);
-  ASSERT_EQ(run.Execute(view_.Press(SettingsFor(db_))), RunOutcome::kSuccess);
+  const OneRun ran = RunThrough(view_, SettingsFor(db_));
+  ASSERT_EQ(ran.outcome, RunOutcome::kSuccess);
   const auto phones = db_.Rows("SELECT TELEFONERESIDENCIAL, CELULAR, CIC, CEPRESIDENCIAL FROM CLIENTES ORDER BY CODIGO");
   EXPECT_EQ(phones[0][0], std::nullopt);       // 11 digits: no form holds them
   EXPECT_EQ(phones[0][3], "37701-00");         // 7 digits: reshaped
   EXPECT_EQ(phones[1][0], "(35)9988-7766");    // 10 digits: the form
   EXPECT_EQ(phones[1][2], std::nullopt);       // a CPF of 10 digits
   EXPECT_EQ(phones[2][1], std::nullopt);       // 9 digits
-  const std::string report = ReportText(run.Report());
+  const std::string report = ReportText(ran.report);
   EXPECT_NE(report.find("CLIENTES.TELEFONERESIDENCIAL: 2 valores; o primeiro em "), std::string::npos) << report;
   EXPECT_NE(report.find("CLIEN01I.DBF, registro 1: \"35999887766\" -> vazio"), std::string::npos) << report;
   EXPECT_NE(report.find("CLIENTES.CEPRESIDENCIAL: 1 valor; o primeiro em "), std::string::npos) << report;
   EXPECT_NE(report.find("\"3770100\" -> \"37701-00\""), std::string::npos) << report;
   EXPECT_NE(report.find("CLIENTES.CIC: 1 valor"), std::string::npos) << report;
   EXPECT_NE(report.find("CLIENTES.CELULAR: 1 valor"), std::string::npos) << report;
-  EXPECT_NE(ReportJson(run.Report()).find("\"valores_fora_do_formato\": [{\"coluna\": \"CLIENTES.CEPRESIDENCIAL\""),
+  EXPECT_NE(ReportJson(ran.report).find("\"valores_fora_do_formato\": [{\"coluna\": \"CLIENTES.CEPRESIDENCIAL\""),
             std::string::npos);
 }
 

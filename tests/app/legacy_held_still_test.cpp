@@ -13,18 +13,21 @@
 #include "support/old_store.h"
 #include "support/one_run.h"
 #include "support/run_settings.h"
-#include "support/temp_dir.h"
+#include "support/store_folder.h"
 #include "support/test_database.h"
 
 namespace sorvan {
 namespace {
 
 using sorvan::testing::FillWithOldRows;
+using sorvan::testing::kImportModes;
 using sorvan::testing::OneRun;
+using sorvan::testing::RunIn;
+using sorvan::testing::RunMode;
 using sorvan::testing::RunOnce;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::SmallStore;
-using sorvan::testing::TempDir;
+using sorvan::testing::StoreFolder;
 using sorvan::testing::TestDatabase;
 
 // A record's worth of bytes added at the end, as a program appending would.
@@ -65,9 +68,8 @@ TEST(LegacyHeldStillTest, FileWrittenDuringTheChecksStopsTheRunBeforeThePurge) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    const auto folder = dir.path() / "legado";
-    SmallStore().WriteTo(folder);
+    const StoreFolder written(SmallStore());
+    const auto& folder = written.path();
     TestDatabase db("held_still_checks");
     FillWithOldRows(db);
     const auto before = db.Snapshot();
@@ -85,24 +87,21 @@ TEST(LegacyHeldStillTest, FileWrittenDuringTheChecksStopsTheRunBeforeThePurge) {
 }
 
 TEST(LegacyHeldStillTest, RecordAppendedDuringTheImportIsNeverASuccess) {
-  for (const bool single : {false, true}) {
-    SCOPED_TRACE(single ? "all-or-nothing" : "one commit per row");
-    TempDir dir;
-    const auto folder = dir.path() / "legado";
-    SmallStore().WriteTo(folder);
+  for (const RunMode& mode : kImportModes) {
+    SCOPED_TRACE(mode.name);
+    const StoreFolder written(SmallStore());
+    const auto& folder = written.path();
     TestDatabase db("held_still_import");
     FillWithOldRows(db);
     const auto before = db.Snapshot();
-    Settings s = SettingsFor(db);
-    s.single_transaction = single;
-    const OneRun ran = RunOnce(s, folder, false, [&](const std::string& caption) {
+    const OneRun ran = RunIn(mode, SettingsFor(db), folder, [&](const std::string& caption) {
       if (caption == "Importando Fornecedores...") Append(folder / "CLIEN01I.DBF");
     });
     ASSERT_EQ(ran.outcome, RunOutcome::kFailed) << ran.text;
     EXPECT_NE(ran.text.find((folder / "CLIEN01I.DBF").string() + " foi alterado durante a importação"),
               std::string::npos)
         << ran.text;
-    if (single) {
+    if (mode.single) {
       EXPECT_EQ(db.Snapshot(), before);
     } else {
       // What was imported stays, told as such.

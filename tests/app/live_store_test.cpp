@@ -14,6 +14,7 @@
 #include "support/one_run.h"
 #include "support/recording_view.h"
 #include "support/run_settings.h"
+#include "support/store_folder.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
 
@@ -21,12 +22,16 @@ namespace sorvan {
 namespace {
 
 using sorvan::testing::FillWithOldRows;
+using sorvan::testing::kImportModes;
 using sorvan::testing::LegacyFolder;
 using sorvan::testing::OneRun;
+using sorvan::testing::RunIn;
+using sorvan::testing::RunMode;
 using sorvan::testing::RunOnce;
 using sorvan::testing::RunThrough;
 using sorvan::testing::RecordingView;
 using sorvan::testing::SettingsFor;
+using sorvan::testing::StoreFolder;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
 
@@ -64,9 +69,8 @@ TEST(LiveStoreTest, DiscountTableIsReplacedWithItsAgreementsWhateverItsKeys) {
   };
   for (const auto& [name, ddl] : schemas) {
     SCOPED_TRACE(name);
-    TempDir dir;
-    const auto folder = dir.path() / "legado";
-    Store().WriteTo(folder);
+    const StoreFolder written(Store());
+    const auto& folder = written.path();
     TestDatabase db("live_discounts_" + std::to_string(&ddl - &schemas[0].second));
     for (const std::string& statement : ddl) db.Execute({statement});
     FillWithOldRows(db);
@@ -92,29 +96,24 @@ TEST(LiveStoreTest, EmptyLegacyTableImportsNothingAndIsNamed) {
   LegacyFolder store = Store();
   store.convenios.clear();  // a store without agreements
   store.WriteTo(folder);
-  for (const bool single : {false, true}) {
-    SCOPED_TRACE(single ? "all-or-nothing" : "one commit per row");
-    TestDatabase db(single ? "live_empty_table_single" : "live_empty_table");
+  for (const RunMode& mode : kImportModes) {
+    SCOPED_TRACE(mode.name);
+    TestDatabase db(mode.single ? "live_empty_table_single" : "live_empty_table");
     FillWithOldRows(db);
     db.Execute({"INSERT INTO CONVENIOS (CODIGO) VALUES (10)", "INSERT INTO CONVENIOS (CODIGO) VALUES (11)"});
     Settings s = SettingsFor(db);
-    s.single_transaction = single;
+    s.single_transaction = mode.single;
     const std::string named = "CONVENIOS: 3 linhas apagadas, nenhuma importada — CONVE23I.DBF não tem registros";
-    {
-      RecordingView view(folder.string());
-      ImportRun run(view);
-      ASSERT_EQ(run.Execute(view.Press(s, /*dry_run=*/true)), RunOutcome::kVerified);
-      const std::string would = "CONVENIOS: 3 linhas seriam apagadas, nenhuma importada — CONVE23I.DBF";
-      EXPECT_NE(ReportText(run.Report()).find(would), std::string::npos)
-          << ReportText(run.Report());
-    }
-    RecordingView view(folder.string());
-    ImportRun run(view);
-    ASSERT_EQ(run.Execute(view.Press(s)), RunOutcome::kSuccess) << view.Lines("error ").at(0);
-    const std::string message = view.Lines("message ").at(0);
+    const OneRun dry = RunOnce(s, folder, /*dry_run=*/true);
+    ASSERT_EQ(dry.outcome, RunOutcome::kVerified);
+    const std::string would = "CONVENIOS: 3 linhas seriam apagadas, nenhuma importada — CONVE23I.DBF";
+    EXPECT_NE(ReportText(dry.report).find(would), std::string::npos) << ReportText(dry.report);
+    const OneRun ran = RunOnce(s, folder);
+    ASSERT_EQ(ran.outcome, RunOutcome::kSuccess) << ran.error;
+    const std::string message = ran.Lines("message ").at(0);
     EXPECT_NE(message.find(std::string(kSuccessText) + "\n" + named), std::string::npos) << message;
-    EXPECT_NE(ReportText(run.Report()).find("\n  " + named + "\n"), std::string::npos) << ReportText(run.Report());
-    EXPECT_NE(ReportJson(run.Report()).find("\"linhas_antes\": 3"), std::string::npos);
+    EXPECT_NE(ReportText(ran.report).find("\n  " + named + "\n"), std::string::npos) << ReportText(ran.report);
+    EXPECT_NE(ReportJson(ran.report).find("\"linhas_antes\": 3"), std::string::npos);
     EXPECT_EQ(db.Count("CONVENIOS"), 0);
     EXPECT_EQ(db.Count("DESCONTOCONVENIOSUBSECAO"), 0);
     EXPECT_EQ(db.Count("CLIENTES"), 2);
@@ -126,18 +125,15 @@ TEST(LiveStoreTest, EmptyLegacyTableImportsNothingAndIsNamed) {
 // A folder in which every walked table is empty (the legacy program's empty
 // template, say) does not empty a target that holds rows unless asked.
 TEST(LiveStoreTest, EmptyLegacyFolderEmptiesAFullTargetOnlyWhenAllowed) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  LegacyFolder{}.WriteTo(folder);
+  const StoreFolder written(LegacyFolder{});
+  const auto& folder = written.path();
   TestDatabase db("live_empty_legacy");
   FillWithOldRows(db);
   const auto before = db.Snapshot();
 
-  for (const bool single : {false, true}) {
-    RecordingView view(folder.string());
-    Settings s = SettingsFor(db);
-    s.single_transaction = single;
-    const OneRun refused = RunThrough(view, s);
+  for (const RunMode& mode : kImportModes) {
+    SCOPED_TRACE(mode.name);
+    const OneRun refused = RunIn(mode, SettingsFor(db), folder);
     EXPECT_EQ(refused.outcome, RunOutcome::kFailed);
     EXPECT_NE(refused.error.find("Nenhum dos arquivos do sistema antigo em " + folder.string() +
                                  " (CLIEN01I.DBF, MATER03I.DBF, GRUPO21I.DBF, FORNE02I.DBF, CONVE23I.DBF) tem "
@@ -179,16 +175,13 @@ TEST(LiveStoreTest, SecondRunWhileOneRunsIsRefusedAndLeavesTheFirstAlone) {
   first_view.on_caption = [&](const std::string& caption) {
     if (caption != "Importando clientes...") return;
     for (const bool dry_run : {false, true}) {
-      RecordingView view(second_folder.string());
-      ImportRun run(view);
-      second.outcome = run.Execute(view.Press(SettingsFor(db), dry_run));
-      second.error = view.Lines("error ").empty() ? "" : view.Lines("error ")[0];
+      second = RunOnce(SettingsFor(db), second_folder, dry_run);
       EXPECT_EQ(second.outcome, RunOutcome::kFailed) << dry_run;
       EXPECT_NE(second.error.find("Outro programa está gravando nas tabelas que a importação substitui"),
                 std::string::npos)
           << second.error;
       EXPECT_NE(second.error.find("lock conflict"), std::string::npos) << second.error;
-      EXPECT_TRUE(view.Lines("caption").empty()) << second.error;
+      EXPECT_TRUE(second.Lines("caption").empty()) << second.error;
     }
   };
   const OneRun first = RunThrough(first_view, SettingsFor(db));
@@ -203,28 +196,25 @@ TEST(LiveStoreTest, SecondRunWhileOneRunsIsRefusedAndLeavesTheFirstAlone) {
 // A stop asked for while the tables are being emptied is honoured before the
 // purge is committed: nothing is emptied, in either mode.
 TEST(LiveStoreTest, StopDuringThePurgeEmptiesNothing) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  Store().WriteTo(folder);
+  const StoreFolder written(Store());
+  const auto& folder = written.path();
   TestDatabase db("live_stop_in_purge");
   FillWithOldRows(db);
   const auto before = db.Snapshot();
-  for (const bool single : {false, true}) {
-    SCOPED_TRACE(single ? "all-or-nothing" : "one commit per row");
+  for (const RunMode& mode : kImportModes) {
+    SCOPED_TRACE(mode.name);
     RecordingView view(folder.string());
     view.stop_at_caption = kPurgeCaption;
-    Settings s = SettingsFor(db);
-    s.single_transaction = single;
-    ImportRun run(view);
-    EXPECT_EQ(run.Execute(view.Press(s)), RunOutcome::kInterrupted);
-    ASSERT_EQ(view.Lines("error ").size(), 1u);
-    const std::string error = view.Lines("error ")[0];
+    const OneRun ran = RunThrough(view, mode, SettingsFor(db));
+    EXPECT_EQ(ran.outcome, RunOutcome::kInterrupted);
+    ASSERT_EQ(ran.Lines("error ").size(), 1u);
+    const std::string error = ran.Lines("error ")[0];
     EXPECT_NE(error.find(kInterruptedText), std::string::npos) << error;
-    EXPECT_NE(error.find(single ? "desfeita por inteiro" : "Nada foi apagado nem gravado"), std::string::npos)
+    EXPECT_NE(error.find(mode.single ? "desfeita por inteiro" : "Nada foi apagado nem gravado"), std::string::npos)
         << error;
     EXPECT_EQ(db.Snapshot(), before);
     // The purge is timed apart from the checks in the report.
-    const auto& phases = run.Report().phases;
+    const auto& phases = ran.report.phases;
     ASSERT_FALSE(phases.empty());
     EXPECT_EQ(phases.back().phase, RunPhase::kPurging);
   }

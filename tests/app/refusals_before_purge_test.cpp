@@ -14,9 +14,10 @@
 #include "app/import_run.h"
 #include "support/legacy_folder.h"
 #include "support/old_store.h"
+#include "support/one_run.h"
 #include "support/other_program.h"
-#include "support/recording_view.h"
 #include "support/run_settings.h"
+#include "support/store_folder.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
 #include "target/connection.h"
@@ -26,11 +27,17 @@ namespace sorvan {
 namespace {
 
 using sorvan::testing::FillWithOldRows;
+using sorvan::testing::kEveryMode;
+using sorvan::testing::kImportModes;
 using sorvan::testing::LegacyFolder;
+using sorvan::testing::OneRun;
 using sorvan::testing::OtherProgram;
-using sorvan::testing::SmallStore;
-using sorvan::testing::RecordingView;
+using sorvan::testing::RunIn;
+using sorvan::testing::RunMode;
+using sorvan::testing::RunOnce;
 using sorvan::testing::SettingsFor;
+using sorvan::testing::SmallStore;
+using sorvan::testing::StoreFolder;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
 
@@ -78,25 +85,20 @@ void RunCases(const std::string& prefix, const std::vector<Case>& cases) {
       store.WriteTo(folder);
     }
     const auto before = db.Snapshot();
-    for (const bool single : {false, true}) {
-      SCOPED_TRACE(single ? "all-or-nothing" : "one commit per row");
+    for (const RunMode& mode : kImportModes) {
+      SCOPED_TRACE(mode.name);
       std::shared_ptr<void> held = c.during ? c.during(db) : nullptr;
-      RecordingView view(folder.string());
-      Settings s = SettingsFor(db);
-      s.single_transaction = single;
-      {
-        ImportRun run(view);
-        EXPECT_EQ(run.Execute(view.Press(s)), RunOutcome::kFailed);
-      }
+      const OneRun ran = RunIn(mode, SettingsFor(db), folder);
+      EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
       held.reset();
-      ASSERT_EQ(view.Lines("error").size(), 1u);
-      const std::string error = view.Lines("error")[0];
+      ASSERT_EQ(ran.Lines("error").size(), 1u);
+      const std::string error = ran.Lines("error")[0];
       if (std::getenv("SHOW_ERRORS")) std::printf("---- %s\n%s\n", c.name, error.c_str());
       for (const std::string& part : c.expected) EXPECT_NE(error.find(part), std::string::npos) << error;
       // The all-or-nothing import may find it while importing, and undo it all.
       const bool nothing = error.find("Nada foi apagado nem gravado") != std::string::npos;
-      EXPECT_TRUE(nothing || (single && error.find("desfeita por inteiro") != std::string::npos)) << error;
-      EXPECT_TRUE(view.Lines("message").empty());
+      EXPECT_TRUE(nothing || (mode.single && error.find("desfeita por inteiro") != std::string::npos)) << error;
+      EXPECT_TRUE(ran.Lines("message").empty());
       EXPECT_EQ(db.Snapshot(), before) << error;
     }
   }
@@ -247,9 +249,8 @@ TEST(RefusalsBeforePurgeTest, LegacyFaultsLeaveTheTargetAsItWas) {
 // A database in read-only mode is refused before anything, by a dry run too
 // (whose transactions only read, so nothing else would find it).
 TEST(RefusalsBeforePurgeTest, ReadOnlyDatabaseIsRefusedInEveryMode) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   TestDatabase db("refusal_read_only");
   auto access_mode = [&db](const char* mode) {
     const std::string command = std::string("gfix -mode ") + mode + " -user '" + db.Login().user + "' -password '" +
@@ -257,22 +258,13 @@ TEST(RefusalsBeforePurgeTest, ReadOnlyDatabaseIsRefusedInEveryMode) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   };
   access_mode("read_only");
-  struct Mode {
-    const char* name;
-    bool single;
-    bool dry_run;
-  };
-  for (const Mode m : {Mode{"one commit per row", false, false}, Mode{"all-or-nothing", true, false},
-                       Mode{"dry run", false, true}}) {
+  for (const RunMode& m : kEveryMode) {
     SCOPED_TRACE(m.name);
-    RecordingView view(folder.string());
-    Settings s = SettingsFor(db);
-    s.single_transaction = m.single;
-    ImportRun run(view);
-    EXPECT_EQ(run.Execute(view.Press(s, m.dry_run)), RunOutcome::kFailed);
-    ASSERT_EQ(view.Lines("error").size(), 1u);
-    EXPECT_NE(view.Lines("error")[0].find("está em modo somente leitura"), std::string::npos) << view.Lines("error")[0];
-    EXPECT_TRUE(view.Lines("caption").empty()) << view.Lines("error")[0];
+    const OneRun ran = RunIn(m, SettingsFor(db), folder);
+    EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
+    ASSERT_EQ(ran.Lines("error").size(), 1u);
+    EXPECT_NE(ran.error.find("está em modo somente leitura"), std::string::npos) << ran.error;
+    EXPECT_TRUE(ran.Lines("caption").empty()) << ran.error;
   }
   access_mode("read_write");  // so the database can be dropped
 }
@@ -299,29 +291,23 @@ TEST(RefusalsAfterPurgeTest, RefusalMidRunKeepsRowsAndSetsGeneratorsToTheHighest
 
   // All-or-nothing: the server's refusal undoes the whole run.
   {
-    RecordingView view(folder.string());
-    view.on_caption = change_target_at_purge;
     Settings s = SettingsFor(db);
     s.single_transaction = true;
-    ImportRun run(view);
-    EXPECT_EQ(run.Execute(view.Press(s)), RunOutcome::kFailed);
-    ASSERT_EQ(view.Lines("error").size(), 1u);
-    EXPECT_NE(view.Lines("error")[0].find("fornecedor recusado"), std::string::npos) << view.Lines("error")[0];
-    EXPECT_NE(view.Lines("error")[0].find("desfeita por inteiro"), std::string::npos) << view.Lines("error")[0];
+    const OneRun ran = RunOnce(s, folder, false, change_target_at_purge);
+    EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
+    ASSERT_EQ(ran.Lines("error").size(), 1u);
+    EXPECT_NE(ran.error.find("fornecedor recusado"), std::string::npos) << ran.error;
+    EXPECT_NE(ran.error.find("desfeita por inteiro"), std::string::npos) << ran.error;
   }
   db.Execute({"DELETE FROM CONTROLE"});  // the other program's row
   EXPECT_EQ(db.Snapshot(), before);
 
   // One commit per row: what was written stays, and no generator is behind
   // its table, so the store's next new client cannot collide.
-  RecordingView view(folder.string());
-  view.on_caption = change_target_at_purge;
-  {
-    ImportRun run(view);
-    EXPECT_EQ(run.Execute(view.Press(SettingsFor(db))), RunOutcome::kFailed);
-  }
-  ASSERT_EQ(view.Lines("error").size(), 1u);
-  const std::string error = view.Lines("error")[0];
+  const OneRun ran = RunOnce(SettingsFor(db), folder, false, change_target_at_purge);
+  EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
+  ASSERT_EQ(ran.Lines("error").size(), 1u);
+  const std::string error = ran.error;
   EXPECT_NE(error.find("fornecedor recusado"), std::string::npos) << error;
   EXPECT_NE(error.find("FORNE02I.DBF, registro 3."), std::string::npos) << error;
   EXPECT_NE(error.find("Os geradores foram acertados"), std::string::npos) << error;

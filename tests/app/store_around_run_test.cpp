@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <memory>
 
 #include "app/import_run.h"
@@ -18,9 +17,8 @@
 #include "support/old_store.h"
 #include "support/one_run.h"
 #include "support/other_program.h"
-#include "support/recording_view.h"
 #include "support/run_settings.h"
-#include "support/temp_dir.h"
+#include "support/store_folder.h"
 #include "support/test_database.h"
 #include "target/connection.h"
 #include "target/query.h"
@@ -29,14 +27,15 @@ namespace sorvan {
 namespace {
 
 using sorvan::testing::FillWithOldRows;
+using sorvan::testing::kEveryMode;
 using sorvan::testing::LimitedUser;
 using sorvan::testing::OneRun;
 using sorvan::testing::OtherProgram;
-using sorvan::testing::RunOnce;
-using sorvan::testing::RecordingView;
+using sorvan::testing::RunIn;
+using sorvan::testing::RunMode;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::SmallStore;
-using sorvan::testing::TempDir;
+using sorvan::testing::StoreFolder;
 using sorvan::testing::TestDatabase;
 
 // A store's sales, referring to the clients and the products the way a live
@@ -67,25 +66,10 @@ std::string PostSale(const TestDatabase& db, int id, int client = 900, const std
   }
 }
 
-struct Mode {
-  const char* name;
-  bool single;
-  bool dry_run;
-};
-const Mode kModes[] = {{"one commit per row", false, false}, {"all-or-nothing", true, false}, {"dry run", false, true}};
-
-// One run in `mode`; `on_caption` is called with each caption as it is set.
-OneRun RunIn(const Mode& mode, Settings s, const std::filesystem::path& folder,
-             std::function<void(const std::string&)> on_caption = nullptr) {
-  s.single_transaction = mode.single;
-  return RunOnce(s, folder, mode.dry_run, std::move(on_caption));
-}
-
 TEST(StoreAroundRunTest, SalePostedDuringTheChecksOrTheRehearsalIsNeverCut) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
-  for (const Mode& m : kModes) {
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
+  for (const RunMode& m : kEveryMode) {
     SCOPED_TRACE(m.name);
     TestDatabase db(std::string("around_sale_") + (m.single ? "single" : m.dry_run ? "dry" : "per_row"));
     db.Execute(kSalesTables);
@@ -115,10 +99,9 @@ TEST(StoreAroundRunTest, SalePostedDuringTheChecksOrTheRehearsalIsNeverCut) {
 // before anything changes, naming the connection; the setting that accepts
 // other connections lets the run go on and names them.
 TEST(StoreAroundRunTest, TillStillConnectedRefusesTheRunUnlessAccepted) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
-  for (const Mode& m : kModes) {
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
+  for (const RunMode& m : kEveryMode) {
     SCOPED_TRACE(m.name);
     TestDatabase db(std::string("around_till_") + (m.single ? "single" : m.dry_run ? "dry" : "per_row"));
     db.Execute(kSalesTables);
@@ -154,9 +137,8 @@ TEST(StoreAroundRunTest, TillStillConnectedRefusesTheRunUnlessAccepted) {
 }
 
 TEST(StoreAroundRunTest, UserMissingAPrivilegeIsRefusedBeforeAnythingChanges) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   TestDatabase db("around_privileges");
   db.Execute(kSalesTables);
   FillWithOldRows(db);
@@ -189,7 +171,7 @@ TEST(StoreAroundRunTest, UserMissingAPrivilegeIsRefusedBeforeAnythingChanges) {
   for (const Missing& m : cases) {
     SCOPED_TRACE("without " + m.privilege + " " + m.object);
     db.Execute({"REVOKE " + m.privilege + " " + m.object + " FROM " + u});
-    for (const Mode& mode : kModes) {
+    for (const RunMode& mode : kEveryMode) {
       SCOPED_TRACE(mode.name);
       const OneRun ran = RunIn(mode, limited.SettingsFor(), folder);
       EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
@@ -204,7 +186,7 @@ TEST(StoreAroundRunTest, UserMissingAPrivilegeIsRefusedBeforeAnythingChanges) {
   // A privilege granted to PUBLIC counts; with every privilege the import
   // goes through (no UPDATE, no USAGE on the generators needed).
   db.Execute({"REVOKE SELECT ON VENDAS FROM " + u, "GRANT SELECT ON VENDAS TO PUBLIC"});
-  for (const Mode& mode : kModes) {
+  for (const RunMode& mode : kEveryMode) {
     SCOPED_TRACE(mode.name);
     const OneRun ran = RunIn(mode, limited.SettingsFor(), folder);
     EXPECT_EQ(ran.outcome, mode.dry_run ? RunOutcome::kVerified : RunOutcome::kSuccess) << ran.text;
@@ -219,9 +201,8 @@ TEST(StoreAroundRunTest, UserMissingAPrivilegeIsRefusedBeforeAnythingChanges) {
 // run), leaving the queue empty; the all-or-nothing mode imports, the queue
 // holding only the real firing; the option accepts the rehearsal's firing.
 TEST(StoreAroundRunTest, TriggersWritingOutsideTheTransactionAreNeverFiredByARehearsalUntold) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   const std::vector<std::string> queue = {
       "CREATE TABLE FILA_CAIXA (TABELA VARCHAR(20), CODIGO VARCHAR(13), ACAO CHAR(1))",
       "CREATE GENERATOR GEN_LOG",
@@ -236,18 +217,18 @@ TEST(StoreAroundRunTest, TriggersWritingOutsideTheTransactionAreNeverFiredByAReh
       "CREATE TRIGGER T_ALTERA FOR SECAO AFTER UPDATE AS BEGIN "
       "IN AUTONOMOUS TRANSACTION DO INSERT INTO FILA_CAIXA VALUES ('SECAO', OLD.CODIGO, 'A'); END"};
   struct Case {
-    Mode mode;
+    RunMode mode;
     bool accept;
     RunOutcome outcome;
     int64_t queued;  // rows the run added to the queue
   };
   const std::vector<Case> cases = {
-      {kModes[0], false, RunOutcome::kFailed, 0},
-      {kModes[2], false, RunOutcome::kFailed, 0},
+      {kEveryMode[0], false, RunOutcome::kFailed, 0},
+      {kEveryMode[2], false, RunOutcome::kFailed, 0},
       // The old client and product deleted, the five products inserted.
-      {kModes[1], false, RunOutcome::kSuccess, 7},
+      {kEveryMode[1], false, RunOutcome::kSuccess, 7},
       // The same, once in the rehearsal and once for real.
-      {kModes[0], true, RunOutcome::kSuccess, 14},
+      {kEveryMode[0], true, RunOutcome::kSuccess, 14},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode.name) + (c.accept ? ", rehearsal's firing accepted" : ""));

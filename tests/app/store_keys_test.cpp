@@ -16,6 +16,7 @@
 #include "support/old_store.h"
 #include "support/one_run.h"
 #include "support/run_settings.h"
+#include "support/store_folder.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
 
@@ -23,27 +24,18 @@ namespace sorvan {
 namespace {
 
 using sorvan::testing::FillWithOldRows;
+using sorvan::testing::kEveryMode;
 using sorvan::testing::LegacyFolder;
 using sorvan::testing::LimitedUser;
 using sorvan::testing::OneRun;
+using sorvan::testing::RunIn;
+using sorvan::testing::RunMode;
 using sorvan::testing::RunOnce;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::SmallStore;
+using sorvan::testing::StoreFolder;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
-
-struct Mode {
-  const char* name;
-  bool single;
-  bool dry_run;
-};
-const Mode kModes[] = {{"one commit per row", false, false}, {"all-or-nothing", true, false}, {"dry run", false, true}};
-
-OneRun RunIn(const Mode& mode, const TestDatabase& db, const std::filesystem::path& folder) {
-  Settings s = SettingsFor(db);
-  s.single_transaction = mode.single;
-  return RunOnce(s, folder, mode.dry_run);
-}
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -51,9 +43,8 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 // re-import, in each mode, goes through (the purge follows the keys), and
 // the dry run says so too.
 TEST(StoreKeysTest, KeysAmongTheReplacedTablesOrderThePurgeOfAReimport) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   struct Case {
     const char* name;
     std::vector<std::string> keys;
@@ -75,12 +66,12 @@ TEST(StoreKeysTest, KeysAmongTheReplacedTablesOrderThePurgeOfAReimport) {
     TestDatabase db("keys_among");
     for (const std::string& key : c.keys) db.Execute({key});
     // The earlier import.
-    ASSERT_EQ(RunIn(kModes[0], db, folder).outcome, RunOutcome::kSuccess);
-    for (const Mode& m : kModes) {
+    ASSERT_EQ(RunOnce(SettingsFor(db), folder).outcome, RunOutcome::kSuccess);
+    for (const RunMode& m : kEveryMode) {
       SCOPED_TRACE(m.name);
       if (!c.refer.empty()) db.Execute(c.refer);
       const auto before = db.Snapshot();
-      const OneRun ran = RunIn(m, db, folder);
+      const OneRun ran = RunIn(m, SettingsFor(db), folder);
       ASSERT_EQ(ran.outcome, m.dry_run ? RunOutcome::kVerified : RunOutcome::kSuccess) << ran.text;
       if (m.dry_run) {
         EXPECT_EQ(db.Snapshot(), before);
@@ -99,14 +90,13 @@ TEST(StoreKeysTest, KeysAmongTheReplacedTablesOrderThePurgeOfAReimport) {
 // UPDATE trigger writing outside the transaction is named (the dress
 // rehearsal would fire it) like the INSERT and DELETE ones.
 TEST(StoreKeysTest, ClearingAReferenceFirstNeedsUpdateAndNamesItsUpdateTriggers) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   TestDatabase db("keys_clear_update");
   db.Execute({"ALTER TABLE PRODUTOS ADD CODIGO_PAI VARCHAR(13)"});
   db.Execute(
       {"ALTER TABLE PRODUTOS ADD CONSTRAINT FK_PRODUTO_PAI FOREIGN KEY (CODIGO_PAI) REFERENCES PRODUTOS (CODIGO)"});
-  ASSERT_EQ(RunIn(kModes[0], db, folder).outcome, RunOutcome::kSuccess);
+  ASSERT_EQ(RunOnce(SettingsFor(db), folder).outcome, RunOutcome::kSuccess);
   const std::vector<std::string> refer = {"UPDATE PRODUTOS SET CODIGO_PAI = 'P1' WHERE CODIGO <> 'P1'"};
   db.Execute(refer);
 
@@ -119,11 +109,9 @@ TEST(StoreKeysTest, ClearingAReferenceFirstNeedsUpdateAndNamesItsUpdateTriggers)
   }
   db.Execute(grants);
   const auto before = db.Snapshot();
-  for (const Mode& m : kModes) {
+  for (const RunMode& m : kEveryMode) {
     SCOPED_TRACE(m.name);
-    Settings s = limited.SettingsFor();
-    s.single_transaction = m.single;
-    const OneRun ran = RunOnce(s, folder, m.dry_run);
+    const OneRun ran = RunIn(m, limited.SettingsFor(), folder);
     EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
     EXPECT_TRUE(Has(ran.text,
                     "\n- UPDATE na tabela PRODUTOS (o esvaziamento limpa antes as colunas que se referem a "
@@ -141,7 +129,7 @@ TEST(StoreKeysTest, ClearingAReferenceFirstNeedsUpdateAndNamesItsUpdateTriggers)
        "IN AUTONOMOUS TRANSACTION DO INSERT INTO FILA_CAIXA VALUES (OLD.CODIGO); END"});
   db.Execute(refer);  // queues the four products itself
   const int64_t queued = db.Count("FILA_CAIXA");
-  const OneRun ran = RunIn(kModes[0], db, folder);
+  const OneRun ran = RunOnce(SettingsFor(db), folder);
   EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
   EXPECT_TRUE(Has(ran.text, "\n- T_FILA_ALTERA (PRODUTOS): IN AUTONOMOUS TRANSACTION")) << ran.text;
   EXPECT_EQ(db.Count("FILA_CAIXA"), queued);
@@ -152,17 +140,16 @@ TEST(StoreKeysTest, ClearingAReferenceFirstNeedsUpdateAndNamesItsUpdateTriggers)
 // product is refused by the key. The dress rehearsal (or the all-or-nothing
 // import) finds it, naming the key; the store stays as it was.
 TEST(StoreKeysTest, ProductsReferringToSubSectionsAreRefusedByTheRehearsalNotThePurge) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   TestDatabase db("keys_products");
-  ASSERT_EQ(RunIn(kModes[0], db, folder).outcome, RunOutcome::kSuccess);
+  ASSERT_EQ(RunOnce(SettingsFor(db), folder).outcome, RunOutcome::kSuccess);
   db.Execute(
       {"ALTER TABLE PRODUTOS ADD CONSTRAINT FK_PRODUTO_SUB FOREIGN KEY (SUBSECAO) REFERENCES SUBSECAO (CODIGO)"});
   const auto before = db.Snapshot();
-  for (const Mode& m : kModes) {
+  for (const RunMode& m : kEveryMode) {
     SCOPED_TRACE(m.name);
-    const OneRun ran = RunIn(m, db, folder);
+    const OneRun ran = RunIn(m, SettingsFor(db), folder);
     EXPECT_EQ(db.Snapshot(), before);
     // The dry run sends no row.
     if (m.dry_run) {
@@ -180,9 +167,8 @@ TEST(StoreKeysTest, ProductsReferringToSubSectionsAreRefusedByTheRehearsalNotThe
 // refuse NULL: no order empties them. Every mode, the dry run too, refuses
 // before anything changes, naming both keys.
 TEST(StoreKeysTest, KeysThatLeaveThePurgeNoOrderRefuseTheRunBeforeAnythingChanges) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   TestDatabase db("keys_cycle");
   FillWithOldRows(db);
   db.Execute({"ALTER TABLE SECAO ADD PRINCIPAL INTEGER DEFAULT 9 NOT NULL",
@@ -191,9 +177,9 @@ TEST(StoreKeysTest, KeysThatLeaveThePurgeNoOrderRefuseTheRunBeforeAnythingChange
       {"ALTER TABLE SECAO ADD CONSTRAINT FK_SECAO_PRINCIPAL FOREIGN KEY (PRINCIPAL) REFERENCES SUBSECAO (CODIGO)",
        "ALTER TABLE SUBSECAO ADD CONSTRAINT FK_SUBSECAO_DONA FOREIGN KEY (SECAO_DONA) REFERENCES SECAO (CODIGO)"});
   const auto before = db.Snapshot();
-  for (const Mode& m : kModes) {
+  for (const RunMode& m : kEveryMode) {
     SCOPED_TRACE(m.name);
-    const OneRun ran = RunIn(m, db, folder);
+    const OneRun ran = RunIn(m, SettingsFor(db), folder);
     EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
     const std::string& text = ran.text;
     EXPECT_TRUE(Has(text, "não deixam esvaziá-las em nenhuma ordem")) << text;
@@ -209,9 +195,8 @@ TEST(StoreKeysTest, KeysThatLeaveThePurgeNoOrderRefuseTheRunBeforeAnythingChange
 // counted like any other. With rows referring to the old clients the run is
 // refused naming the table; with none it imports.
 TEST(StoreKeysTest, ReferringTablesWithAccentsSpacesOrQuotesInTheirNames) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   const std::string names[] = {"VENDAS_AÇÃO", "Vendas do \"Caixa\" 2"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
@@ -225,9 +210,9 @@ TEST(StoreKeysTest, ReferringTablesWithAccentsSpacesOrQuotesInTheirNames) {
     FillWithOldRows(db);
     db.Execute({"INSERT INTO " + quoted + " VALUES (1, 900)", "INSERT INTO " + quoted + " VALUES (2, NULL)"});
     const auto before = db.Snapshot();
-    for (const Mode& m : kModes) {
+    for (const RunMode& m : kEveryMode) {
       SCOPED_TRACE(m.name);
-      const OneRun ran = RunIn(m, db, folder);
+      const OneRun ran = RunIn(m, SettingsFor(db), folder);
       EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
       EXPECT_TRUE(Has(ran.text, "- A tabela " + name +
                                     " se refere a CLIENTES (restrição FK_VENDA_CLIENTE, ON DELETE "
@@ -240,9 +225,9 @@ TEST(StoreKeysTest, ReferringTablesWithAccentsSpacesOrQuotesInTheirNames) {
     }
     // The sale no longer refers to an old client: the run goes on.
     db.Execute({"UPDATE " + quoted + " SET CLIENTE = NULL"});
-    for (const Mode& m : kModes) {
+    for (const RunMode& m : kEveryMode) {
       SCOPED_TRACE(m.name);
-      const OneRun ran = RunIn(m, db, folder);
+      const OneRun ran = RunIn(m, SettingsFor(db), folder);
       EXPECT_EQ(ran.outcome, m.dry_run ? RunOutcome::kVerified : RunOutcome::kSuccess) << ran.text;
     }
     EXPECT_EQ(db.Count("CLIENTES"), 3);
@@ -254,18 +239,17 @@ TEST(StoreKeysTest, ReferringTablesWithAccentsSpacesOrQuotesInTheirNames) {
 // character set): the run can neither reserve it nor count its rows, and is
 // refused before anything changes, naming it in Portuguese.
 TEST(StoreKeysTest, ReferringTableNamedOutsideTheConnectionsCharacterSetIsRefusedNamingIt) {
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   TestDatabase db("keys_name_outside");
   db.Execute(
       {"CREATE TABLE \"VENDAS_ŁÓDŹ\" (ID INTEGER, CLIENTE INTEGER, CONSTRAINT FK_VENDA_LODZ FOREIGN KEY "
        "(CLIENTE) REFERENCES CLIENTES (CODIGO))"});
   FillWithOldRows(db);
   const auto before = db.Snapshot();
-  for (const Mode& m : kModes) {
+  for (const RunMode& m : kEveryMode) {
     SCOPED_TRACE(m.name);
-    const OneRun ran = RunIn(m, db, folder);
+    const OneRun ran = RunIn(m, SettingsFor(db), folder);
     EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
     EXPECT_TRUE(Has(ran.text,
                     "O nome de uma tabela da loja com chave estrangeira (VENDAS_ŁÓDŹ) tem caracteres que o "
@@ -290,7 +274,7 @@ TEST(StoreKeysTest, TextTheColumnsCharacterSetCannotHoldIsToldAsSuch) {
   db.Execute({"ALTER TABLE FORNECEDORES ADD NOME VARCHAR(50) CHARACTER SET ASCII"});
   FillWithOldRows(db);
   const auto before = db.Snapshot();
-  const OneRun ran = RunIn(kModes[0], db, folder);
+  const OneRun ran = RunOnce(SettingsFor(db), folder);
   EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
   const std::string& text = ran.text;
   EXPECT_TRUE(Has(text, "a coluna FORNECEDORES.NOME (conjunto de caracteres ASCII) não guarda o texto 'AÇÃO & CIA'"))
@@ -314,7 +298,7 @@ TEST(StoreKeysTest, TextWithCharactersTheDatabaseCannotHoldIsListedWithItsStored
   store.fornecedores[2].push_back({"FANFORN2", "CAFÉ ─ AÇÃO │ 5"});
   store.WriteTo(folder);
   TestDatabase db("keys_replaced");
-  const OneRun ran = RunIn(kModes[0], db, folder);
+  const OneRun ran = RunOnce(SettingsFor(db), folder);
   ASSERT_EQ(ran.outcome, RunOutcome::kSuccess) << ran.text;
   EXPECT_EQ(db.Rows("SELECT NOME FROM FORNECEDORES WHERE CODIGO = 3")[0][0], "CAFÉ - AÇÃO | 5");
   ASSERT_EQ(ran.report.tables.size(), 6u);
@@ -344,7 +328,7 @@ TEST(StoreKeysTest, ControlCharactersOfALegacyValueAreShownEscapedAndStoredAsThe
   store.produtos.push_back({{"CODMAT03", code}, {"GRUMAT03", "1"}});
   store.WriteTo(folder);
   TestDatabase db("keys_controls");
-  const OneRun ran = RunIn(kModes[0], db, folder);
+  const OneRun ran = RunOnce(SettingsFor(db), folder);
   ASSERT_EQ(ran.outcome, RunOutcome::kSuccess) << ran.text;
   const std::string shown = "P\\x1B[2J\\x07X";
   EXPECT_TRUE(Has(ran.text, shown)) << ran.text;

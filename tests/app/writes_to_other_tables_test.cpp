@@ -10,26 +10,28 @@
 // before; what an autonomous transaction committed is told as staying.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "app/import_run.h"
 #include "support/legacy_folder.h"
 #include "support/old_store.h"
 #include "support/one_run.h"
 #include "support/run_settings.h"
-#include "support/temp_dir.h"
+#include "support/store_folder.h"
 #include "support/test_database.h"
 
 namespace sorvan {
 namespace {
 
 using sorvan::testing::FillWithOldRows;
+using sorvan::testing::kImportModes;
 using sorvan::testing::OneRun;
+using sorvan::testing::RunIn;
+using sorvan::testing::RunMode;
 using sorvan::testing::RunOnce;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::SmallStore;
-using sorvan::testing::TempDir;
+using sorvan::testing::StoreFolder;
 using sorvan::testing::TestDatabase;
+using sorvan::testing::WithoutTable;
 
 // Sales and sale items without a foreign key, with the old client's and the
 // old product's sales.
@@ -44,12 +46,6 @@ const std::vector<std::string> kSaleRows = {
     "INSERT INTO ITENSVENDA VALUES (1, 'OUTRO')", "INSERT INTO ITENSVENDA VALUES (2, 'OLD')",
     "INSERT INTO ITENSVENDA VALUES (3, 'OUTRO')", "INSERT INTO CAIXA VALUES (1, 4)",
 };
-
-struct Mode {
-  const char* name;
-  bool single;
-};
-const Mode kModes[] = {{"one commit per row", false}, {"all-or-nothing", true}};
 
 TEST(WritesToOtherTablesTest, CascadesByTriggersAreRefusedBeforeThePurgeTheStoreExactlyAsBefore) {
   struct Case {
@@ -75,11 +71,10 @@ TEST(WritesToOtherTablesTest, CascadesByTriggersAreRefusedBeforeThePurgeTheStore
         "EXECUTE STATEMENT ('DELETE FROM VENDAS WHERE CLIENTE = ?') (OLD.CODIGO); END"},
        {"\n- VENDAS: 2 linhas apagadas\n"}},
   };
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   for (const Case& c : cases) {
-    for (const Mode& mode : kModes) {
+    for (const RunMode& mode : kImportModes) {
       SCOPED_TRACE(std::string(c.name) + ", " + mode.name);
       TestDatabase db("other_tables_" + std::to_string(&c - cases.data()));
       for (const std::string& statement : kSales) db.Execute({statement});
@@ -88,9 +83,7 @@ TEST(WritesToOtherTablesTest, CascadesByTriggersAreRefusedBeforeThePurgeTheStore
       db.Execute(kSaleRows);
       const auto before = db.Snapshot();
 
-      Settings s = SettingsFor(db);
-      s.single_transaction = mode.single;
-      const OneRun run = RunOnce(s, folder);
+      const OneRun run = RunIn(mode, SettingsFor(db), folder);
       EXPECT_EQ(run.outcome, RunOutcome::kFailed) << run.text;
       for (const std::string& line : c.told) EXPECT_NE(run.text.find(line), std::string::npos) << run.text;
       EXPECT_NE(run.text.find("que a importação grava em tabelas da loja que ela não substitui"), std::string::npos)
@@ -101,7 +94,7 @@ TEST(WritesToOtherTablesTest, CascadesByTriggersAreRefusedBeforeThePurgeTheStore
       if (!mode.single) {
         // Refused in the rehearsal: the purge never began.
         EXPECT_NE(run.text.find(kNothingChangedText), std::string::npos) << run.text;
-        EXPECT_EQ(std::count(run.log.begin(), run.log.end(), "caption " + std::string(kPurgeCaption)), 0);
+        EXPECT_FALSE(run.PurgeBegan());
       } else {
         EXPECT_NE(run.text.find("A importação foi desfeita por inteiro"), std::string::npos) << run.text;
       }
@@ -158,9 +151,8 @@ TEST(WritesToOtherTablesTest, AutonomousWritesThroughAPackagedProcedureAreToldAs
         "menos o que foi gravado fora da transação da importação",
         "Ficam no banco só as linhas que gatilhos (triggers) gravaram fora da transação da importação"}},
   };
-  TempDir dir;
-  const auto folder = dir.path() / "legado";
-  SmallStore().WriteTo(folder);
+  const StoreFolder written(SmallStore());
+  const auto& folder = written.path();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestDatabase db("other_tables_queue_" + std::to_string(&c - cases.data()));
@@ -177,12 +169,8 @@ TEST(WritesToOtherTablesTest, AutonomousWritesThroughAPackagedProcedureAreToldAs
     EXPECT_EQ(db.Count("FILA") - queued_before, c.queued);
     if (c.outcome == RunOutcome::kFailed) {
       // Only the queue's entries stay.
-      auto without_queue = [](std::vector<std::string> lines) {
-        std::erase_if(lines, [](const std::string& line) { return line.rfind("FILA|", 0) == 0; });
-        return lines;
-      };
-      EXPECT_EQ(without_queue(db.Snapshot()), without_queue(before));
-      EXPECT_EQ(std::count(run.log.begin(), run.log.end(), "caption " + std::string(kPurgeCaption)), 0);
+      EXPECT_EQ(WithoutTable(db.Snapshot(), "FILA"), WithoutTable(before, "FILA"));
+      EXPECT_FALSE(run.PurgeBegan());
     } else {
       EXPECT_EQ(db.Count("PRODUTOS"), 5);
     }

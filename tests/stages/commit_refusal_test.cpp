@@ -31,11 +31,7 @@ TEST(CommitRefusalTest, ACommitRefusedAfterAProductIsPostedEndsTheStageAndDropsN
       {"CREATE TRIGGER T_REGRA ACTIVE ON TRANSACTION COMMIT AS BEGIN "
        "IF (EXISTS (SELECT 1 FROM PRODUTOS WHERE CODIGO = 'P3')) THEN EXCEPTION E_REGRA; END"});
   ImportComponents c;
-  c.IB_Torvale.SetUsername(db.Login().user);
-  c.IB_Torvale.SetPassword(db.Login().password);
-  c.IB_Torvale.SetServer(db.Login().server);
-  c.IB_Torvale.SetPath(db.Path().string());
-  c.IB_Torvale.Connect();
+  sorvan::testing::ConnectTo(c.IB_Torvale, db);
   for (legacy::LegacyTable* t : LegacyTablesOf(c)) {
     t->SetDatabaseName(dir.path().string());
     t->Open();

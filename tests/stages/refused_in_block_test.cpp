@@ -62,12 +62,8 @@ Told RunStage(const TestDatabase& db, const std::filesystem::path& folder, const
               target::RowGrouping grouping) {
   db.Execute({"DELETE FROM " + std::string(stage.Table())});
   ImportComponents c;
-  c.IB_Torvale.SetUsername(db.Login().user);
-  c.IB_Torvale.SetPassword(db.Login().password);
-  c.IB_Torvale.SetServer(db.Login().server);
-  c.IB_Torvale.SetPath(db.Path().string());
   const target::CommitsHeld held(c.IB_Torvale.DefaultTransaction());
-  c.IB_Torvale.Connect();
+  sorvan::testing::ConnectTo(c.IB_Torvale, db);
   for (legacy::LegacyTable* t : LegacyTablesOf(c)) {
     t->SetDatabaseName(folder.string());
     t->Open();

@@ -11,13 +11,8 @@
 namespace sorvan::testing {
 
 struct OtherProgram {
-  explicit OtherProgram(const TestDatabase& db) {
-    connection.SetUsername(db.Login().user);
-    connection.SetPassword(db.Login().password);
-    connection.SetServer(db.Login().server);
-    connection.SetPath(db.Path().string());
-    connection.Connect();
-  }
+  // The members are made first: the commits are held from the connection's start.
+  explicit OtherProgram(const TestDatabase& db) { ConnectTo(connection, db); }
 
   target::Connection connection;
   target::CommitsHeld commits_held{connection.DefaultTransaction()};

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "target/connection.h"
 #include "target/fb_client.h"
 
 namespace sorvan::testing {
@@ -185,6 +186,23 @@ std::vector<std::string> TestDatabase::Snapshot() const {
   std::sort(lines.begin(), lines.end());  // rows with equal first columns in any order
   for (const char* g : kGenerators) lines.push_back(std::string(g) + "=" + std::to_string(Generator(g)));
   return lines;
+}
+
+void PointTo(target::Connection& connection, const ServerLogin& login, const std::filesystem::path& path) {
+  connection.SetUsername(login.user);
+  connection.SetPassword(login.password);
+  connection.SetServer(login.server);
+  connection.SetPath(path.string());
+}
+
+void ConnectTo(target::Connection& connection, const TestDatabase& db) {
+  PointTo(connection, db.Login(), db.Path());
+  connection.Connect();
+}
+
+std::vector<std::string> WithoutTable(std::vector<std::string> snapshot, const std::string& table) {
+  std::erase_if(snapshot, [&table](const std::string& line) { return line.rfind(table + "|", 0) == 0; });
+  return snapshot;
 }
 
 }  // namespace sorvan::testing

@@ -3,7 +3,8 @@
 // when the object goes. The server's SYSDBA password comes from ISC_PASSWORD
 // (scripts/test.sh sets it); without it the tests fail with a clear message.
 // Rows(sql) reads a query back through a separate UTF-8 attachment with every
-// value as text, std::nullopt for NULL.
+// value as text, std::nullopt for NULL. ConnectTo points a test's own
+// Connection at a test database and connects it.
 #pragma once
 
 #include "support/schema_file.h"
@@ -12,6 +13,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace sorvan::target {
+class Connection;
+}
 
 namespace sorvan::testing {
 
@@ -54,5 +59,18 @@ class TestDatabase {
   ServerLogin login_;
   std::filesystem::path path_;
 };
+
+// A Snapshot() without the lines of `table`'s rows: to tell "as before but
+// for that table".
+std::vector<std::string> WithoutTable(std::vector<std::string> snapshot, const std::string& table);
+
+// Points a disconnected `connection` at `path` on the server of `login`
+// (the connection is not connected: a test of connecting goes on from there).
+void PointTo(target::Connection& connection, const ServerLogin& login, const std::filesystem::path& path);
+
+// Points a disconnected `connection` at `db` with its login, and connects.
+// A mode the connection's transaction should have from its start (commits
+// held, read-only) is made before; `db` must outlive the connection.
+void ConnectTo(target::Connection& connection, const TestDatabase& db);
 
 }  // namespace sorvan::testing

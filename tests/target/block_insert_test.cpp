@@ -58,21 +58,13 @@ class BlockInsertTest : public ::testing::Test {
              "FORA VARCHAR(5) DEFAULT 'PADR', CONSTRAINT CK_ITENS_RECUSA CHECK (CODIGO <> 'RECUSE'))",
              "CREATE TABLE LARGOS (CODIGO INTEGER NOT NULL PRIMARY KEY, A VARCHAR(8000), B VARCHAR(8000))"}) {}
 
-  void Configure(Connection& connection) const {
-    connection.SetUsername(db_.Login().user);
-    connection.SetPassword(db_.Login().password);
-    connection.SetServer(db_.Login().server);
-    connection.SetPath(db_.Path().string());
-  }
-
   Result Run(const Case& c, bool one_transaction) {
     db_.Execute({"DELETE FROM ITENS", "DELETE FROM LARGOS"});
     Connection connection;
-    Configure(connection);
     // One transaction: its commits held to the end.
     std::optional<CommitsHeld> held;
     if (one_transaction) held.emplace(connection.DefaultTransaction());
-    connection.Connect();
+    sorvan::testing::ConnectTo(connection, db_);
     ServerWriter writer(connection, kBlock);
     // One transaction: blocks, as the run asks for them there.
     ServerWriter::Grouping grouping(writer, one_transaction ? RowGrouping::kBlocks : RowGrouping::kOneByOne);
@@ -167,9 +159,8 @@ TEST_F(BlockInsertTest, BlocksLandRowForRowAsRowsOneByOne) {
 // and a refusal reaches the caller of Post, never the row source.
 TEST_F(BlockInsertTest, OneByOneNeverHoldsARowBackEvenWhileCommitsAreHeld) {
   Connection connection;
-  Configure(connection);
   const CommitsHeld held(connection.DefaultTransaction());
-  connection.Connect();
+  sorvan::testing::ConnectTo(connection, db_);
   ServerWriter writer(connection, kBlock);
   const ServerWriter::Grouping grouping(writer, RowGrouping::kOneByOne);
   bool told_later = false;

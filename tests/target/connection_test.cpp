@@ -15,19 +15,11 @@ namespace {
 using sorvan::testing::TestDatabase;
 using sorvan::testing::TestServerLogin;
 
-void Configure(Connection& c, const sorvan::testing::ServerLogin& login, const std::string& path) {
-  c.Disconnect();
-  c.SetUsername(login.user);
-  c.SetPassword(login.password);
-  c.SetServer(login.server);
-  c.SetPath(path);
-}
-
 TEST(ConnectionTest, MissingDatabaseFileFailsWithTheClientsMessageAndCreatesNothing) {
   const auto path = sorvan::testing::TestDatabaseFolder() / "no-such-database.fdb";
   std::filesystem::remove(path);
   Connection c;
-  Configure(c, TestServerLogin(), path.string());
+  sorvan::testing::PointTo(c, TestServerLogin(), path);
   try {
     c.Connect();
     FAIL() << "connected to a missing file";
@@ -44,7 +36,7 @@ TEST(ConnectionTest, WrongPasswordIsAConnectFailure) {
   auto login = db.Login();
   login.password += "-wrong";
   Connection c;
-  Configure(c, login, db.Path().string());
+  sorvan::testing::PointTo(c, login, db.Path());
   try {
     c.Connect();
     FAIL() << "connected with a wrong password";
@@ -53,16 +45,14 @@ TEST(ConnectionTest, WrongPasswordIsAConnectFailure) {
         << f.what();
   }
   // A second configuration after the failure is accepted and connects.
-  Configure(c, db.Login(), db.Path().string());
-  c.Connect();
+  sorvan::testing::ConnectTo(c, db);
   EXPECT_TRUE(c.Connected());
 }
 
 TEST(ConnectionTest, SettingsAreRefusedWhileConnected) {
   TestDatabase db("connection_settings");
   Connection c;
-  Configure(c, db.Login(), db.Path().string());
-  c.Connect();
+  sorvan::testing::ConnectTo(c, db);
   EXPECT_THROW(c.SetPath("/elsewhere.fdb"), Failure);
   EXPECT_THROW(c.SetPassword("x"), Failure);
   c.Disconnect();
@@ -97,8 +87,7 @@ TEST(MaintenanceTest, PurgeEmptiesTheDiscountsFirstThenTheSixTablesInOrder) {
       "INSERT INTO DESCONTOCONVENIOSUBSECAO VALUES (1, 1, 0, 5)",
   });
   Connection c;
-  Configure(c, db.Login(), db.Path().string());
-  c.Connect();
+  sorvan::testing::ConnectTo(c, db);
   Query scratch(c);
   PurgeTargetTables(scratch, c.DefaultTransaction(), PlanPurge(c, sorvan::stages::PurgeOrder()),
                     CommitRule::kEachChange);
@@ -118,8 +107,7 @@ TEST(MaintenanceTest, GeneratorsTakeTheHighestKeyOrZeroAndAreSeenByOthersAtOnce)
               "INSERT INTO SUBSECAO (CODIGO) VALUES (42)", "INSERT INTO SUBSECAO (CODIGO) VALUES (3)",
               "SET GENERATOR GEN_CONVENIOS_ID TO 77"});
   Connection c;
-  Configure(c, db.Login(), db.Path().string());
-  c.Connect();
+  sorvan::testing::ConnectTo(c, db);
   Query scratch(c);
   for (const auto& g : sorvan::stages::GeneratorOrder()) AlteraGenerator(scratch, g.table, g.generator, g.key_column);
   EXPECT_EQ(scratch.SQL(), "SET GENERATOR GEN_CONVENIOS_ID TO 0");
@@ -134,8 +122,7 @@ TEST(MaintenanceTest, GeneratorsTakeTheHighestKeyOrZeroAndAreSeenByOthersAtOnce)
 TEST(MaintenanceTest, GeneratorNamesMustBePlainIdentifiers) {
   TestDatabase db("maintenance_identifiers");
   Connection c;
-  Configure(c, db.Login(), db.Path().string());
-  c.Connect();
+  sorvan::testing::ConnectTo(c, db);
   Query scratch(c);
   EXPECT_THROW(AlteraGenerator(scratch, "CLIENTES; DROP TABLE X", "GEN_CLIENTES_ID", "CODIGO"), Failure);
   EXPECT_THROW(AlteraGenerator(scratch, "CLIENTES", "GEN_CLIENTES_ID", "CODIGO)--"), Failure);

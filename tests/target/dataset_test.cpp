@@ -29,11 +29,7 @@ class DatasetTest : public ::testing::Test {
  protected:
   DatasetTest() : db_("dataset_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()),
                       TiposSchema()) {
-    connection_.SetUsername(db_.Login().user);
-    connection_.SetPassword(db_.Login().password);
-    connection_.SetServer(db_.Login().server);
-    connection_.SetPath(db_.Path().string());
-    connection_.Connect();
+    sorvan::testing::ConnectTo(connection_, db_);
     dataset_.Open();
   }
 
@@ -197,11 +193,7 @@ TEST(DatasetStatementsTest, SubSecaoStatementsAreGeneratedLineByLine) {
 TEST(DiscountStatementTest, InsertsOneRowPerSubSectionAndNoneWithoutSubSections) {
   TestDatabase db("discount_statement");
   Connection c;
-  c.SetUsername(db.Login().user);
-  c.SetPassword(db.Login().password);
-  c.SetServer(db.Login().server);
-  c.SetPath(db.Path().string());
-  c.Connect();
+  sorvan::testing::ConnectTo(c, db);
   ServerWriter writer(c);
   DiscountStatement q(writer);
   EXPECT_FALSE(q.Prepared());

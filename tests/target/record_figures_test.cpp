@@ -30,12 +30,8 @@ TEST(RecordFiguresTest, WritesInTheRunsTransactionAndOutsideItAreToldApart) {
        "IN AUTONOMOUS TRANSACTION DO INSERT INTO FILA VALUES (NEW.ID); "
        "UPDATE VIZINHA SET ID = ID + 1 WHERE ID = 1; INSERT INTO RASCUNHO VALUES (NEW.ID); END"});
   Connection connection;
-  connection.SetUsername(db.Login().user);
-  connection.SetPassword(db.Login().password);
-  connection.SetServer(db.Login().server);
-  connection.SetPath(db.Path().string());
   const CommitsHeld held(connection.DefaultTransaction());
-  connection.Connect();
+  sorvan::testing::ConnectTo(connection, db);
   Query scratch(connection);
 
   const RecordFigures before = ReadRecordFigures(connection);

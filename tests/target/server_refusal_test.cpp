@@ -66,11 +66,7 @@ TEST(ServerRefusalTest, EachRefusalIsToldInPortugueseWithTheServersText) {
     schema.insert(schema.end(), c.schema.begin(), c.schema.end());
     TestDatabase db(std::string("recusa_") + c.name, schema);
     Connection connection;
-    connection.SetUsername(db.Login().user);
-    connection.SetPassword(db.Login().password);
-    connection.SetServer(db.Login().server);
-    connection.SetPath(db.Path().string());
-    connection.Connect();
+    sorvan::testing::ConnectTo(connection, db);
     ServerWriter writer(connection);
     Dataset loja(writer, kLoja);
     loja.Open();

@@ -27,11 +27,7 @@ const std::vector<std::string> kTable = {"CREATE TABLE T (ID INTEGER)"};
 // A connection of the test, no mode set.
 std::unique_ptr<Connection> Connected(const TestDatabase& db) {
   auto c = std::make_unique<Connection>();
-  c->SetUsername(db.Login().user);
-  c->SetPassword(db.Login().password);
-  c->SetServer(db.Login().server);
-  c->SetPath(db.Path().string());
-  c->Connect();
+  sorvan::testing::ConnectTo(*c, db);
   return c;
 }
 
