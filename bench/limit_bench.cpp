@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     DiscountStatement discount(writer);
     discount.Prepare();
     Transaction& tr = c.DefaultTransaction();
-    const DatasetDefinition* definitions[] = {&kDestClientes, &kDestProdutos, &kDestSecao,
+    const DatasetDefinition* definitions[] = {&kDestClientes, &kDestProdutos,     &kDestSecao,
                                               &kDestSubSecao, &kDestFornecedores, &kDestConvenios};
 
     // Where each table's rows are written: its INSERT, or for `server` the
@@ -230,9 +230,9 @@ int main(int argc, char** argv) {
         std::vector<std::string> all(d.columns.begin(), d.columns.end());
         copies.push_back("INSERT INTO " + table + " (" + Joined(all) + ") SELECT " + Joined(selected) + " FROM " +
                          StagingTable(d));
-        sql = PositionalSql{"INSERT INTO " + StagingTable(d) + " (" + Joined(tables[t].names) + ") VALUES (" +
-                                Joined(markers) + ")",
-                            tables[t].names};
+        sql = PositionalSql{
+            "INSERT INTO " + StagingTable(d) + " (" + Joined(tables[t].names) + ") VALUES (" + Joined(markers) + ")",
+            tables[t].names};
       }
       inserts.push_back(writer.PrepareRowInsert(server ? StagingTable(d) : table, d.Key(), sql));
     }

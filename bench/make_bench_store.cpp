@@ -14,8 +14,7 @@ int main(int argc, char** argv) {
   const uint32_t seed = argc > 3 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)) : 20261215u;
   const auto size = sorvan::bench::SizeAt(scale);
   sorvan::bench::WriteBenchStore(argv[2], size, seed);
-  std::cout << "clientes " << size.clientes << ", produtos " << size.produtos << ", lotes " << size.lotes
-            << ", grupos " << size.grupos << ", fornecedores " << size.fornecedores << ", convenios "
-            << size.convenios << "\n";
+  std::cout << "clientes " << size.clientes << ", produtos " << size.produtos << ", lotes " << size.lotes << ", grupos "
+            << size.grupos << ", fornecedores " << size.fornecedores << ", convenios " << size.convenios << "\n";
   return 0;
 }

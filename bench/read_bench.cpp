@@ -26,12 +26,23 @@ struct Read {
 };
 
 const Read kReads[] = {
-    {&kOrigClientes, {"NOMCLIE1", "ENDCLIE1", "BAICLIE1", "CIDCLIE1", "ESTCLIE1", "CEPCLIE1", "CGCCLIE1", "IESCLIE1", "TELCLIE1", "CELCLIE1"}, {}, {}},
+    {&kOrigClientes,
+     {"NOMCLIE1", "ENDCLIE1", "BAICLIE1", "CIDCLIE1", "ESTCLIE1", "CEPCLIE1", "CGCCLIE1", "IESCLIE1", "TELCLIE1",
+      "CELCLIE1"},
+     {},
+     {}},
     {&kOrigProdutos, {"CODMAT03", "DESMAT03", "UNISAI03", "CLAFIS03"}, {"GRUMAT03"}, {"CUSMAT03", "VENMAT03"}},
     {&kTBEstoque, {"CODMAT80"}, {}, {"QTDMAT80"}},
     {&kOrigSubSecao, {"DESGRU21"}, {"CODGRU21"}, {"DESMAX21"}},
-    {&kOrigFornecedores, {"NOMFORN2", "FANFORN2", "CGCFORN2", "IESFORN2", "ENDFORN2", "BAIFORN2", "CIDFORN2", "CEPFORN2", "ESTFORN2", "TELFORN2"}, {"CODFORN2"}, {}},
-    {&kOrigConvenios, {"NOMCON23", "ENDCON23", "BAICON23", "CIDCON23", "CEPCON23", "ESTCON23"}, {"CODCON23"}, {"DESCON23"}},
+    {&kOrigFornecedores,
+     {"NOMFORN2", "FANFORN2", "CGCFORN2", "IESFORN2", "ENDFORN2", "BAIFORN2", "CIDFORN2", "CEPFORN2", "ESTFORN2",
+      "TELFORN2"},
+     {"CODFORN2"},
+     {}},
+    {&kOrigConvenios,
+     {"NOMCON23", "ENDCON23", "BAICON23", "CIDCON23", "CEPCON23", "ESTCON23"},
+     {"CODCON23"},
+     {"DESCON23"}},
 };
 
 struct Pass {
@@ -54,7 +65,11 @@ Pass ReadAndConvert(const std::string& folder, int64_t& checksum) {
     for (table.First(); !table.Eof(); table.Next()) {
       for (auto* f : text) checksum += static_cast<int64_t>(f->AsString().size());
       for (auto* f : integer) {
-        try { checksum += f->AsInteger(); } catch (...) { ++checksum; }
+        try {
+          checksum += f->AsInteger();
+        } catch (...) {
+          ++checksum;
+        }
       }
       for (auto* f : currency) checksum += f->AsCurrency().Scaled() & 0xFF;
       ++pass.count;
@@ -109,12 +124,14 @@ int main(int argc, char** argv) {
   const Pass read = do_read ? Median(reads) : Pass{};
   const Pass raw = do_raw ? Median(raws) : Pass{};
   int64_t file_bytes = 0;
-  for (const Read& r : kReads) file_bytes += static_cast<int64_t>(std::filesystem::file_size(folder + "/" + std::string(r.decl->file_name)));
+  for (const Read& r : kReads)
+    file_bytes += static_cast<int64_t>(std::filesystem::file_size(folder + "/" + std::string(r.decl->file_name)));
   const int64_t records = read.count;
-  std::printf("read_records %lld\nread_seconds %.3f\nread_records_per_s %.0f\nread_mb_per_s %.1f\n"
-              "raw_bytes %lld\nraw_seconds %.3f\nraw_mb_per_s %.1f\nraw_records_per_s %.0f\nchecksum %lld\n",
-              static_cast<long long>(records), read.seconds, records / read.seconds,
-              file_bytes / 1e6 / read.seconds, static_cast<long long>(raw.count), raw.seconds,
-              raw.count / 1e6 / raw.seconds, records / raw.seconds, static_cast<long long>(checksum));
+  std::printf(
+      "read_records %lld\nread_seconds %.3f\nread_records_per_s %.0f\nread_mb_per_s %.1f\n"
+      "raw_bytes %lld\nraw_seconds %.3f\nraw_mb_per_s %.1f\nraw_records_per_s %.0f\nchecksum %lld\n",
+      static_cast<long long>(records), read.seconds, records / read.seconds, file_bytes / 1e6 / read.seconds,
+      static_cast<long long>(raw.count), raw.seconds, raw.count / 1e6 / raw.seconds, records / raw.seconds,
+      static_cast<long long>(checksum));
   return 0;
 }

@@ -49,10 +49,22 @@ std::optional<FieldKind> KindFor(const FieldLayout& field) {
 }
 
 void ReadEverything(LegacyField& field) {
-  try { (void)field.AsString(); } catch (const sorvan::Failure&) {}
-  try { (void)field.AsCurrency(); } catch (const sorvan::Failure&) {}
-  try { (void)field.AsInteger(); } catch (const sorvan::Failure&) {}
-  try { (void)field.AsBoolean(); } catch (const sorvan::Failure&) {}
+  try {
+    (void)field.AsString();
+  } catch (const sorvan::Failure&) {
+  }
+  try {
+    (void)field.AsCurrency();
+  } catch (const sorvan::Failure&) {
+  }
+  try {
+    (void)field.AsInteger();
+  } catch (const sorvan::Failure&) {
+  }
+  try {
+    (void)field.AsBoolean();
+  } catch (const sorvan::Failure&) {
+  }
 }
 
 void FuzzTable(const uint8_t* data, size_t size) {

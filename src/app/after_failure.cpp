@@ -38,16 +38,19 @@ TargetAfterFailure GivenUp(const FailureCircumstances& c) {
   if (c.all_or_nothing) {
     after.text += "No modo tudo ou nada, o banco de dados fica como estava antes da importação.";
   } else if (BeforeThePurge(c.phase)) {
-    after.text += "A importação ainda estava nas verificações (o ensaio no servidor incluído) e não tinha apagado nem "
-                  "gravado nada: o banco de dados fica como estava antes dela.";
+    after.text +=
+        "A importação ainda estava nas verificações (o ensaio no servidor incluído) e não tinha apagado nem "
+        "gravado nada: o banco de dados fica como estava antes dela.";
   } else if (c.phase == RunPhase::kPurging) {
-    after.text += "A importação estava esvaziando as tabelas, o que só vale quando confirmado de uma vez: as tabelas "
-                  "ficam como estavam, ou vazias se a confirmação chegou ao servidor. Rode a importação de novo antes "
-                  "de usar o sistema da loja.";
+    after.text +=
+        "A importação estava esvaziando as tabelas, o que só vale quando confirmado de uma vez: as tabelas "
+        "ficam como estavam, ou vazias se a confirmação chegou ao servidor. Rode a importação de novo antes "
+        "de usar o sistema da loja.";
   } else {
-    after.text += "No modo padrão, as tabelas já tinham sido esvaziadas: as linhas já confirmadas ficam, incompletas, "
-                  "e os geradores podem ter ficado atrás delas: rode a importação de novo antes de usar o sistema da "
-                  "loja.";
+    after.text +=
+        "No modo padrão, as tabelas já tinham sido esvaziadas: as linhas já confirmadas ficam, incompletas, "
+        "e os geradores podem ter ficado atrás delas: rode a importação de novo antes de usar o sistema da "
+        "loja.";
   }
   after.text += reserved;
   return after;
@@ -72,8 +75,7 @@ TargetAfterFailure WhatTheTargetHolds(const FailureCircumstances& c) {
           "tabela. Corrija a causa e importe de novo.";
       return after;
     case RunPhase::kPurging:
-    case RunPhase::kImporting:
-      break;
+    case RunPhase::kImporting: break;
   }
   if (c.all_or_nothing) {
     // The target goes back to what it was before the run.
@@ -91,8 +93,9 @@ TargetAfterFailure WhatTheTargetHolds(const FailureCircumstances& c) {
   if (c.phase == RunPhase::kPurging) {
     // The purge commits as one unit, after the stop request is looked at.
     if (c.connection_lost) {
-      after.text = "\nA conexão caiu durante a limpeza das tabelas: o servidor desfaz o que não foi confirmado. "
-                   "Rode a importação de novo assim que o servidor voltar.";
+      after.text =
+          "\nA conexão caiu durante a limpeza das tabelas: o servidor desfaz o que não foi confirmado. "
+          "Rode a importação de novo assim que o servidor voltar.";
     } else {
       after.text = Problem(c) + "\n" + kNothingChangedText;
       after.changed_nothing = true;
@@ -101,8 +104,9 @@ TargetAfterFailure WhatTheTargetHolds(const FailureCircumstances& c) {
   }
   after.text = "\nAs linhas gravadas até aqui ficaram no banco de dados; importe de novo depois de corrigir a causa.";
   if (c.connection_lost) {
-    after.text += "\nSem conexão, os geradores não puderam ser acertados: rode a importação de novo assim que o "
-                  "servidor voltar, antes de usar o sistema da loja.";
+    after.text +=
+        "\nSem conexão, os geradores não puderam ser acertados: rode a importação de novo assim que o "
+        "servidor voltar, antes de usar o sistema da loja.";
     return after;
   }
   switch (c.generators) {
@@ -113,8 +117,7 @@ TargetAfterFailure WhatTheTargetHolds(const FailureCircumstances& c) {
       after.text += "\nOs geradores não puderam ser acertados: " + c.generators_problem +
                     "\nRode a importação de novo antes de usar o sistema da loja.";
       break;
-    case GeneratorsAfterFailure::kNotTried:
-      break;
+    case GeneratorsAfterFailure::kNotTried: break;
   }
   after.text += Problem(c);
   return after;

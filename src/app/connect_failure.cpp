@@ -14,15 +14,12 @@ std::string ProblemText(const PassedOver& passed) {
   switch (passed.problem) {
     case LibraryProblem::kThirtyTwoBits:
       return "é de 32 bits; este programa é de 64 bits e precisa de um cliente Firebird de 64 bits";
-    case LibraryProblem::kNotALibrary:
-      return "não é uma biblioteca de 64 bits deste sistema";
+    case LibraryProblem::kNotALibrary: return "não é uma biblioteca de 64 bits deste sistema";
     case LibraryProblem::kNoEntryPoint:
       return "é de um cliente Firebird anterior à versão 3 (não tem fb_get_master_interface); este programa "
              "precisa do cliente do Firebird 3 ou mais novo";
-    case LibraryProblem::kLoadFailed:
-      return "não pôde ser carregada: " + passed.detail;
-    case LibraryProblem::kMissing:
-      break;
+    case LibraryProblem::kLoadFailed: return "não pôde ser carregada: " + passed.detail;
+    case LibraryProblem::kMissing: break;
   }
   return "não existe";
 }
@@ -87,8 +84,7 @@ std::string ConnectHint(target::ConnectProblem problem, const target::ConnectAtt
       return "O que fazer: " + missing + ". Confira o caminho do banco" +
              (target::IsLocalServer(a.server) ? "" : " como o servidor o vê") + " (chave banco= ou opção --banco).";
     }
-    case P::kNone:
-      break;
+    case P::kNone: break;
   }
   return "";
 }

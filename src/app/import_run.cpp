@@ -34,13 +34,11 @@ std::string WithFullStop(const std::string& text) {
   return text + ".";
 }
 
-
 ImportRun::Impl::Impl(RunObserver& observer) : observer_(observer) {
   for (target::Dataset* d : stages::DatasetsOf(components_)) {
-    d->SetTextCutHook([this, table = d->TableName()](const target::Field& f, std::string_view before,
-                                                     std::string_view after, target::TextChange change) {
-      OnTextCut(f, table, before, after, change);
-    });
+    d->SetTextCutHook(
+        [this, table = d->TableName()](const target::Field& f, std::string_view before, std::string_view after,
+                                       target::TextChange change) { OnTextCut(f, table, before, after, change); });
   }
 }
 
@@ -151,8 +149,8 @@ void ImportRun::Impl::CheckCommitTriggers() {
 }
 
 void ImportRun::Impl::CheckWritesToOtherTables(const target::RecordFigures& before, bool rehearsal) {
-  const std::vector<target::OtherTableWrites> writes = target::WritesToOtherTables(
-      before, target::ReadRecordFigures(components_.IB_Torvale), stages::PurgeOrder());
+  const std::vector<target::OtherTableWrites> writes =
+      target::WritesToOtherTables(before, target::ReadRecordFigures(components_.IB_Torvale), stages::PurgeOrder());
   bool in_run = false, outside = false;
   for (const target::OtherTableWrites& w : writes) {
     in_run = in_run || w.in_run.Any();
@@ -213,8 +211,7 @@ ReportKeeper::Where ImportRun::Impl::WhereIn(const stages::Stage& stage) {
   return {walked.FileLabel(), [&walked] { return walked.RecNo(); }};
 }
 
-void ImportRun::Impl::RunStage(const stages::Stage& stage, stages::StageProgress& progress,
-                               target::RowWriter& writer) {
+void ImportRun::Impl::RunStage(const stages::Stage& stage, stages::StageProgress& progress, target::RowWriter& writer) {
   const int64_t rows_before = writer.Rows(stage.Table());
   const int64_t executions_before = writer.Executions(stage.Table());
   const auto held = rows_before_.find(stage.Table());
@@ -266,7 +263,6 @@ void ImportRun::Impl::CheckStageWroteRows(const stages::Stage& stage, const Tabl
   }
   throw Failure(text);
 }
-
 
 ImportRun::Impl::Modes::Modes(target::Transaction& transaction, const RunInputs& inputs) {
   if (inputs.dry_run) read_only.emplace(transaction);

@@ -45,7 +45,6 @@ struct RunInputs {
   bool dry_run = false;
 };
 
-
 // The failure's text with a full stop appended unless it already ends in a
 // character at or below '.' (such as '.', '!' or a blank).
 std::string WithFullStop(const std::string& text);

@@ -126,8 +126,8 @@ class ImportRun::Impl final : private stages::StageProgress {
   std::string AfterFailure(std::string failure, bool connection_lost, bool commit_refused = false);
   void FinishReport(const std::string& failure);
   std::string SuccessText() const;
-  void OnTextCut(const target::Field& field, std::string_view table, std::string_view before,
-                 std::string_view after, target::TextChange change);
+  void OnTextCut(const target::Field& field, std::string_view table, std::string_view before, std::string_view after,
+                 target::TextChange change);
   ReportKeeper::Where WhereIn(const stages::Stage& stage);
   // After every record: a stop asked for ends the run there.
   void StopIfAsked();

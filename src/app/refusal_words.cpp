@@ -45,19 +45,15 @@ std::string RefusalSentence(const target::RowRefusal& r) {
       }
       return columns + ": ele tem caracteres que esse conjunto de caracteres não representa";
     }
-    case Kind::kTextTooLong:
-      return "um texto é maior do que a coluna de " + r.table + " aceita";
-    case Kind::kNumberTooBig:
-      return "um número não cabe na coluna de " + r.table + " (estouro numérico)";
+    case Kind::kTextTooLong: return "um texto é maior do que a coluna de " + r.table + " aceita";
+    case Kind::kNumberTooBig: return "um número não cabe na coluna de " + r.table + " (estouro numérico)";
     case Kind::kTriggerException:
       return "um gatilho (trigger) de " + r.table + " recusou a linha" + (r.message.empty() ? "" : ": " + r.message) +
              " (exceção " + r.exception + ")";
-    case Kind::kLockConflict:
-      return LockConflictText(r.table, LockConflictAt::kRow);
+    case Kind::kLockConflict: return LockConflictText(r.table, LockConflictAt::kRow);
     case Kind::kNoPrivilege:
       return "o usuário não tem permissão de " + r.privilege + " em " + r.object_kind + " " + r.object;
-    case Kind::kUnexplained:
-      break;
+    case Kind::kUnexplained: break;
   }
   return "";
 }
@@ -80,15 +76,13 @@ std::string Worded(const PurgeRefusal& r) {
     case Kind::kKeysLeaveNoOrder:
       return "As chaves estrangeiras entre as tabelas substituídas impedem esvaziá-las (restrição " + r.constraint +
              ").";
-    case Kind::kLockConflict:
-      return LockConflictText(r.table, LockConflictAt::kPurge) + tail;
+    case Kind::kLockConflict: return LockConflictText(r.table, LockConflictAt::kPurge) + tail;
     case Kind::kStillReferenced:
       return "Não é possível apagar as linhas de " + r.table + ": " +
              (r.referring.empty() ? std::string("outra tabela") : "a tabela " + r.referring) + " (restrição " +
              r.constraint + ") ainda se refere a elas. Essas referências precisam ser removidas antes da importação." +
              tail;
-    case Kind::kOther:
-      break;
+    case Kind::kOther: break;
   }
   return "Falha ao apagar as linhas de " + r.table + "." + tail;
 }
@@ -117,16 +111,11 @@ std::string Worded(const RepeatedValue& f) {
 std::string Worded(const ProgramFault& f) {
   using Kind = ProgramFault::Kind;
   switch (f.kind) {
-    case Kind::kNotConnected:
-      return "Sem conexão com o banco de dados";
-    case Kind::kSettingsWhileConnected:
-      return "As configurações da conexão não podem mudar com o banco conectado";
-    case Kind::kNoCurrentRow:
-      return "A consulta não está aberta ou não tem linha atual";
-    case Kind::kWrongParameterCount:
-      return "Número errado de parâmetros para " + f.subject;
-    case Kind::kInvalidSqlName:
-      return "Nome SQL inválido: " + f.subject;
+    case Kind::kNotConnected: return "Sem conexão com o banco de dados";
+    case Kind::kSettingsWhileConnected: return "As configurações da conexão não podem mudar com o banco conectado";
+    case Kind::kNoCurrentRow: return "A consulta não está aberta ou não tem linha atual";
+    case Kind::kWrongParameterCount: return "Número errado de parâmetros para " + f.subject;
+    case Kind::kInvalidSqlName: return "Nome SQL inválido: " + f.subject;
     case Kind::kParameterTypeMismatch:
       return "O parâmetro " + f.subject + " do INSERT em " + f.table + " não tem o tipo da sua coluna";
     case Kind::kValueNeverSent:
@@ -134,10 +123,8 @@ std::string Worded(const ProgramFault& f) {
     case Kind::kColumnTypeUnfilled:
       return "A coluna " + f.subject + " é de um tipo que a importação não preenche (tipo " + std::to_string(f.type) +
              ")";
-    case Kind::kColumnNotInteger:
-      return "A coluna " + f.subject + " não é inteira";
-    case Kind::kColumnNotText:
-      break;
+    case Kind::kColumnNotInteger: return "A coluna " + f.subject + " não é inteira";
+    case Kind::kColumnNotText: break;
   }
   return "A coluna " + f.subject + " não é de texto";
 }

@@ -114,8 +114,8 @@ std::string Number(double value) {
 // Per table with any: `title` and the table's name and count, then the
 // examples kept, then how many more there were.
 template <typename Example>
-void ExampleLists(std::string& out, const RunReport& r, const char* title, int64_t TableReport::* count,
-                  std::vector<Example> TableReport::* examples) {
+void ExampleLists(std::string& out, const RunReport& r, const char* title, int64_t TableReport::*count,
+                  std::vector<Example> TableReport::*examples) {
   for (const TableReport& t : r.tables) {
     const int64_t n = t.*count;
     if (n == 0) continue;
@@ -130,7 +130,7 @@ void ExampleLists(std::string& out, const RunReport& r, const char* title, int64
 // the first one with where it came from, before -> after ("vazio" for a
 // value left empty).
 template <typename Tally>
-void TallySection(std::string& out, const RunReport& r, const char* title, std::vector<Tally> TableReport::* tallies,
+void TallySection(std::string& out, const RunReport& r, const char* title, std::vector<Tally> TableReport::*tallies,
                   const char* one, const char* many) {
   bool titled = false;
   for (const TableReport& t : r.tables) {
@@ -152,16 +152,21 @@ std::string ReportText(const RunReport& r) {
   if (r.dry_run) {
     out = "Relatório da verificação (nada foi apagado nem gravado):\n";
   } else if (r.figures_from != FiguresFrom::kImport) {
-    out = std::string("Relatório da importação, recusada antes de apagar qualquer dado: nada foi apagado nem "
-                      "gravado. Os números são ") +
-          (r.figures_from == FiguresFrom::kDressRehearsal ? "do ensaio no servidor (desfeito):\n" : "da verificação:\n");
+    out =
+        std::string(
+            "Relatório da importação, recusada antes de apagar qualquer dado: nada foi apagado nem "
+            "gravado. Os números são ") +
+        (r.figures_from == FiguresFrom::kDressRehearsal ? "do ensaio no servidor (desfeito):\n" : "da verificação:\n");
   } else if (!r.rows_committed) {
-    out = "Relatório da importação, desfeita por inteiro: nenhuma linha ficou gravada. Os números são do que foi "
-          "desfeito:\n";
+    out =
+        "Relatório da importação, desfeita por inteiro: nenhuma linha ficou gravada. Os números são do que foi "
+        "desfeito:\n";
   } else {
     out = "Relatório da importação:\n";
   }
-  const char* rows_title = r.rows_committed ? "Gravadas" : r.figures_from == FiguresFrom::kImport ? "Desfeitas" : "A gravar";
+  const char* rows_title = r.rows_committed                         ? "Gravadas"
+                           : r.figures_from == FiguresFrom::kImport ? "Desfeitas"
+                                                                    : "A gravar";
   out += "  " + Padded("Tabela", 26, false) + Padded("Lidos", 9, true) + Padded(rows_title, 10, true) +
          Padded("Descartados", 13, true) + Padded("Ignorados", 11, true) + Padded("Cortados", 10, true) +
          Padded("Segundos", 10, true) + "\n";
@@ -212,7 +217,7 @@ std::string DroppedText(const RunReport& report, const std::string& line_break) 
     zeroed += t.stock_zeroed;
   }
   // Up to ten examples across the tables, then how many more.
-  auto list = [&](int64_t count, auto TableReport::* examples) {
+  auto list = [&](int64_t count, auto TableReport::*examples) {
     std::string text;
     int64_t listed = 0;
     for (const TableReport& t : report.tables) {
@@ -227,9 +232,9 @@ std::string DroppedText(const RunReport& report, const std::string& line_break) 
   };
   std::string text;
   if (dropped > 0) {
-    text = (dropped == 1 ? "1 produto não foi importado:"
-                         : std::to_string(dropped) + " produtos não foram importados:") +
-           list(dropped, &TableReport::dropped_examples);
+    text =
+        (dropped == 1 ? "1 produto não foi importado:" : std::to_string(dropped) + " produtos não foram importados:") +
+        list(dropped, &TableReport::dropped_examples);
   }
   if (zeroed > 0) {
     text += (text.empty() ? "" : line_break) +
@@ -289,8 +294,9 @@ std::string ReportJson(const RunReport& r) {
     out += ", \"descartados\": " + std::to_string(t.dropped) + ", \"ignorados\": " + std::to_string(t.skipped);
     out += ", \"estoque_zerado\": " + std::to_string(t.stock_zeroed);
     if (t.rows_before >= 0) out += ", \"linhas_antes\": " + std::to_string(t.rows_before);
-    out += ", \"segundos\": " + Number(t.seconds) + ",\n     \"exemplos_descartados\": " +
-           Examples(t.dropped_examples) + ",\n     \"exemplos_estoque_zerado\": " + Examples(t.stock_zeroed_examples);
+    out += ", \"segundos\": " + Number(t.seconds) +
+           ",\n     \"exemplos_descartados\": " + Examples(t.dropped_examples) +
+           ",\n     \"exemplos_estoque_zerado\": " + Examples(t.stock_zeroed_examples);
     out += ",\n     \"textos_cortados\": " + Tallies(t.cuts);
     out += ",\n     \"textos_trocados\": " + Tallies(t.replaced);
     out += ",\n     \"valores_fora_do_formato\": " + Tallies(t.left_out) + "}";
@@ -301,7 +307,8 @@ std::string ReportJson(const RunReport& r) {
     const LegacyFileReport& f = r.files[i];
     out += i ? ",\n    {" : "\n    {";
     out += "\"arquivo\": " + Json(f.file) + ", \"pagina_de_codigo\": " + Json(f.code_page) +
-           ", \"origem\": " + Json(std::string(legacy::SourceName(f.source))) + ", \"evidencia\": " + Json(f.evidence) + ", \"exemplos\": [";
+           ", \"origem\": " + Json(std::string(legacy::SourceName(f.source))) + ", \"evidencia\": " + Json(f.evidence) +
+           ", \"exemplos\": [";
     for (size_t s = 0; s < f.samples.size(); ++s) out += (s ? ", " : "") + Json(f.samples[s]);
     out += "]}";
   }

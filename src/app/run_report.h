@@ -28,7 +28,7 @@ struct ZeroedStock {
 };
 
 struct TextCut {
-  std::string column;   // TABELA.COLUNA
+  std::string column;  // TABELA.COLUNA
   int64_t count = 0;
   // The first one.
   std::string file;
@@ -41,12 +41,12 @@ struct TextCut {
 // or reshaped (a phone of 11 digits, a postal code of 7): how many, and the
 // first one.
 struct LeftOutValue {
-  std::string column;   // TABELA.COLUNA
+  std::string column;  // TABELA.COLUNA
   int64_t count = 0;
   std::string file;
   uint32_t record = 0;
-  std::string value;    // as the legacy file has it
-  std::string stored;   // as stored; empty: NULL
+  std::string value;   // as the legacy file has it
+  std::string stored;  // as stored; empty: NULL
 };
 
 struct TableReport {
@@ -59,7 +59,7 @@ struct TableReport {
   int64_t executions = 0;
   int64_t dropped = 0;
   std::vector<DroppedProduct> dropped_examples;  // the first ten
-  int64_t skipped = 0;      // skipped on purpose (agreement 14)
+  int64_t skipped = 0;                           // skipped on purpose (agreement 14)
   // Products imported with their stock as 0: the legacy quantity could not
   // be read or stored.
   int64_t stock_zeroed = 0;

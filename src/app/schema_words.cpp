@@ -13,8 +13,7 @@ std::string SchemaProblemText(const target::SchemaProblem& p) {
              " está em modo somente leitura: a importação não pode gravar nele. Coloque-o em modo de leitura e "
              "gravação (gfix -mode read_write) antes de importar." +
              (p.server_text.empty() ? "" : "\n" + p.server_text);
-    case Kind::kNoTable:
-      return "O banco de dados não tem a tabela " + p.name + ", que a importação preenche.";
+    case Kind::kNoTable: return "O banco de dados não tem a tabela " + p.name + ", que a importação preenche.";
     case Kind::kNoColumn:
       return "A tabela " + p.name + " do banco de dados não tem a coluna " + p.column + ", que a importação grava.";
     case Kind::kComputedWritten:
@@ -33,8 +32,7 @@ std::string SchemaProblemText(const target::SchemaProblem& p) {
              " não aceita valor nulo e não tem valor padrão, mas a importação não grava essa coluna: todas as linhas "
              "seriam recusadas e a importação a deixaria vazia. Dê a ela um valor padrão (DEFAULT) ou permita nulos "
              "antes de importar.";
-    case Kind::kNoGenerator:
-      break;
+    case Kind::kNoGenerator: break;
   }
   return "O banco de dados não tem o gerador " + p.name + ", que a importação acerta ao final.";
 }
@@ -44,16 +42,14 @@ namespace {
 std::string MissingLine(const target::MissingPrivilege& m) {
   using Need = target::MissingPrivilege::Need;
   switch (m.need) {
-    case Need::kGenerator:
-      return "\n- ALTER no gerador " + m.object + " (SET GENERATOR, ao final): " + m.grant;
+    case Need::kGenerator: return "\n- ALTER no gerador " + m.object + " (SET GENERATOR, ao final): " + m.grant;
     case Need::kCounted:
       return "\n- " + m.privilege + " na tabela " + m.object +
              " (que se refere às tabelas substituídas; a importação conta essas referências): " + m.grant;
     case Need::kCleared:
       return "\n- " + m.privilege + " na tabela " + m.object +
              " (o esvaziamento limpa antes as colunas que se referem a outra linha): " + m.grant;
-    case Need::kReplaced:
-      break;
+    case Need::kReplaced: break;
   }
   return "\n- " + m.privilege + " na tabela " + m.object + ": " + m.grant;
 }

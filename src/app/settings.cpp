@@ -55,9 +55,14 @@ struct Key {
   std::string_view name;
 };
 constexpr Key kKeys[] = {
-    {"conexao", "usuario"}, {"conexao", "servidor"}, {"conexao", "banco"}, {"conexao", "senha"},
-    {"importacao", "transacao"}, {"importacao", "aceitar_tabelas_vazias"},
-    {"importacao", "aceitar_gatilhos_no_ensaio"}, {"importacao", "aceitar_outras_conexoes"},
+    {"conexao", "usuario"},
+    {"conexao", "servidor"},
+    {"conexao", "banco"},
+    {"conexao", "senha"},
+    {"importacao", "transacao"},
+    {"importacao", "aceitar_tabelas_vazias"},
+    {"importacao", "aceitar_gatilhos_no_ensaio"},
+    {"importacao", "aceitar_outras_conexoes"},
     {"legado", "pagina_de_codigo"},
 };
 

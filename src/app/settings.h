@@ -38,8 +38,8 @@ struct Settings {
   std::string user = "SYSDBA";
   std::string password;
   std::string server = "localhost";
-  std::string database;              // default: program folder + "TORVALE.FDB"
-  bool single_transaction = false;   // all-or-nothing import
+  std::string database;             // default: program folder + "TORVALE.FDB"
+  bool single_transaction = false;  // all-or-nothing import
   // A legacy table without a live record may empty a target table that
   // holds rows (refused otherwise, before anything is deleted).
   bool accept_empty_tables = false;

@@ -37,8 +37,8 @@ std::filesystem::path CurrentFolder() {
 
 }  // namespace
 
-int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::path& program_folder,
-                std::ostream& out, std::ostream& err, bool terminal, const EnvironmentLookup& environment) {
+int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::path& program_folder, std::ostream& out,
+                std::ostream& err, bool terminal, const EnvironmentLookup& environment) {
   ConsoleOptions options;
   try {
     options = ParseOptions(args);
@@ -121,14 +121,10 @@ int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::pat
     case RunOutcome::kSuccess:
       if (run.DroppedCount() > 0) err << run.DroppedCount() << " produto(s) não importado(s).\n";
       return 0;
-    case RunOutcome::kVerified:
-      return 0;
-    case RunOutcome::kConnectFailed:
-      return 2;
-    case RunOutcome::kInterrupted:
-      return 130;
-    default:
-      return 1;
+    case RunOutcome::kVerified: return 0;
+    case RunOutcome::kConnectFailed: return 2;
+    case RunOutcome::kInterrupted: return 130;
+    default: return 1;
   }
 }
 

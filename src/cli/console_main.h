@@ -25,8 +25,7 @@ inline constexpr std::chrono::seconds kStopGrace{5};
 // after-failure words say it (app/after_failure.h) for `phase`.
 std::string GaveUpText(bool single_transaction, bool dry_run, RunPhase phase);
 
-int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::path& program_folder,
-                std::ostream& out, std::ostream& err, bool terminal,
-                const EnvironmentLookup& environment = ProcessEnvironment);
+int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::path& program_folder, std::ostream& out,
+                std::ostream& err, bool terminal, const EnvironmentLookup& environment = ProcessEnvironment);
 
 }  // namespace sorvan::cli

@@ -81,11 +81,10 @@ ConsoleOptions ParseOptions(const std::vector<std::string>& args) {
       value(text);
       o.pagina_de_codigo = legacy::CodePageFromSetting(*text);
       if (!o.pagina_de_codigo) {
-        throw UsageError{"página de código desconhecida: " + *text + " (aceitas: " +
-                         std::string(legacy::AcceptedCodePages()) + ")"};
+        throw UsageError{"página de código desconhecida: " + *text +
+                         " (aceitas: " + std::string(legacy::AcceptedCodePages()) + ")"};
       }
-    }
-    else if (a == "--senha" || a.rfind("--senha=", 0) == 0) {
+    } else if (a == "--senha" || a.rfind("--senha=", 0) == 0) {
       throw UsageError{"a senha não é aceita na linha de comando: use ISC_PASSWORD ou o arquivo de configuração"};
     } else if (a.size() > 1 && a[0] == '-' && a != "--") {
       throw UsageError{"opção desconhecida: " + a};

@@ -47,8 +47,8 @@ void ConsoleView::Draw(bool force) {
     const int filled = gauge_.PercentDone() * kBarWidth / 100;
     const double seconds = std::chrono::duration<double>(now - started_).count();
     char tail[96];
-    std::snprintf(tail, sizeof tail, "] %3d%% %lld/%d  %.0f reg/s", gauge_.PercentDone(),
-                  static_cast<long long>(done_), gauge_.MaxValue(), seconds > 0 ? done_ / seconds : 0.0);
+    std::snprintf(tail, sizeof tail, "] %3d%% %lld/%d  %.0f reg/s", gauge_.PercentDone(), static_cast<long long>(done_),
+                  gauge_.MaxValue(), seconds > 0 ? done_ / seconds : 0.0);
     line += " [" + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') + tail;
   }
   out_ << line << std::flush;

@@ -7,9 +7,8 @@ constexpr std::chrono::milliseconds kPoll{50};
 constexpr std::chrono::milliseconds kBetweenRecords{500};
 }
 
-StopWatchdog::StopWatchdog(std::function<int()> requests, std::function<bool()> stop_seen,
-                           std::function<void()> cancel, std::chrono::milliseconds grace,
-                           std::function<void()> give_up)
+StopWatchdog::StopWatchdog(std::function<int()> requests, std::function<bool()> stop_seen, std::function<void()> cancel,
+                           std::chrono::milliseconds grace, std::function<void()> give_up)
     : requests_(std::move(requests)),
       stop_seen_(std::move(stop_seen)),
       cancel_(std::move(cancel)),

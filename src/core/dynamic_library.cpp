@@ -33,9 +33,9 @@ LibraryProblem ProblemOfFile(const std::filesystem::path& file) {
 #ifdef _WIN32
 std::string SystemMessage(DWORD code) {
   wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const DWORD n =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string message = "código " + std::to_string(code);
   if (n > 0) {
     std::wstring wide(text, n);
@@ -55,8 +55,8 @@ std::filesystem::path ModuleFile(HMODULE module) {
 // The file the system's search finds for a bare name, if any.
 std::filesystem::path Searched(const std::filesystem::path& name) {
   wchar_t buffer[MAX_PATH * 4];
-  const DWORD n = SearchPathW(nullptr, name.wstring().c_str(), nullptr, static_cast<DWORD>(std::size(buffer)),
-                              buffer, nullptr);
+  const DWORD n =
+      SearchPathW(nullptr, name.wstring().c_str(), nullptr, static_cast<DWORD>(std::size(buffer)), buffer, nullptr);
   return n > 0 && n < std::size(buffer) ? std::filesystem::path(std::wstring(buffer, n)) : name;
 }
 #else

@@ -27,9 +27,9 @@ struct PassedOver {
 };
 
 struct LoadedEntryPoint {
-  void* entry = nullptr;            // nullptr when no candidate had it
-  void* library = nullptr;          // the library it came from, for SymbolOf
-  std::filesystem::path file;       // that library's file, as the loader opened it
+  void* entry = nullptr;                // nullptr when no candidate had it
+  void* library = nullptr;              // the library it came from, for SymbolOf
+  std::filesystem::path file;           // that library's file, as the loader opened it
   std::vector<PassedOver> passed_over;  // in order, every candidate tried before
 };
 

@@ -35,8 +35,8 @@ int64_t Parse(std::string_view text, int bits) {
   }
   if (i >= text.size()) return fail();
 
-  const uint64_t max_positive = bits == 32 ? std::numeric_limits<int32_t>::max()
-                                           : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  const uint64_t max_positive =
+      bits == 32 ? std::numeric_limits<int32_t>::max() : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   if (hex) {
     const uint64_t max_bits = bits == 32 ? 0xFFFFFFFFull : ~0ull;
     uint64_t value = 0;
@@ -47,8 +47,8 @@ int64_t Parse(std::string_view text, int bits) {
       value = (value << 4) | static_cast<uint64_t>(d);
     }
     // A hexadecimal text is a bit pattern of the target width.
-    int64_t signed_value = bits == 32 ? static_cast<int32_t>(static_cast<uint32_t>(value))
-                                      : static_cast<int64_t>(value);
+    int64_t signed_value =
+        bits == 32 ? static_cast<int32_t>(static_cast<uint32_t>(value)) : static_cast<int64_t>(value);
     return negative ? static_cast<int64_t>(0 - static_cast<uint64_t>(signed_value)) : signed_value;
   }
 

@@ -22,7 +22,9 @@ const uint8_t* Bytes(std::string_view s) { return reinterpret_cast<const uint8_t
 }  // namespace
 
 LibraryFileKind LibraryFileKindOf(std::string_view head) {
-  if (head.size() >= 5 && head.substr(0, 4) == "\x7f" "ELF") {
+  if (head.size() >= 5 && head.substr(0, 4) ==
+                              "\x7f"
+                              "ELF") {
     switch (head[4]) {  // EI_CLASS
       case 1: return LibraryFileKind::kElf32;
       case 2: return LibraryFileKind::kElf64;

@@ -103,7 +103,8 @@ bool IsPrivateToOwner(const std::filesystem::path& file) {
 std::string HowToMakePrivate(const std::filesystem::path& file) {
   const std::string name = PathToUtf8(file);
 #ifdef _WIN32
-  return "no Prompt de Comando: icacls \"" + name + "\" /inheritance:r /grant:r \"%USERNAME%:F\" (ou nas "
+  return "no Prompt de Comando: icacls \"" + name +
+         "\" /inheritance:r /grant:r \"%USERNAME%:F\" (ou nas "
          "Propriedades do arquivo, aba Segurança, deixe só o seu usuário)";
 #else
   return "use chmod 600 '" + name + "'";
@@ -114,8 +115,8 @@ std::filesystem::path FirebirdInstallFolder() {
 #ifdef _WIN32
   wchar_t buffer[MAX_PATH * 2];
   DWORD size = sizeof buffer;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Firebird Project\\Firebird Server\\Instances",
-                   L"DefaultInstance", RRF_RT_REG_SZ, nullptr, buffer, &size) == ERROR_SUCCESS) {
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Firebird Project\\Firebird Server\\Instances", L"DefaultInstance",
+                   RRF_RT_REG_SZ, nullptr, buffer, &size) == ERROR_SUCCESS) {
     return std::filesystem::path(buffer);
   }
 #endif

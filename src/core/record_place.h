@@ -15,8 +15,7 @@ std::string RecordPlace(std::string_view field, uint32_t record);
 
 // The line under a failure: "Arquivo <file>, campo <field>, registro <n>.",
 // with " (valor gravado: '<stored>')" before the full stop when given.
-std::string RecordLine(std::string_view file, std::string_view field, uint32_t record,
-                       std::string_view stored = {});
+std::string RecordLine(std::string_view file, std::string_view field, uint32_t record, std::string_view stored = {});
 
 // The line under a value met in two records of one file: "Arquivo <file>,
 // campo <field>, registros <first> e <again>."

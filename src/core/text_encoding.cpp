@@ -15,22 +15,21 @@ struct Translit {
   const char* to;
 };
 constexpr Translit kTranslit[] = {
-    {0x20AC, "EUR"}, {0x201A, ","},  {0x0192, "f"},  {0x201E, "\""}, {0x2026, "..."}, {0x2020, "+"},
-    {0x2021, "+"},   {0x02C6, "^"},  {0x2030, "%"},  {0x0160, "S"},  {0x2039, "<"},   {0x0152, "OE"},
-    {0x017D, "Z"},   {0x2018, "'"},  {0x2019, "'"},  {0x201C, "\""}, {0x201D, "\""},  {0x2022, "*"},
-    {0x2013, "-"},   {0x2014, "-"},  {0x02DC, "~"},  {0x2122, "TM"}, {0x0161, "s"},   {0x203A, ">"},
-    {0x0153, "oe"},  {0x017E, "z"},  {0x0178, "Y"},  {0x2212, "-"},  {0x2010, "-"},   {0x2011, "-"},
-    {0x00A0, " "},   {0x2002, " "},  {0x2003, " "},  {0x2009, " "},  {0x201B, "'"},   {0x2032, "'"},
-    {0x2033, "\""},  {0x2116, "No"}, {0x2500, "-"},  {0x2502, "|"},  {0x250C, "+"},   {0x2510, "+"},
-    {0x2514, "+"},   {0x2518, "+"},  {0x251C, "+"},  {0x2524, "+"},  {0x252C, "+"},   {0x2534, "+"},
-    {0x253C, "+"},   {0x2550, "="},  {0x2551, "|"},  {0x2591, "#"},  {0x2592, "#"},   {0x2593, "#"},
-    {0x2588, "#"},   {0xFFFD, "?"},
+    {0x20AC, "EUR"}, {0x201A, ","},  {0x0192, "f"},  {0x201E, "\""}, {0x2026, "..."}, {0x2020, "+"}, {0x2021, "+"},
+    {0x02C6, "^"},   {0x2030, "%"},  {0x0160, "S"},  {0x2039, "<"},  {0x0152, "OE"},  {0x017D, "Z"}, {0x2018, "'"},
+    {0x2019, "'"},   {0x201C, "\""}, {0x201D, "\""}, {0x2022, "*"},  {0x2013, "-"},   {0x2014, "-"}, {0x02DC, "~"},
+    {0x2122, "TM"},  {0x0161, "s"},  {0x203A, ">"},  {0x0153, "oe"}, {0x017E, "z"},   {0x0178, "Y"}, {0x2212, "-"},
+    {0x2010, "-"},   {0x2011, "-"},  {0x00A0, " "},  {0x2002, " "},  {0x2003, " "},   {0x2009, " "}, {0x201B, "'"},
+    {0x2032, "'"},   {0x2033, "\""}, {0x2116, "No"}, {0x2500, "-"},  {0x2502, "|"},   {0x250C, "+"}, {0x2510, "+"},
+    {0x2514, "+"},   {0x2518, "+"},  {0x251C, "+"},  {0x2524, "+"},  {0x252C, "+"},   {0x2534, "+"}, {0x253C, "+"},
+    {0x2550, "="},   {0x2551, "|"},  {0x2591, "#"},  {0x2592, "#"},  {0x2593, "#"},   {0x2588, "#"}, {0xFFFD, "?"},
 };
 
 // Latin letters with marks outside Latin-1 (Central European code pages):
 // base letter for the ranges U+0100..U+017F.
 constexpr const char* kLatinExtendedA =
-    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUu"
+    "UuWwYyYZzZzZzs";
 
 // The byte's two upper-case hexadecimal digits.
 void AppendHexDigits(std::string& out, unsigned char byte) {
@@ -64,10 +63,16 @@ Utf8Sequence DecodeUtf8At(std::string_view s, size_t i) {
   if (b < 0x80) return {b, 1};
   size_t len = 0;
   char32_t c = 0;
-  if ((b & 0xE0) == 0xC0) { len = 2; c = b & 0x1F; }
-  else if ((b & 0xF0) == 0xE0) { len = 3; c = b & 0x0F; }
-  else if ((b & 0xF8) == 0xF0) { len = 4; c = b & 0x07; }
-  else return {0xFFFD, 1};
+  if ((b & 0xE0) == 0xC0) {
+    len = 2;
+    c = b & 0x1F;
+  } else if ((b & 0xF0) == 0xE0) {
+    len = 3;
+    c = b & 0x0F;
+  } else if ((b & 0xF8) == 0xF0) {
+    len = 4;
+    c = b & 0x07;
+  } else return {0xFFFD, 1};
   if (i + len > s.size()) return {0xFFFD, 1};
   for (size_t k = 1; k < len; ++k) {
     const auto cb = static_cast<unsigned char>(s[i + k]);
@@ -112,9 +117,7 @@ std::string EncodeUtf8(std::u32string_view text) {
   return out;
 }
 
-std::string EnsureUtf8(std::string_view text) {
-  return IsValidUtf8(text) ? std::string(text) : Latin1ToUtf8(text);
-}
+std::string EnsureUtf8(std::string_view text) { return IsValidUtf8(text) ? std::string(text) : Latin1ToUtf8(text); }
 
 std::string Latin1ToUtf8(std::string_view latin1) {
   std::string out;

@@ -90,9 +90,7 @@ void WindowProtocol::RunEnded(const RunEnd& end) {
       window_.CloseWindow();
       return;
     case RunOutcome::kVerified:
-    case RunOutcome::kNotRun:
-      window_.SetButtonEnabled(true);
-      return;
+    case RunOutcome::kNotRun: window_.SetButtonEnabled(true); return;
     case RunOutcome::kFailed:
     case RunOutcome::kInterrupted:
       window_.ShowError(end.text);

@@ -13,8 +13,8 @@ namespace {
 char32_t LowerOf(char32_t c) {
   if (c < 0x180) return LowerLatin(c);
   if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;  // Greek capitals
-  if (c >= 0x400 && c <= 0x40F) return c + 80;                 // Ѐ..Џ
-  if (c >= 0x410 && c <= 0x42F) return c + 32;                 // А..Я
+  if (c >= 0x400 && c <= 0x40F) return c + 80;                // Ѐ..Џ
+  if (c >= 0x410 && c <= 0x42F) return c + 32;                // А..Я
   return c;
 }
 

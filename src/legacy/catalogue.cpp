@@ -8,6 +8,7 @@ constexpr FieldKind kFloat = FieldKind::kFloat;
 constexpr FieldKind kSmallInt = FieldKind::kSmallInt;
 constexpr FieldKind kLogical = FieldKind::kLogical;
 
+// clang-format off
 // CLIEN01I.DBF, 59 fields.
 constexpr FieldDecl kOrigClientesFields[] = {
     {"CODCLIE1", kText, 4},
@@ -216,6 +217,7 @@ constexpr FieldDecl kOrigConveniosFields[] = {
     {"FAXCON23", kText, 11},
     {"ATTCON23", kText, 30},
 };
+// clang-format on
 
 }  // namespace
 

@@ -76,7 +76,7 @@ std::optional<std::string_view> CodePageOfMark(uint8_t mark) {
     case 0x65: return "IBM866";  // Russian DOS
     case 0x66: return "IBM865";  // Nordic DOS
     case 0x67: return "IBM861";  // Icelandic DOS
-    case 0x6A: return "CP737";  // Greek DOS
+    case 0x6A: return "CP737";   // Greek DOS
     case 0x6B: return "IBM857";  // Turkish DOS
     case 0x6C: return "IBM863";  // French Canadian DOS
     case 0x78: return "CP950";   // Traditional Chinese Windows
@@ -86,7 +86,7 @@ std::optional<std::string_view> CodePageOfMark(uint8_t mark) {
     case 0x7C: return "CP874";   // Thai Windows
     case 0x7D: return "CP1255";  // Hebrew Windows
     case 0x7E: return "CP1256";  // Arabic Windows
-    case 0x86: return "CP737";  // Greek
+    case 0x86: return "CP737";   // Greek
     case 0x87: return "IBM852";  // Slovenian
     case 0x88: return "IBM857";  // Turkish
     case 0x96: return "MAC-CYRILLIC";
@@ -155,13 +155,16 @@ class TextDecoder::Converter {
       UINT page;
     };
     static constexpr Named kPages[] = {
-        {"IBM437", 437},       {"IBM850", 850},       {"IBM852", 852},         {"IBM857", 857},
-        {"IBM860", 860},       {"IBM861", 861},       {"IBM863", 863},         {"IBM865", 865},
-        {"IBM866", 866},       {"CP737", 737},        {"CP874", 874},          {"CP932", 932},
-        {"CP936", 936},        {"CP949", 949},        {"CP950", 950},          {"CP1250", 1250},
-        {"CP1251", 1251},      {"CP1252", 1252},      {"CP1253", 1253},        {"CP1254", 1254},
-        {"CP1255", 1255},      {"CP1256", 1256},      {"CP1257", 1257},        {"ISO-8859-1", 28591},
-        {"MACINTOSH", 10000},  {"MAC-CYRILLIC", 10007}, {"MAC-CENTRALEUROPE", 10029}, {"UTF-8", CP_UTF8},
+        {"IBM437", 437},      {"IBM850", 850},         {"IBM852", 852},
+        {"IBM857", 857},      {"IBM860", 860},         {"IBM861", 861},
+        {"IBM863", 863},      {"IBM865", 865},         {"IBM866", 866},
+        {"CP737", 737},       {"CP874", 874},          {"CP932", 932},
+        {"CP936", 936},       {"CP949", 949},          {"CP950", 950},
+        {"CP1250", 1250},     {"CP1251", 1251},        {"CP1252", 1252},
+        {"CP1253", 1253},     {"CP1254", 1254},        {"CP1255", 1255},
+        {"CP1256", 1256},     {"CP1257", 1257},        {"ISO-8859-1", 28591},
+        {"MACINTOSH", 10000}, {"MAC-CYRILLIC", 10007}, {"MAC-CENTRALEUROPE", 10029},
+        {"UTF-8", CP_UTF8},
     };
     for (const Named& n : kPages) {
       if (name == n.name) return n.page;
@@ -175,11 +178,10 @@ class TextDecoder::Converter {
 // The C library's iconv, the one platform-bound piece of the reader.
 class TextDecoder::Converter {
  public:
-  explicit Converter(const std::string& code_page)
-      : handle_(iconv_open("UTF-8", code_page.c_str())) {
+  explicit Converter(const std::string& code_page) : handle_(iconv_open("UTF-8", code_page.c_str())) {
     if (handle_ == reinterpret_cast<iconv_t>(-1)) {
-      throw Failure("A página de código " + code_page + " não pode ser convertida nesta máquina: " +
-                    std::strerror(errno));
+      throw Failure("A página de código " + code_page +
+                    " não pode ser convertida nesta máquina: " + std::strerror(errno));
     }
   }
   ~Converter() { iconv_close(handle_); }

@@ -18,8 +18,8 @@ struct Accepted {
 };
 
 constexpr Accepted kAccepted[] = {
-    {"437", "IBM437"},   {"850", "IBM850"},   {"852", "IBM852"},     {"860", "IBM860"},
-    {"863", "IBM863"},   {"865", "IBM865"},   {"1250", "CP1250"},    {"1252", "CP1252"},
+    {"437", "IBM437"},       {"850", "IBM850"},          {"852", "IBM852"},        {"860", "IBM860"},
+    {"863", "IBM863"},       {"865", "IBM865"},          {"1250", "CP1250"},       {"1252", "CP1252"},
     {"88591", "ISO-8859-1"}, {"iso88591", "ISO-8859-1"}, {"latin1", "ISO-8859-1"}, {"utf8", "UTF-8"},
 };
 
@@ -40,9 +40,8 @@ std::string Normalized(std::string_view text) {
 }
 
 // The accented letters (and ordinal signs) of Portuguese text, as UCS code points.
-constexpr char32_t kPortuguese[] = {U'Á', U'Â', U'Ã', U'À', U'Ç', U'É', U'Ê', U'Í', U'Ó', U'Ô', U'Õ', U'Ú', U'Ü',
-                                    U'á', U'â', U'ã', U'à', U'ç', U'é', U'ê', U'í', U'ó', U'ô', U'õ', U'ú', U'ü',
-                                    U'º', U'ª'};
+constexpr char32_t kPortuguese[] = {U'Á', U'Â', U'Ã', U'À', U'Ç', U'É', U'Ê', U'Í', U'Ó', U'Ô', U'Õ', U'Ú', U'Ü', U'á',
+                                    U'â', U'ã', U'à', U'ç', U'é', U'ê', U'í', U'ó', U'ô', U'õ', U'ú', U'ü', U'º', U'ª'};
 
 bool IsPortugueseLetter(char32_t c) {
   return std::find(std::begin(kPortuguese), std::end(kPortuguese), c) != std::end(kPortuguese);
@@ -114,9 +113,10 @@ CodePageChoice DetectCodePage(const ByteHistogram& histogram) {
   const uint64_t in_437 = PortugueseLetters(histogram, "IBM437");
   auto percent = [&](uint64_t n) { return static_cast<int>(n * 100 / high); };
   char evidence[200];
-  std::snprintf(evidence, sizeof evidence,
-                "%llu bytes fora do ASCII; viram letras acentuadas do português: %d%% em 1252, %d%% em 850, %d%% em 437",
-                static_cast<unsigned long long>(high), percent(in_1252), percent(in_850), percent(in_437));
+  std::snprintf(
+      evidence, sizeof evidence,
+      "%llu bytes fora do ASCII; viram letras acentuadas do português: %d%% em 1252, %d%% em 850, %d%% em 437",
+      static_cast<unsigned long long>(high), percent(in_1252), percent(in_850), percent(in_437));
   const uint64_t dos = std::max(in_850, in_437);
   if (dos <= in_1252) return {"CP1252", CodePageSource::kDefault, std::string("sem marca; ") + evidence};
   return {in_437 > in_850 ? "IBM437" : "IBM850", CodePageSource::kDetected, evidence};

@@ -27,7 +27,7 @@ enum class CodePageSource { kSetting, kCpgFile, kMark, kDetected, kDefault };
 struct CodePageChoice {
   std::string code_page;  // the converter's name: "CP1252", "IBM850" ...
   CodePageSource source = CodePageSource::kDefault;
-  std::string evidence;   // in the operator's words; empty for a mark or a setting
+  std::string evidence;  // in the operator's words; empty for a mark or a setting
 };
 
 // The converter's name for a code page as the technician or a .cpg file

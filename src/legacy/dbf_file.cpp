@@ -7,8 +7,7 @@
 
 namespace sorvan::legacy {
 
-DbfFile::DbfFile(std::unique_ptr<ByteSource> source)
-    : source_(std::move(source)), layout_(ReadLayout(*source_)) {
+DbfFile::DbfFile(std::unique_ptr<ByteSource> source) : source_(std::move(source)), layout_(ReadLayout(*source_)) {
   ScanDeletionFlags();
   CountUncountedRecords();
   LookForEarlyMark();
@@ -57,14 +56,10 @@ namespace {
 
 void DbfFile::CheckUnchanged() const {
   switch (source_->ChangeSinceOpen()) {
-    case SourceChange::kNone:
-      break;
-    case SourceChange::kSize:
-      Changed(Label(), "o tamanho mudou");
-    case SourceChange::kTime:
-      Changed(Label(), "a data de modificação mudou");
-    case SourceChange::kGone:
-      Changed(Label(), "o arquivo não pode mais ser lido");
+    case SourceChange::kNone: break;
+    case SourceChange::kSize: Changed(Label(), "o tamanho mudou");
+    case SourceChange::kTime: Changed(Label(), "a data de modificação mudou");
+    case SourceChange::kGone: Changed(Label(), "o arquivo não pode mais ser lido");
   }
   RecordCursor cursor(*this);
   for (uint32_t index = 0; index < layout_.record_count; ++index) cursor.Record(index);
@@ -87,7 +82,8 @@ void DbfFile::ScanDeletionFlags() {
       break;
     } else if (flag != kDeletedFlag) {
       throw Failure("O arquivo " + Label() + " tem o registro " + std::to_string(index + 1) +
-                    " com o marcador de apagado " + HexByte(flag) + " (nem branco nem '*'): o arquivo está danificado.");
+                    " com o marcador de apagado " + HexByte(flag) +
+                    " (nem branco nem '*'): o arquivo está danificado.");
     }
   }
   live_count_ = live;
@@ -97,8 +93,7 @@ void DbfFile::ScanDeletionFlags() {
 
 RecordCursor::RecordCursor(const DbfFile& file, size_t buffer_bytes)
     : file_(file),
-      records_per_block_(static_cast<uint32_t>(
-          std::max<size_t>(1, buffer_bytes / file.Layout().record_length))) {}
+      records_per_block_(static_cast<uint32_t>(std::max<size_t>(1, buffer_bytes / file.Layout().record_length))) {}
 
 std::span<const uint8_t> RecordCursor::Record(uint32_t index) {
   const TableLayout& layout = file_.Layout();
@@ -116,8 +111,8 @@ std::span<const uint8_t> RecordCursor::Record(uint32_t index) {
     for (uint32_t i = 0; i < block_count_; ++i) {
       const auto expected = file_.RecordFingerprint(block_first_ + i);
       if (!expected) break;
-      const auto record = std::span<const uint8_t>(buffer_).subspan(size_t{i} * layout.record_length,
-                                                                    layout.record_length);
+      const auto record =
+          std::span<const uint8_t>(buffer_).subspan(size_t{i} * layout.record_length, layout.record_length);
       if (RecordFingerprintOf(record) != *expected) {
         Changed(file_.Label(), "o registro " + std::to_string(block_first_ + i + 1) + " mudou");
       }

@@ -48,8 +48,7 @@ std::optional<FormatFamily> FamilyOf(uint8_t version) {
     case 0x31:  // Visual FoxPro with autoincrement fields
     case 0x32:  // Visual FoxPro with varchar/varbinary fields
       return FormatFamily::kVisualFoxPro;
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -134,15 +133,12 @@ class HeaderReader {
 
     const uint64_t whole_records = (size - layout.header_length) / layout.record_length;
     layout.records_in_file = whole_records;
-    layout.record_count = static_cast<uint32_t>(
-        std::min<uint64_t>(layout.header_record_count, whole_records));
+    layout.record_count = static_cast<uint32_t>(std::min<uint64_t>(layout.header_record_count, whole_records));
     return layout;
   }
 
  private:
-  [[noreturn]] void Fail(const std::string& what) const {
-    throw Failure("O arquivo " + file_ + " " + what + ".");
-  }
+  [[noreturn]] void Fail(const std::string& what) const { throw Failure("O arquivo " + file_ + " " + what + "."); }
 
   // Reads the field descriptors; returns where they end (the terminator's
   // position, or the header's length when it has none).
@@ -156,8 +152,7 @@ class HeaderReader {
       if (header[pos] == kDescriptorEndLineFeed && TailFits(header, pos, layout.family)) break;
       const size_t number = layout.fields.size() + 1;
       if (pos + size > header.size()) {
-        Fail("tem descritores de campo que passam do tamanho do cabeçalho (descritor " + std::to_string(number) +
-             ")");
+        Fail("tem descritores de campo que passam do tamanho do cabeçalho (descritor " + std::to_string(number) + ")");
       }
       const uint8_t* d = header.data() + pos;
       FieldLayout field;

@@ -29,28 +29,28 @@ enum class FormatFamily {
 
 // How a field's bytes are stored, decided from its type letter and the family.
 enum class Storage {
-  kText,          // C: characters, blank padded
-  kVarText,       // V (Visual FoxPro): characters; length in the last byte when short
-  kDecimalText,   // N, F: a number written in characters
-  kLogical,       // L: one character
-  kDate,          // D: YYYYMMDD
-  kInt32,         // I (all but dBASE 7): 4-byte little-endian
-  kInt32Ordered,  // I, + (dBASE 7): 4-byte big-endian, sign bit flipped
-  kCurrency,      // Y (all but dBASE 7): 8-byte little-endian, value x 10000
-  kDouble,        // B (Visual FoxPro): 8-byte little-endian IEEE double
-  kDoubleOrdered, // O (dBASE 7): 8-byte big-endian IEEE double, ordered for sorting
-  kOther,         // everything never read here: memo, blob, date-time, flags ...
+  kText,           // C: characters, blank padded
+  kVarText,        // V (Visual FoxPro): characters; length in the last byte when short
+  kDecimalText,    // N, F: a number written in characters
+  kLogical,        // L: one character
+  kDate,           // D: YYYYMMDD
+  kInt32,          // I (all but dBASE 7): 4-byte little-endian
+  kInt32Ordered,   // I, + (dBASE 7): 4-byte big-endian, sign bit flipped
+  kCurrency,       // Y (all but dBASE 7): 8-byte little-endian, value x 10000
+  kDouble,         // B (Visual FoxPro): 8-byte little-endian IEEE double
+  kDoubleOrdered,  // O (dBASE 7): 8-byte big-endian IEEE double, ordered for sorting
+  kOther,          // everything never read here: memo, blob, date-time, flags ...
 };
 
 struct FieldLayout {
-  std::string name;       // as stored, without NUL and trailing blanks
-  char type = 0;          // the dBASE type letter
+  std::string name;  // as stored, without NUL and trailing blanks
+  char type = 0;     // the dBASE type letter
   Storage storage = Storage::kOther;
-  uint32_t offset = 0;    // from the record's start; byte 0 is the deletion flag
+  uint32_t offset = 0;  // from the record's start; byte 0 is the deletion flag
   uint32_t length = 0;
   uint8_t decimals = 0;
-  int null_bit = -1;      // Visual FoxPro: bit in _NullFlags set when the value is null
-  int varlength_bit = -1; // Visual FoxPro: bit set when a V value is shorter than the field
+  int null_bit = -1;       // Visual FoxPro: bit in _NullFlags set when the value is null
+  int varlength_bit = -1;  // Visual FoxPro: bit set when a V value is shorter than the field
   // Why the field cannot be read (a width its type cannot have, a name used
   // twice), or empty. Only a field the program reads must be well formed.
   std::string problem;
@@ -59,18 +59,16 @@ struct FieldLayout {
 struct TableLayout {
   uint8_t version = 0;
   FormatFamily family = FormatFamily::kDbase;
-  uint8_t code_page_mark = 0;       // the language-driver byte (offset 29)
+  uint8_t code_page_mark = 0;  // the language-driver byte (offset 29)
   uint32_t header_length = 0;
   uint32_t record_length = 0;
-  uint32_t header_record_count = 0; // as the header claims
-  uint32_t record_count = 0;        // whole records the file holds, at most the header's count
-  uint64_t records_in_file = 0;     // whole records the file's size allows, counted or not
+  uint32_t header_record_count = 0;  // as the header claims
+  uint32_t record_count = 0;         // whole records the file holds, at most the header's count
+  uint64_t records_in_file = 0;      // whole records the file's size allows, counted or not
   std::vector<FieldLayout> fields;
-  int null_flags_field = -1;        // index of Visual FoxPro's _NullFlags, if any
+  int null_flags_field = -1;  // index of Visual FoxPro's _NullFlags, if any
 
-  uint64_t RecordOffset(uint32_t index) const {
-    return header_length + static_cast<uint64_t>(index) * record_length;
-  }
+  uint64_t RecordOffset(uint32_t index) const { return header_length + static_cast<uint64_t>(index) * record_length; }
 };
 
 // Reads and checks the header of `source`.

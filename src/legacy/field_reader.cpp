@@ -21,9 +21,7 @@ int32_t Int32Of(const uint8_t* p) { return static_cast<int32_t>(LittleEndian32(p
 
 // dBASE 7 keeps integers big-endian with the sign bit flipped, so that the
 // bytes sort in the order of the values.
-int32_t OrderedInt32(const uint8_t* p) {
-  return static_cast<int32_t>(BigEndian32(p) ^ 0x80000000u);
-}
+int32_t OrderedInt32(const uint8_t* p) { return static_cast<int32_t>(BigEndian32(p) ^ 0x80000000u); }
 
 double DoubleOf(const uint8_t* p) {
   const uint64_t bits = LittleEndian64(p);
@@ -69,9 +67,7 @@ std::string_view WithoutTrailingPadding(std::string_view text) {
   return TrimEnd(text, IsPadding);
 }
 
-std::string_view WithoutPadding(std::string_view text) {
-  return TrimStart(WithoutTrailingPadding(text), IsPadding);
-}
+std::string_view WithoutPadding(std::string_view text) { return TrimStart(WithoutTrailingPadding(text), IsPadding); }
 
 std::optional<double> ParseDecimalText(std::string_view text) {
   text = WithoutPadding(text);
@@ -87,9 +83,8 @@ std::optional<double> ParseDecimalText(std::string_view text) {
   // as they are checked; up to 15 of them are exact in a double, and so is any
   // power of ten up to 10^22, so one division then rounds correctly: the same
   // value the general parser finds, at a fraction of the cost.
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   size_t digits = 0;
   size_t decimals = 0;
   bool point = false;
@@ -119,8 +114,7 @@ std::optional<double> ParseDecimalText(std::string_view text) {
       if (!IsAsciiDigit(text[i])) return std::nullopt;
     }
     double value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value,
-                                        std::chars_format::scientific);
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
     return negative ? -value : value;
   }
@@ -130,14 +124,12 @@ std::optional<double> ParseDecimalText(std::string_view text) {
   }
 
   double value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value,
-                                      std::chars_format::fixed);
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
   return negative ? -value : value;
 }
 
-FieldReader::FieldReader(const TableLayout& table, const FieldLayout& field,
-                         const std::string& file_label)
+FieldReader::FieldReader(const TableLayout& table, const FieldLayout& field, const std::string& file_label)
     : table_(&table), field_(&field), file_label_(&file_label) {}
 
 void FieldReader::Fail(uint32_t number, const std::string& what, std::string_view stored) const {
@@ -168,29 +160,25 @@ std::string_view FieldReader::StoredBytes(std::span<const uint8_t> record, uint3
   return bytes;
 }
 
-std::string FieldReader::Text(std::span<const uint8_t> record, uint32_t number,
-                              TextDecoder& decoder) const {
+std::string FieldReader::Text(std::span<const uint8_t> record, uint32_t number, TextDecoder& decoder) const {
   if (IsNull(record)) return {};
   const std::string_view bytes = StoredBytes(record, number);
   const uint8_t* p = record.data() + field_->offset;
   switch (field_->storage) {
     case Storage::kText:
-    case Storage::kVarText:
-      return decoder.ToUtf8(WithoutTrailingPadding(bytes));
+    case Storage::kVarText: return decoder.ToUtf8(WithoutTrailingPadding(bytes));
     case Storage::kDecimalText: {
       const std::string_view number = WithoutPadding(bytes);
       return number == "." ? std::string() : decoder.ToUtf8(number);  // a lone point: empty
     }
-    case Storage::kDate:
-      return decoder.ToUtf8(WithoutPadding(bytes));
+    case Storage::kDate: return decoder.ToUtf8(WithoutPadding(bytes));
     case Storage::kLogical: {
       const auto value = Logical(record, number);
       return value ? (*value ? "True" : "False") : "";
     }
     case Storage::kInt32: return std::to_string(Int32Of(p));
     case Storage::kInt32Ordered: return IsOrderedBlank(bytes) ? std::string() : std::to_string(OrderedInt32(p));
-    case Storage::kCurrency:
-      return Currency::FromScaled(static_cast<int64_t>(LittleEndian64(p))).ToString();
+    case Storage::kCurrency: return Currency::FromScaled(static_cast<int64_t>(LittleEndian64(p))).ToString();
     case Storage::kDouble: return Shortest(DoubleOf(p));
     case Storage::kDoubleOrdered: return IsOrderedBlank(bytes) ? std::string() : Shortest(OrderedDoubleOf(p));
     case Storage::kOther: break;
@@ -214,8 +202,7 @@ Currency FieldReader::ToCurrency(std::span<const uint8_t> record, uint32_t numbe
     case Storage::kInt32Ordered: return IsOrderedBlank(bytes) ? Currency() : Currency::FromUnits(OrderedInt32(p));
     case Storage::kCurrency: return Currency::FromScaled(static_cast<int64_t>(LittleEndian64(p)));
     case Storage::kDouble: return Currency::FromDouble(DoubleOf(p));
-    case Storage::kDoubleOrdered:
-      return IsOrderedBlank(bytes) ? Currency() : Currency::FromDouble(OrderedDoubleOf(p));
+    case Storage::kDoubleOrdered: return IsOrderedBlank(bytes) ? Currency() : Currency::FromDouble(OrderedDoubleOf(p));
     case Storage::kLogical:
     case Storage::kDate:
     case Storage::kOther: break;
@@ -230,9 +217,17 @@ std::optional<bool> FieldReader::Logical(std::span<const uint8_t> record, uint32
   if (IsNull(record)) return std::nullopt;
   const auto c = static_cast<char>(record[field_->offset]);
   switch (c) {
-    case 'T': case 't': case 'Y': case 'y': return true;
-    case 'F': case 'f': case 'N': case 'n': return false;
-    case '?': case ' ': case '\0': return std::nullopt;
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y': return true;
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n': return false;
+    case '?':
+    case ' ':
+    case '\0': return std::nullopt;
     default: break;
   }
   Fail(number, "Valor lógico inválido '" + EscapedBytes(std::string_view(&c, 1)) + "'");

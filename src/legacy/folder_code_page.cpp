@@ -18,8 +18,8 @@ void DecideFolderCodePage(std::span<LegacyTable* const> tables) {
   }
   if (unmarked.size() < 2) return;  // a lone file already decided on its own bytes
   CodePageChoice choice = DetectCodePage(together);
-  choice.evidence = "a mesma para os " + std::to_string(unmarked.size()) + " arquivos sem marca da pasta; " +
-                    choice.evidence;
+  choice.evidence =
+      "a mesma para os " + std::to_string(unmarked.size()) + " arquivos sem marca da pasta; " + choice.evidence;
   for (LegacyTable* table : unmarked) table->UseFolderCodePage(choice);
 }
 

@@ -22,16 +22,14 @@ namespace {
 
 bool Accepts(FieldKind kind, const FieldLayout& field) {
   switch (kind) {
-    case FieldKind::kText:
-      return field.storage == Storage::kText || field.storage == Storage::kVarText;
+    case FieldKind::kText: return field.storage == Storage::kText || field.storage == Storage::kVarText;
     case FieldKind::kFloat:
       return field.storage == Storage::kDecimalText || field.storage == Storage::kDouble ||
              field.storage == Storage::kDoubleOrdered || field.storage == Storage::kCurrency;
     case FieldKind::kSmallInt:
       return field.storage == Storage::kInt32 || field.storage == Storage::kInt32Ordered ||
              (field.type == 'N' && field.decimals == 0);
-    case FieldKind::kLogical:
-      return field.storage == Storage::kLogical;
+    case FieldKind::kLogical: return field.storage == Storage::kLogical;
   }
   return false;
 }
@@ -42,8 +40,7 @@ bool IsBlank(char c) { return c == ' '; }
 // Calls `visit(index, text)` for every live record with the field's value as
 // text, through a cursor of its own so that the walk's buffer stays put.
 template <typename Visit>
-void ForEachLiveValue(const DbfFile& file, const FieldReader& reader, TextDecoder& decoder,
-                      Visit visit) {
+void ForEachLiveValue(const DbfFile& file, const FieldReader& reader, TextDecoder& decoder, Visit visit) {
   RecordCursor cursor(file);
   for (uint32_t index = 0; index < file.RecordCount(); ++index) {
     const auto record = cursor.Record(index);
@@ -89,16 +86,15 @@ ByteHistogram TextByteHistogram(const DbfFile& file) {
 }  // namespace
 
 struct LegacyTable::OpenState {
-  explicit OpenState(std::unique_ptr<ByteSource> source)
-      : file(std::move(source)), cursor(file) {}
+  explicit OpenState(std::unique_ptr<ByteSource> source) : file(std::move(source)), cursor(file) {}
 
   DbfFile file;
-  RecordCursor cursor;                  // the walk's own buffer
+  RecordCursor cursor;  // the walk's own buffer
   CodePageChoice code_page;
   std::optional<ByteHistogram> unmarked_bytes;  // for a page detected from the text
   std::unique_ptr<TextDecoder> decoder;
-  std::vector<FieldReader> readers;     // one per declared field, in order
-  std::optional<uint32_t> current;      // record index; nothing at the end
+  std::vector<FieldReader> readers;  // one per declared field, in order
+  std::optional<uint32_t> current;   // record index; nothing at the end
   // Whole-value lookup indexes: (declared field, folded?) -> key -> first record.
   std::map<std::pair<int, bool>, std::unordered_map<std::string, uint32_t>> indexes;
 };
@@ -109,8 +105,8 @@ std::string LegacyField::AsString() const {
   table_->last_field_read_ = decl_->name;
   auto& state = table_->State();
   const uint32_t index = table_->CurrentIndex();
-  std::string text = state.readers[static_cast<size_t>(bound_index_)].Text(state.cursor.Record(index), index + 1,
-                                                                           *state.decoder);
+  std::string text =
+      state.readers[static_cast<size_t>(bound_index_)].Text(state.cursor.Record(index), index + 1, *state.decoder);
   if (table_->samples_.size() < kAccentedSamples && decl_->kind == FieldKind::kText && HasNonAscii(text) &&
       std::find(table_->samples_.begin(), table_->samples_.end(), text) == table_->samples_.end()) {
     table_->samples_.push_back(text);
@@ -170,10 +166,11 @@ void LegacyTable::OpenFrom(std::unique_ptr<ByteSource> source, std::optional<std
   } else if (const auto marked = CodePageOfMark(mark)) {
     state->code_page = {std::string(*marked), CodePageSource::kMark, {}};
   } else {
-    throw Failure("O arquivo " + state->file.Label() + " marca uma página de código que o programa não conhece " +
-                  "(byte " + HexByte(mark) + "). Indique a página em que o texto foi gravado com pagina_de_codigo na seção " +
-                  "[legado] do arquivo de configuração (ou --pagina-de-codigo no console): " +
-                  std::string(AcceptedCodePages()) + ".");
+    throw Failure(
+        "O arquivo " + state->file.Label() + " marca uma página de código que o programa não conhece " + "(byte " +
+        HexByte(mark) + "). Indique a página em que o texto foi gravado com pagina_de_codigo na seção " +
+        "[legado] do arquivo de configuração (ou --pagina-de-codigo no console): " + std::string(AcceptedCodePages()) +
+        ".");
   }
   state->decoder = std::make_unique<TextDecoder>(state->code_page.code_page);
   state->file.DecodeFieldNames(*state->decoder);
@@ -194,8 +191,8 @@ void LegacyTable::Bind(OpenState& state) {
     }
     if (found == nullptr) throw Failure("Field '" + std::string(decl.name) + "' not found" + suffix);
     if (!found->problem.empty()) {
-      throw Failure("O campo " + std::string(decl.name) + " do arquivo " + state.file.Label() + " " +
-                    found->problem + ".");
+      throw Failure("O campo " + std::string(decl.name) + " do arquivo " + state.file.Label() + " " + found->problem +
+                    ".");
     }
     if (!Accepts(decl.kind, *found)) {
       throw Failure("Type mismatch for field '" + std::string(decl.name) + "', expecting: " +
@@ -305,8 +302,7 @@ bool LegacyTable::Locate(std::string_view field, std::string_view key, unsigned 
   return found.has_value();
 }
 
-const std::unordered_map<std::string, uint32_t>& LegacyTable::IndexOf(OpenState& state, int bound,
-                                                                      bool fold) {
+const std::unordered_map<std::string, uint32_t>& LegacyTable::IndexOf(OpenState& state, int bound, bool fold) {
   const auto key = std::make_pair(bound, fold);
   if (const auto it = state.indexes.find(key); it != state.indexes.end()) return it->second;
   std::unordered_map<std::string, uint32_t> index;
@@ -318,8 +314,7 @@ const std::unordered_map<std::string, uint32_t>& LegacyTable::IndexOf(OpenState&
   return state.indexes.emplace(key, std::move(index)).first->second;
 }
 
-std::optional<uint32_t> LegacyTable::ScanForPrefix(OpenState& state, int bound, std::string_view prefix,
-                                                   bool fold) {
+std::optional<uint32_t> LegacyTable::ScanForPrefix(OpenState& state, int bound, std::string_view prefix, bool fold) {
   std::optional<uint32_t> found;
   ForEachLiveValue(state.file, state.readers[static_cast<size_t>(bound)], *state.decoder,
                    [&](uint32_t record, std::string text) {

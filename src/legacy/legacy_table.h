@@ -141,8 +141,7 @@ class LegacyTable {
   void Bind(OpenState& state);
   static std::optional<uint32_t> FirstLiveFrom(OpenState& state, uint32_t index);
   static const std::unordered_map<std::string, uint32_t>& IndexOf(OpenState& state, int bound, bool fold);
-  static std::optional<uint32_t> ScanForPrefix(OpenState& state, int bound, std::string_view prefix,
-                                               bool fold);
+  static std::optional<uint32_t> ScanForPrefix(OpenState& state, int bound, std::string_view prefix, bool fold);
 
   const TableDecl* decl_;
   std::string table_name_;

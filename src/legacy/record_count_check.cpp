@@ -31,10 +31,10 @@ void CheckRecordCounts(const DbfFile& file) {
     throw Failure(name + " tem " + Records(layout.record_count) + ", mas o cabeçalho indica " +
                   std::to_string(layout.header_record_count) +
                   ": a marca de fim de arquivo vem logo depois do último registro. Foi copiado enquanto o "
-                  "sistema antigo ainda gravava nele? " + kStaleHeaderAdvice);
+                  "sistema antigo ainda gravava nele? " +
+                  kStaleHeaderAdvice);
   }
-  throw Failure(name + " está incompleto: faltam " +
-                std::to_string(layout.header_record_count - layout.record_count) +
+  throw Failure(name + " está incompleto: faltam " + std::to_string(layout.header_record_count - layout.record_count) +
                 " dos registros que o cabeçalho indica (cópia interrompida?)");
 }
 

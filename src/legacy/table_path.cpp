@@ -51,8 +51,8 @@ std::filesystem::path FindTableFile(const std::string& folder, std::string_view 
   }
   std::string names;
   for (const fs::path& match : matches) names += (names.empty() ? "" : ", ") + PathToUtf8(match.filename());
-  throw Failure("Não foi possível abrir o arquivo " + PathToUtf8(shown) +
-                ": vários arquivos da pasta têm esse nome (" + names + ").");
+  throw Failure("Não foi possível abrir o arquivo " + PathToUtf8(shown) + ": vários arquivos da pasta têm esse nome (" +
+                names + ").");
 }
 
 std::optional<std::string> ReadCodePageFile(const std::filesystem::path& table_file) {

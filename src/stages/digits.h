@@ -13,8 +13,8 @@ namespace sorvan::stages {
 // The characters '0' to '9' of `texto`, in order; possibly empty.
 std::string ExtraiNumero(std::string_view texto);
 
-std::string FormataCep(std::string_view digits);                       // #####-###
-std::optional<std::string> FormataCic(std::string_view digits);        // ###.###.###-## or ##.###.###/####-##
-std::optional<std::string> FormataTelefone(std::string_view digits);   // (35)####-#### or (##)####-####
+std::string FormataCep(std::string_view digits);                      // #####-###
+std::optional<std::string> FormataCic(std::string_view digits);       // ###.###.###-## or ##.###.###/####-##
+std::optional<std::string> FormataTelefone(std::string_view digits);  // (35)####-#### or (##)####-####
 
 }  // namespace sorvan::stages

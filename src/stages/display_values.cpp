@@ -10,8 +10,8 @@ namespace {
 
 // Sets the column to `form` when there is one; tells the progress when the
 // digits did not fit the form as they were.
-void Set(target::Dataset& row, std::string_view column, std::string_view text,
-         const std::optional<std::string>& form, bool reshaped, StageProgress& progress) {
+void Set(target::Dataset& row, std::string_view column, std::string_view text, const std::optional<std::string>& form,
+         bool reshaped, StageProgress& progress) {
   if (form) row.FieldByName(column).AsString(*form);
   if (!form || reshaped) progress.ValueLeftOut(row.TableName(), column, text, form.value_or(""));
 }

@@ -31,16 +31,16 @@ struct Stage {
   StageBody body;
   // The legacy table the stage walks (null for the section row) and the
   // field its target key comes from (empty: the run numbers the rows).
-  legacy::LegacyTable ImportComponents::* walks;
+  legacy::LegacyTable ImportComponents::*walks;
   std::string_view key_field;
   // A legacy table the stage reads beside its walk (the stock lots), or null.
-  legacy::LegacyTable ImportComponents::* reads_beside;
+  legacy::LegacyTable ImportComponents::*reads_beside;
   // The target dataset it fills.
-  target::Dataset ImportComponents::* fills;
+  target::Dataset ImportComponents::*fills;
   const target::DatasetDefinition* target;
   // A statement it writes beside its dataset (the agreements' discounts),
   // or null; its table is emptied before the stages' own.
-  target::DiscountStatement ImportComponents::* also_writes;
+  target::DiscountStatement ImportComponents::*also_writes;
   // The generator set to the table's highest key after the import (empty:
   // none), and the table's place in the purge (1 first).
   std::string_view generator;

@@ -21,9 +21,7 @@ namespace {
 // What a block's message and text may take: the server's 64 KB, with room.
 constexpr size_t kBlockBytes = 60000;
 
-std::string ParamName(size_t row, size_t column) {
-  return "P" + std::to_string(row) + "_" + std::to_string(column);
-}
+std::string ParamName(size_t row, size_t column) { return "P" + std::to_string(row) + "_" + std::to_string(column); }
 
 // The INSERT of block row `row`: its '?' markers named after the row, its
 // comments left out and runs of blanks and line breaks made one blank, so
@@ -59,8 +57,8 @@ std::string BlockSql(std::string_view table, const PositionalSql& insert, size_t
   std::string sql = "EXECUTE BLOCK (";
   for (size_t r = 0; r < rows; ++r) {
     for (size_t i = 0; i < insert.names.size(); ++i) {
-      sql += (r || i ? ", " : "") + ParamName(r, i) + " TYPE OF COLUMN " + std::string(table) + "." +
-             insert.names[i] + " = ?";
+      sql += (r || i ? ", " : "") + ParamName(r, i) + " TYPE OF COLUMN " + std::string(table) + "." + insert.names[i] +
+             " = ?";
     }
   }
   sql += ") AS BEGIN\n";
@@ -98,8 +96,8 @@ BlockInsert::BlockInsert(Connection& connection, std::string table, std::string_
   // rows; the wider of the two sets how many fit.
   const size_t row_bytes = std::max<size_t>(params.BufferSize(), 1);
   const size_t row_text = BlockSql(table_, sql_, 2).size() - BlockSql(table_, sql_, 1).size();
-  block_rows_ = std::clamp<size_t>(std::min(kBlockBytes / row_bytes, kBlockBytes / std::max<size_t>(row_text, 1)),
-                                   1, std::max<size_t>(max_rows, 1));
+  block_rows_ = std::clamp<size_t>(std::min(kBlockBytes / row_bytes, kBlockBytes / std::max<size_t>(row_text, 1)), 1,
+                                   std::max<size_t>(max_rows, 1));
   live_.push_back(this);
 }
 
@@ -178,8 +176,7 @@ PreparedWrite* BlockInsert::Block(size_t rows) {
     std::optional<PreparedWrite> block;
     try {
       StatementHandle statement = PrepareStatement(connection_, BlockSql(table_, sql_, rows));
-      Released<IMessageMetadata> in(
-          Checked([&](ThrowStatusWrapper* st) { return statement->getInputMetadata(st); }));
+      Released<IMessageMetadata> in(Checked([&](ThrowStatusWrapper* st) { return statement->getInputMetadata(st); }));
       Message params(in.get());
       // Every row's parameters laid out as the single INSERT's.
       const Message& single = single_.params;

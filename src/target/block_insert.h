@@ -46,8 +46,7 @@ class BlockInsert final : public RowStatement {
  public:
   BlockInsert(Connection& connection, std::string table, std::string_view key, PositionalSql sql, PreparedWrite single,
               WriteCounters counters, const RowSource& source, const RowGrouping& grouping,
-              std::vector<BlockInsert*>& live,
-              size_t max_rows = kRowsPerBlock);
+              std::vector<BlockInsert*>& live, size_t max_rows = kRowsPerBlock);
   ~BlockInsert() override;
 
   Message& Params() override { return single_.params; }

@@ -51,8 +51,8 @@ class CheckingWriter::Statement final : public RowStatement {
  private:
   [[noreturn]] void RefuseRepeat(const UniqueCheck& check, const std::string& value, uint32_t first,
                                  uint32_t again) const {
-    RepeatedValue repeat{table_ + "." + check.column, check.legacy_field, value, writer_.Source().file, first, again,
-                         check.droppable};
+    RepeatedValue repeat{
+        table_ + "." + check.column, check.legacy_field, value, writer_.Source().file, first, again, check.droppable};
     if (check.droppable) throw RepeatDropped(std::move(repeat));
     throw RepeatRefused(std::move(repeat));
   }
@@ -74,7 +74,7 @@ std::unique_ptr<RowStatement> CheckingWriter::PrepareWrite(std::string_view tabl
 }
 
 void CheckingWriter::CheckUnique(std::string_view table, std::string_view column, std::string_view legacy_field,
-                                  bool droppable) {
+                                 bool droppable) {
   StateOf(table).checks.push_back({std::string(column), std::string(legacy_field), droppable, {}});
 }
 

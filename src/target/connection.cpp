@@ -21,14 +21,24 @@ void Connection::RequireDisconnected() const {
   if (Connected()) throw ProgramFailure({ProgramFault::Kind::kSettingsWhileConnected});
 }
 
-void Connection::SetUsername(const std::string& user) { RequireDisconnected(); user_ = user; }
-void Connection::SetPassword(const std::string& password) { RequireDisconnected(); password_ = password; }
-void Connection::SetServer(const std::string& server) { RequireDisconnected(); server_ = server; }
-void Connection::SetPath(const std::string& path) { RequireDisconnected(); path_ = path; }
-
-std::string Connection::DatabaseName() const {
-  return server_.empty() ? path_ : server_ + ":" + path_;
+void Connection::SetUsername(const std::string& user) {
+  RequireDisconnected();
+  user_ = user;
 }
+void Connection::SetPassword(const std::string& password) {
+  RequireDisconnected();
+  password_ = password;
+}
+void Connection::SetServer(const std::string& server) {
+  RequireDisconnected();
+  server_ = server;
+}
+void Connection::SetPath(const std::string& path) {
+  RequireDisconnected();
+  path_ = path;
+}
+
+std::string Connection::DatabaseName() const { return server_.empty() ? path_ : server_ + ":" + path_; }
 
 void Connection::Connect() {
   if (Connected()) return;
@@ -57,8 +67,7 @@ void Connection::Connect() {
         IProvider* p;
         ~Release() { p->release(); }
       } release{provider};
-      return provider->attachDatabase(st, DatabaseName().c_str(), dpb->getBufferLength(st),
-                                      dpb->getBuffer(st));
+      return provider->attachDatabase(st, DatabaseName().c_str(), dpb->getBufferLength(st), dpb->getBuffer(st));
     });
   } catch (const ConnectFailure&) {
     throw;

@@ -3,6 +3,7 @@
 namespace sorvan::target {
 namespace {
 
+// clang-format off
 constexpr std::string_view kClientes[] = {
     "CODIGO", "NOME", "NASCIMENTO", "DATAABERTURA", "INDICACAO", "ENDERECORESIDENCIAL",
     "BAIRRORESIDENCIAL", "CIDADERESIDENCIAL", "ESTADORESIDENCIAL", "CEPRESIDENCIAL",
@@ -55,6 +56,7 @@ constexpr std::string_view kConveniosSet[] = {"CODIGO", "NOME", "ENDERECO", "BAI
                                               "ESTADO", "CEP", "CODIGOINTERNO"};
 
 constexpr std::string_view kDiscountColumns[] = {"CONVENIO", "SUBSECAO", "DESCONTOVISTA", "DESCONTOPRAZO"};
+// clang-format on
 
 }  // namespace
 

@@ -41,5 +41,4 @@ extern const DatasetDefinition kDestSubSecao;
 extern const DatasetDefinition kDestFornecedores;
 extern const DatasetDefinition kDestConvenios;
 
-
 }  // namespace sorvan::target

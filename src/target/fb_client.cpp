@@ -67,7 +67,8 @@ LoadedClient LoadClient() {
     // number kept for old programs): the product's version first.
     const std::string text = EnsureUtf8(buffer);
     const size_t product = text.find(" Firebird ");
-    client.info.version = product == std::string::npos ? text : text.substr(product + 1) + ", " + text.substr(0, product);
+    client.info.version =
+        product == std::string::npos ? text : text.substr(product + 1) + ", " + text.substr(0, product);
   } else {
     const unsigned v = client.master->getUtilInterface()->getClientVersion();
     client.info.version = std::to_string(v >> 8) + "." + std::to_string(v & 0xFF);
@@ -121,9 +122,8 @@ std::vector<intptr_t> ErrorCodes(const IStatus* status, std::vector<std::string>
 // Whether the codes say the connection itself is gone (network error,
 // server or attachment shut down), not that one request failed.
 bool AnyGone(const std::vector<intptr_t>& codes) {
-  static constexpr ISC_STATUS kGone[] = {isc_att_shutdown,  isc_shutdown,      isc_network_error,
-                                         isc_net_read_err,  isc_net_write_err, isc_lost_db_connection,
-                                         isc_conn_lost};
+  static constexpr ISC_STATUS kGone[] = {isc_att_shutdown,  isc_shutdown,           isc_network_error, isc_net_read_err,
+                                         isc_net_write_err, isc_lost_db_connection, isc_conn_lost};
   for (intptr_t code : codes) {
     for (ISC_STATUS gone : kGone) {
       if (code == gone) return true;

@@ -59,8 +59,7 @@ void StoreInteger(unsigned char* p, unsigned type, int64_t value) {
       std::memcpy(p, &v, sizeof v);
       break;
     }
-    default:
-      std::memcpy(p, &value, sizeof value);
+    default: std::memcpy(p, &value, sizeof value);
   }
 }
 
@@ -125,7 +124,8 @@ void Field::AsCurrency(Currency value) {
       scaled = DivideHalfEven(value.Scaled(), Pow10(4 - decimals));
     } else {
       const int64_t factor = Pow10(decimals - 4);
-      if (value.Scaled() > INT64_MAX / factor || value.Scaled() < INT64_MIN / factor) throw ValueFailure("Int64 overflow");
+      if (value.Scaled() > INT64_MAX / factor || value.Scaled() < INT64_MIN / factor)
+        throw ValueFailure("Int64 overflow");
       scaled = value.Scaled() * factor;
     }
     return SetInteger(scaled);

@@ -138,8 +138,7 @@ void ResyncGenerators(Query& scratch, GeneratorList generators) {
   for (const GeneratorLink& g : generators) AlteraGenerator(scratch, g.table, g.generator, g.key_column);
 }
 
-void AlteraGenerator(Query& scratch, std::string_view tabela, std::string_view generator,
-                     std::string_view campo) {
+void AlteraGenerator(Query& scratch, std::string_view tabela, std::string_view generator, std::string_view campo) {
   scratch.SetSQL(MaxQuery(tabela, campo));
   scratch.Open();
   const int32_t maximo = scratch.FieldAsInteger("MAXIMO");

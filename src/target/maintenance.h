@@ -51,7 +51,6 @@ void ResyncGenerators(Query& scratch, GeneratorList generators);
 
 // Sets `generator` to the highest value of `campo` in `tabela` (0 for an
 // empty table) and commits it.
-void AlteraGenerator(Query& scratch, std::string_view tabela, std::string_view generator,
-                     std::string_view campo);
+void AlteraGenerator(Query& scratch, std::string_view tabela, std::string_view generator, std::string_view campo);
 
 }  // namespace sorvan::target

@@ -70,9 +70,21 @@ unsigned Message::DataSize(size_t i) const {
 int64_t Message::AsInt64(size_t i) const {
   const unsigned char* p = Data(i);
   switch (items_[i].type) {
-    case SQL_SHORT: { int16_t v; std::memcpy(&v, p, sizeof v); return v; }
-    case SQL_LONG: { int32_t v; std::memcpy(&v, p, sizeof v); return v; }
-    case SQL_INT64: { int64_t v; std::memcpy(&v, p, sizeof v); return v; }
+    case SQL_SHORT: {
+      int16_t v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    }
+    case SQL_LONG: {
+      int32_t v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    }
+    case SQL_INT64: {
+      int64_t v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    }
     default: throw ProgramFailure({ProgramFault::Kind::kColumnNotInteger, items_[i].name});
   }
 }

@@ -18,8 +18,8 @@
 namespace sorvan::target {
 
 struct MessageItem {
-  std::string name;     // column alias, or the parameter's name once known
-  unsigned type = 0;    // SQL_VARYING, SQL_TEXT, SQL_SHORT, SQL_LONG, SQL_INT64, SQL_DOUBLE, ...
+  std::string name;   // column alias, or the parameter's name once known
+  unsigned type = 0;  // SQL_VARYING, SQL_TEXT, SQL_SHORT, SQL_LONG, SQL_INT64, SQL_DOUBLE, ...
   int sub_type = 0;
   unsigned length = 0;  // bytes of the value (text: declared length; 1 byte per character here)
   int scale = 0;        // negative number of decimals for fixed point

@@ -28,7 +28,8 @@ std::vector<Reference> ReferencesTo(Connection& connection, std::span<const std:
 
 int64_t RowsReferring(Connection& connection, const Reference& r) {
   std::string sql = "SELECT COUNT(*) FROM " + QuotedIdentifier(r.table) + " WHERE ";
-  for (size_t i = 0; i < r.columns.size(); ++i) sql += (i ? " AND " : "") + QuotedIdentifier(r.columns[i]) + " IS NOT NULL";
+  for (size_t i = 0; i < r.columns.size(); ++i)
+    sql += (i ? " AND " : "") + QuotedIdentifier(r.columns[i]) + " IS NOT NULL";
   const auto rows = ReadRows(connection, sql);
   return rows.empty() ? 0 : std::stoll(rows[0][0].value_or("0"));
 }

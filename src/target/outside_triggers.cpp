@@ -68,13 +68,12 @@ std::string RoutineTests(Connection& connection, const Routine& r) {
                  {r.package});
     return rows.empty() ? std::string() : rows[0][0].value_or("");
   }
-  const std::string sql =
-      r.type == kProcedureType
-          ? "SELECT " + SourceTests("RDB$PROCEDURE_SOURCE") +
-                " FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = ? AND RDB$PACKAGE_NAME IS NULL"
-          : "SELECT " + SourceTests("RDB$FUNCTION_SOURCE") +
-                " FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = ? AND RDB$PACKAGE_NAME IS NULL "
-                "AND RDB$MODULE_NAME IS NULL";
+  const std::string sql = r.type == kProcedureType
+                              ? "SELECT " + SourceTests("RDB$PROCEDURE_SOURCE") +
+                                    " FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = ? AND RDB$PACKAGE_NAME IS NULL"
+                              : "SELECT " + SourceTests("RDB$FUNCTION_SOURCE") +
+                                    " FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = ? AND RDB$PACKAGE_NAME IS NULL "
+                                    "AND RDB$MODULE_NAME IS NULL";
   const auto rows = ReadRows(connection, sql, {r.name});
   return rows.empty() ? std::string() : rows[0][0].value_or("");
 }

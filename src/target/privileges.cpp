@@ -22,8 +22,8 @@ struct Who {
 };
 
 Who Connected(Connection& connection) {
-  const auto rows = ReadRows(connection,
-                             "SELECT TRIM(CURRENT_USER), TRIM(CURRENT_ROLE), TRIM(MON$OWNER) FROM MON$DATABASE");
+  const auto rows =
+      ReadRows(connection, "SELECT TRIM(CURRENT_USER), TRIM(CURRENT_ROLE), TRIM(MON$OWNER) FROM MON$DATABASE");
   Who who;
   if (rows.empty()) return who;
   who.user = rows[0][0].value_or("");

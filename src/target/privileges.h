@@ -24,10 +24,10 @@ namespace sorvan::target {
 
 struct MissingPrivilege {
   enum class Need {
-    kReplaced,  // a replaced table
-    kCounted,   // a table that refers to the replaced ones: its references are counted
-    kCleared,   // the purge clears its referring columns first
-    kGenerator, // SET GENERATOR, at the end
+    kReplaced,   // a replaced table
+    kCounted,    // a table that refers to the replaced ones: its references are counted
+    kCleared,    // the purge clears its referring columns first
+    kGenerator,  // SET GENERATOR, at the end
   };
   Need need = Need::kReplaced;
   std::string privilege;  // SELECT, INSERT, DELETE, UPDATE, ALTER

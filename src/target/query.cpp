@@ -24,9 +24,7 @@ void Query::ExecSQL() {
   Close();
   Prepare();
   Transaction& tr = connection_.DefaultTransaction();
-  Checked([&](ThrowStatusWrapper* st) {
-    statement_->execute(st, tr.Handle(), nullptr, nullptr, nullptr, nullptr);
-  });
+  Checked([&](ThrowStatusWrapper* st) { statement_->execute(st, tr.Handle(), nullptr, nullptr, nullptr, nullptr); });
   tr.Changed();
 }
 
@@ -34,12 +32,10 @@ void Query::Open() {
   Close();
   Prepare();
   ITransaction* tra = connection_.DefaultTransaction().Handle();
-  Released<IMessageMetadata> out(
-      Checked([&](ThrowStatusWrapper* st) { return statement_->getOutputMetadata(st); }));
+  Released<IMessageMetadata> out(Checked([&](ThrowStatusWrapper* st) { return statement_->getOutputMetadata(st); }));
   row_.emplace(out.get());
-  cursor_.reset(Checked([&](ThrowStatusWrapper* st) {
-    return statement_->openCursor(st, tra, nullptr, nullptr, out.get(), 0);
-  }));
+  cursor_.reset(
+      Checked([&](ThrowStatusWrapper* st) { return statement_->openCursor(st, tra, nullptr, nullptr, out.get(), 0); }));
   const int result = Checked([&](ThrowStatusWrapper* st) { return cursor_->fetchNext(st, row_->Buffer()); });
   eof_ = result != IStatus::RESULT_OK;
 }

@@ -35,7 +35,6 @@ class Query {
   int32_t FieldAsInteger(std::string_view name) const;
 
  private:
-
   target::Connection& connection_;
   std::string sql_;
   StatementHandle statement_;

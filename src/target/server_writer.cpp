@@ -13,7 +13,11 @@ class ServerStatement final : public RowStatement {
  public:
   ServerStatement(ServerWriter& writer, Connection& connection, PreparedWrite prepared, int64_t& rows,
                   int64_t& executions)
-      : writer_(writer), connection_(connection), prepared_(std::move(prepared)), rows_(rows), executions_(executions) {}
+      : writer_(writer),
+        connection_(connection),
+        prepared_(std::move(prepared)),
+        rows_(rows),
+        executions_(executions) {}
 
   Message& Params() override { return prepared_.params; }
   void Execute() override {

@@ -65,7 +65,7 @@ class ServerWriter final : public RowWriter {
   Connection& connection_;
   size_t rows_per_block_;
   RowGrouping grouping_ = RowGrouping::kOneByOne;  // while no Grouping says otherwise
-  std::vector<BlockInsert*> live_;  // the statements that may hold rows back
+  std::vector<BlockInsert*> live_;                 // the statements that may hold rows back
   Counts blocks_;
 };
 

@@ -6,9 +6,7 @@
 
 namespace sorvan::target {
 namespace {
-bool IsNameChar(char c) {
-  return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '$';
-}
+bool IsNameChar(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '$'; }
 }  // namespace
 
 std::vector<SqlPiece> SqlPieces(std::string_view s) {

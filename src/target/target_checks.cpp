@@ -62,7 +62,8 @@ std::optional<SchemaProblem> TableProblem(Connection& connection, std::string_vi
   const std::string name(table);
   if (columns.empty()) return SchemaProblem{Kind::kNoTable, name};
   for (std::string_view wanted : written) {
-    const bool found = std::any_of(columns.begin(), columns.end(), [&](const TargetColumn& c) { return c.name == wanted; });
+    const bool found =
+        std::any_of(columns.begin(), columns.end(), [&](const TargetColumn& c) { return c.name == wanted; });
     if (!found) return SchemaProblem{Kind::kNoColumn, name, std::string(wanted)};
   }
   for (const TargetColumn& column : columns) {

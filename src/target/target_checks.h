@@ -28,13 +28,13 @@ namespace sorvan::target {
 
 struct SchemaProblem {
   enum class Kind {
-    kReadOnly,          // name: the database
-    kNoTable,           // name: the table
-    kNoColumn,          // name: the table; column: the one the import writes
-    kComputedWritten,   // a computed column the import writes
-    kNotNullSentNull,   // a NOT NULL column the import always sends empty
-    kNotNullUnfilled,   // a NOT NULL column the import leaves out, with nothing to fill it
-    kNoGenerator,       // name: the generator
+    kReadOnly,         // name: the database
+    kNoTable,          // name: the table
+    kNoColumn,         // name: the table; column: the one the import writes
+    kComputedWritten,  // a computed column the import writes
+    kNotNullSentNull,  // a NOT NULL column the import always sends empty
+    kNotNullUnfilled,  // a NOT NULL column the import leaves out, with nothing to fill it
+    kNoGenerator,      // name: the generator
   };
   Kind kind = Kind::kNoTable;
   std::string name;

@@ -14,7 +14,8 @@ namespace {
 // reserved tables, each protected.
 std::vector<unsigned char> Tpb(bool read_only, const std::vector<std::string>& written,
                                const std::vector<std::string>& read) {
-  std::vector<unsigned char> tpb = {isc_tpb_version3, static_cast<unsigned char>(read_only ? isc_tpb_read : isc_tpb_write),
+  std::vector<unsigned char> tpb = {isc_tpb_version3,
+                                    static_cast<unsigned char>(read_only ? isc_tpb_read : isc_tpb_write),
                                     isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
   // The server looks the name up as given, unquoted, in the connection's
   // character set.

@@ -44,8 +44,11 @@ LegacyFolder Store() {
   f.clientes[40] = {{"NOMCLIE1", std::string(30, 'N')}};  // cut to 20
   f.produtos.clear();
   for (int i = 1; i <= 100; ++i) {
-    f.produtos.push_back({{"CODMAT03", Code("P", i)}, {"DESMAT03", Code("PRODUTO ", i)}, {"CUSMAT03", "3"},
-                          {"VENMAT03", "4"}, {"GRUMAT03", i == 70 ? "1A" : "2"}});
+    f.produtos.push_back({{"CODMAT03", Code("P", i)},
+                          {"DESMAT03", Code("PRODUTO ", i)},
+                          {"CUSMAT03", "3"},
+                          {"VENMAT03", "4"},
+                          {"GRUMAT03", i == 70 ? "1A" : "2"}});
     if (i % 3 == 0) f.estoque.push_back({{"CODMAT80", Code("P", i)}, {"QTDMAT80", "7.5"}});
   }
   f.produtos[89][0].second = "P010";  // a repeated code
@@ -143,7 +146,8 @@ TEST(BlocksTest, OneTransactionSendsBlocksAndLandsAsThePerRowImport) {
   for (const RunReport* report : {&single.report, &per_row.rehearsal}) {
     for (const char* table : {"CLIENTES", "PRODUTOS", "FORNECEDORES"}) {
       const TableReport& t = Table(*report, table);
-      SCOPED_TRACE(std::string(table) + (report->figures_from == FiguresFrom::kDressRehearsal ? " ensaio" : " importação"));
+      SCOPED_TRACE(std::string(table) +
+                   (report->figures_from == FiguresFrom::kDressRehearsal ? " ensaio" : " importação"));
       EXPECT_GT(t.rows, 30);
       EXPECT_GT(t.executions, 0);
       EXPECT_LT(t.executions * 3, t.rows) << t.executions << " executions for " << t.rows << " rows";
@@ -170,8 +174,7 @@ TEST(BlocksTest, RowsGoOneByOneWhereTriggersWriteOutsideTheTransaction) {
     bool single_transaction;
     int64_t firings;  // per imported product
   };
-  const Case cases[] = {{"all-or-nothing", true, 1},
-                        {"one commit per row, the rehearsal's firing accepted", false, 2}};
+  const Case cases[] = {{"all-or-nothing", true, 1}, {"one commit per row, the rehearsal's firing accepted", false, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -179,8 +182,9 @@ TEST(BlocksTest, RowsGoOneByOneWhereTriggersWriteOutsideTheTransaction) {
     TestDatabase db("blocks_queue");
     db.Execute({"CREATE TABLE FILA (CODIGO VARCHAR(13))",
                 "ALTER TABLE PRODUTOS ADD CONSTRAINT CK_PRODUTO_RECUSADO CHECK (CODIGO <> 'P020')"});
-    db.Execute({"CREATE TRIGGER T_FILA FOR PRODUTOS AFTER INSERT AS BEGIN "
-                "IN AUTONOMOUS TRANSACTION DO INSERT INTO FILA VALUES (NEW.CODIGO); END"});
+    db.Execute(
+        {"CREATE TRIGGER T_FILA FOR PRODUTOS AFTER INSERT AS BEGIN "
+         "IN AUTONOMOUS TRANSACTION DO INSERT INTO FILA VALUES (NEW.CODIGO); END"});
     Settings settings = SettingsFor(db);
     settings.single_transaction = c.single_transaction;
     settings.accept_rehearsal_triggers = true;

@@ -44,7 +44,11 @@ TEST(ConnectFailureTest, SaysWhatWasTriedAndWhatToCheck) {
     const char* hint;
   };
   const Case cases[] = {
-      {"no password anywhere", [](Settings& s) { s.password.clear(); s.origins.password = "nenhuma"; },
+      {"no password anywhere",
+       [](Settings& s) {
+         s.password.clear();
+         s.origins.password = "nenhuma";
+       },
        "O que fazer: nenhuma senha foi dada"},
       {"wrong password", [](Settings& s) { s.password = "errada"; },
        "O que fazer: o servidor 127.0.0.1 recusou o usuário e a senha"},

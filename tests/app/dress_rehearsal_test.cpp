@@ -72,8 +72,8 @@ TEST(DressRehearsalTest, TargetSchemasOnAnEmptyTargetAndOverAnEarlierImport) {
         "CREATE TRIGGER T_PRODUTO FOR PRODUTOS BEFORE INSERT AS BEGIN "
         "IF (NEW.CODIGO IN ('P2', 'P4')) THEN EXCEPTION E_PRODUTO; END"},
        true,
-       {"Importação realizada com sucesso!!!", "2 produtos não foram importados:", "P2: ", "P4: ",
-        "produto recusado pela loja",
+       {"Importação realizada com sucesso!!!",
+        "2 produtos não foram importados:", "P2: ", "P4: ", "produto recusado pela loja",
         "P2: O servidor recusou a linha de PRODUTOS: um gatilho (trigger) de PRODUTOS recusou a linha: produto "
         "recusado pela loja (exceção E_PRODUTO)"},
        [](const TestDatabase& db) {
@@ -121,8 +121,9 @@ TEST(DressRehearsalTest, StageThatLosesEveryRecordAfterThePurgeIsAFailureAfterTh
   const auto& folder = written.path();
   TestDatabase db("dress_lost_after_purge");
   db.Execute({"CREATE TABLE BLOQUEIO (ID INTEGER)", "CREATE EXCEPTION E_BLOQUEIO 'produtos bloqueados'"});
-  db.Execute({"CREATE TRIGGER T_BLOQUEIO FOR PRODUTOS BEFORE INSERT AS BEGIN "
-              "IF (EXISTS (SELECT 1 FROM BLOQUEIO)) THEN EXCEPTION E_BLOQUEIO; END"});
+  db.Execute(
+      {"CREATE TRIGGER T_BLOQUEIO FOR PRODUTOS BEFORE INSERT AS BEGIN "
+       "IF (EXISTS (SELECT 1 FROM BLOQUEIO)) THEN EXCEPTION E_BLOQUEIO; END"});
   const OneRun run = RunOnce(SettingsFor(db), folder, false, [&db](const std::string& caption) {
     if (caption == kPurgeCaption) db.Execute({"INSERT INTO BLOQUEIO VALUES (1)"});
   });

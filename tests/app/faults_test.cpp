@@ -26,9 +26,9 @@ using sorvan::testing::RecordingView;
 using sorvan::testing::RunMode;
 using sorvan::testing::RunOnce;
 using sorvan::testing::RunThrough;
+using sorvan::testing::SettingsFor;
 using sorvan::testing::TcpCutProxy;
 using sorvan::testing::TempDir;
-using sorvan::testing::SettingsFor;
 using sorvan::testing::TestDatabase;
 
 // Runs `fault` once the n-th record of the step with `caption` is done.
@@ -62,8 +62,8 @@ LegacyFolder TenClients() {
 class FaultsTest : public ::testing::Test {
  protected:
   FaultsTest() : db_("faults_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    db_.Execute({"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')",
-                 "INSERT INTO PRODUTOS (CODIGO) VALUES ('OLD')"});
+    db_.Execute(
+        {"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')", "INSERT INTO PRODUTOS (CODIGO) VALUES ('OLD')"});
   }
   std::string Folder() const { return (dir_.path() / "legado").string(); }
   // The run's settings; the target's old rows may give way to legacy tables

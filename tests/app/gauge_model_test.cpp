@@ -16,9 +16,12 @@ TEST(GaugeModelTest, StartsAtZeroOfHundred) {
 }
 
 TEST(GaugeModelTest, PercentDoneIsTruncated) {
-  struct Case { int32_t max, progress; int percent; };
-  const Case cases[] = {{3, 1, 33}, {3, 2, 66}, {3, 3, 100}, {200, 1, 0}, {200, 2, 1},
-                        {0, 0, 0},  {7, 0, 0},  {2147483647, 2147483647, 100}};
+  struct Case {
+    int32_t max, progress;
+    int percent;
+  };
+  const Case cases[] = {{3, 1, 33},  {3, 2, 66}, {3, 3, 100}, {200, 1, 0},
+                        {200, 2, 1}, {0, 0, 0},  {7, 0, 0},   {2147483647, 2147483647, 100}};
   for (const auto& c : cases) {
     GaugeModel g;
     g.SetMaxValue(c.max);
@@ -60,10 +63,10 @@ TEST(GaugeModelTest, RepaintOnlyWhenSomethingVisibleChanges) {
   EXPECT_FALSE(g.SetMaxValue(100));  // same maximum
   EXPECT_FALSE(g.SetProgress(0));    // same position
   g.SetMaxValue(200);
-  EXPECT_FALSE(g.SetProgress(1));    // 0 % -> 0 %: no repaint
-  EXPECT_TRUE(g.SetProgress(2));     // 0 % -> 1 %
+  EXPECT_FALSE(g.SetProgress(1));  // 0 % -> 0 %: no repaint
+  EXPECT_TRUE(g.SetProgress(2));   // 0 % -> 1 %
   EXPECT_FALSE(g.SetProgress(-5) && g.Progress() != 0);
-  EXPECT_EQ(g.Progress(), 0);        // clamped to the minimum
+  EXPECT_EQ(g.Progress(), 0);  // clamped to the minimum
   EXPECT_FALSE(g.SetProgress(0));
 }
 

@@ -43,11 +43,11 @@ TEST_F(ImportRunTest, CompleteRunFollowsTheProgressProtocolAndEndsWithSuccessAnd
   EXPECT_EQ(run.Execute(view_.Press(SettingsFor(db_))), RunOutcome::kSuccess);
 
   const std::vector<std::string> captions = {
-      "caption Verificando os dados...",   "caption Testando cada linha no banco de dados...",
-      "caption Apagando os dados antigos...",
-      "caption Importando clientes...",    "caption Importando Produtos...",
-      "caption Importando Classes...",     "caption Importando Subclasses...",
-      "caption Importando Fornecedores...", "caption Importando Convênios..."};
+      "caption Verificando os dados...",      "caption Testando cada linha no banco de dados...",
+      "caption Apagando os dados antigos...", "caption Importando clientes...",
+      "caption Importando Produtos...",       "caption Importando Classes...",
+      "caption Importando Subclasses...",     "caption Importando Fornecedores...",
+      "caption Importando Convênios..."};
   EXPECT_EQ(view_.Lines("caption"), captions);
   // The check and the dress rehearsal each walk every record once under one
   // gauge, then each stage walks its own.
@@ -190,12 +190,13 @@ TEST_F(ImportRunTest, ValuesTheDisplayFormsLeaveOutAreCountedInTheReport) {
   f.WriteTo(dir_.path() / "legado");
   const OneRun ran = RunThrough(view_, SettingsFor(db_));
   ASSERT_EQ(ran.outcome, RunOutcome::kSuccess);
-  const auto phones = db_.Rows("SELECT TELEFONERESIDENCIAL, CELULAR, CIC, CEPRESIDENCIAL FROM CLIENTES ORDER BY CODIGO");
-  EXPECT_EQ(phones[0][0], std::nullopt);       // 11 digits: no form holds them
-  EXPECT_EQ(phones[0][3], "37701-00");         // 7 digits: reshaped
-  EXPECT_EQ(phones[1][0], "(35)9988-7766");    // 10 digits: the form
-  EXPECT_EQ(phones[1][2], std::nullopt);       // a CPF of 10 digits
-  EXPECT_EQ(phones[2][1], std::nullopt);       // 9 digits
+  const auto phones =
+      db_.Rows("SELECT TELEFONERESIDENCIAL, CELULAR, CIC, CEPRESIDENCIAL FROM CLIENTES ORDER BY CODIGO");
+  EXPECT_EQ(phones[0][0], std::nullopt);     // 11 digits: no form holds them
+  EXPECT_EQ(phones[0][3], "37701-00");       // 7 digits: reshaped
+  EXPECT_EQ(phones[1][0], "(35)9988-7766");  // 10 digits: the form
+  EXPECT_EQ(phones[1][2], std::nullopt);     // a CPF of 10 digits
+  EXPECT_EQ(phones[2][1], std::nullopt);     // 9 digits
   const std::string report = ReportText(ran.report);
   EXPECT_NE(report.find("CLIENTES.TELEFONERESIDENCIAL: 2 valores; o primeiro em "), std::string::npos) << report;
   EXPECT_NE(report.find("CLIEN01I.DBF, registro 1: \"35999887766\" -> vazio"), std::string::npos) << report;

@@ -25,11 +25,11 @@ using sorvan::testing::FillWithOldRows;
 using sorvan::testing::kImportModes;
 using sorvan::testing::LegacyFolder;
 using sorvan::testing::OneRun;
+using sorvan::testing::RecordingView;
 using sorvan::testing::RunIn;
 using sorvan::testing::RunMode;
 using sorvan::testing::RunOnce;
 using sorvan::testing::RunThrough;
-using sorvan::testing::RecordingView;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::StoreFolder;
 using sorvan::testing::TempDir;
@@ -74,8 +74,9 @@ TEST(LiveStoreTest, DiscountTableIsReplacedWithItsAgreementsWhateverItsKeys) {
     TestDatabase db("live_discounts_" + std::to_string(&ddl - &schemas[0].second));
     for (const std::string& statement : ddl) db.Execute({statement});
     FillWithOldRows(db);
-    const std::string discounts = "SELECT CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO "
-                                  "FROM DESCONTOCONVENIOSUBSECAO ORDER BY 1, 2";
+    const std::string discounts =
+        "SELECT CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO "
+        "FROM DESCONTOCONVENIOSUBSECAO ORDER BY 1, 2";
     const OneRun first = RunOnce(SettingsFor(db), folder);
     ASSERT_EQ(first.outcome, RunOutcome::kSuccess) << first.error;
     const auto after_first = db.Rows(discounts);

@@ -54,7 +54,7 @@ struct Case {
   const char* name;
   std::vector<std::vector<std::string>> ddl;  // each list committed on its own
   std::function<void(LegacyFolder&, const std::filesystem::path&)> legacy;
-  std::vector<std::string> expected;           // parts of the message
+  std::vector<std::string> expected;  // parts of the message
   std::function<std::shared_ptr<void>(const TestDatabase&)> during = nullptr;
   // The target's schema, when not the sample one.
   std::function<std::vector<std::string>()> schema = nullptr;
@@ -68,7 +68,6 @@ std::vector<std::string> SchemaWith(const std::string& line, const std::string& 
   }
   return ddl;
 }
-
 
 void RunCases(const std::string& prefix, const std::vector<Case>& cases) {
   for (const Case& c : cases) {
@@ -116,13 +115,15 @@ TEST(RefusalsBeforePurgeTest, TargetFaultsLeaveTheTargetAsItWas) {
        nullptr,
        {"A coluna CLIENTES.EMAIL não aceita valor nulo", "a importação nunca a preenche"}},
       {"a NOT NULL column with a default, in the INSERT but never assigned (the INSERT sends NULL)",
-       {{"UPDATE PRODUTOS SET LISTA = 'N'"}, {"ALTER TABLE PRODUTOS ALTER LISTA SET NOT NULL"},
+       {{"UPDATE PRODUTOS SET LISTA = 'N'"},
+        {"ALTER TABLE PRODUTOS ALTER LISTA SET NOT NULL"},
         {"ALTER TABLE PRODUTOS ALTER LISTA SET DEFAULT 'N'"}},
        nullptr,
        {"A coluna PRODUTOS.LISTA não aceita valor nulo, mas a importação nunca a preenche",
         "PRODUTOS.LISTA is a required field", "Permita nulos nessa coluna"}},
       {"a NOT NULL column a BEFORE trigger fills, in the INSERT but never assigned",
-       {{"UPDATE CLIENTES SET EMAIL = 'x'"}, {"ALTER TABLE CLIENTES ALTER EMAIL SET NOT NULL"},
+       {{"UPDATE CLIENTES SET EMAIL = 'x'"},
+        {"ALTER TABLE CLIENTES ALTER EMAIL SET NOT NULL"},
         {"CREATE TRIGGER T_EMAIL FOR CLIENTES BEFORE INSERT AS BEGIN NEW.EMAIL = COALESCE(NEW.EMAIL, '-'); END"}},
        nullptr,
        {"A coluna CLIENTES.EMAIL não aceita valor nulo, mas a importação nunca a preenche"}},
@@ -149,7 +150,9 @@ TEST(RefusalsBeforePurgeTest, TargetFaultsLeaveTheTargetAsItWas) {
        },
        {"O valor '123.456.789-01' se repete na coluna CLIENTES.CIC, que não aceita valores repetidos.",
         "CLIEN01I.DBF, registros 1 e 3."}},
-      {"a missing column", {{"ALTER TABLE CLIENTES DROP RG"}}, nullptr,
+      {"a missing column",
+       {{"ALTER TABLE CLIENTES DROP RG"}},
+       nullptr,
        {"A tabela CLIENTES do banco de dados não tem a coluna RG"}},
       {"a missing table",
        {{"ALTER TABLE DESCONTOCONVENIOSUBSECAO DROP CONSTRAINT FK_DESCONTO_CONVENIO"}, {"DROP TABLE CONVENIOS"}},
@@ -175,10 +178,14 @@ TEST(RefusalsBeforePurgeTest, TargetFaultsLeaveTheTargetAsItWas) {
         {"INSERT INTO VENDAS VALUES (1, 900)", "INSERT INTO VENDAS VALUES (2, 900)"}},
        nullptr,
        {"esvaziar CLIENTES deixaria sem valor (SET NULL) a coluna CLIENTE em 2 linhas de VENDAS"}},
-      {"another program's uncommitted change", {}, nullptr,
+      {"another program's uncommitted change",
+       {},
+       nullptr,
        {"Outro programa está gravando nas tabelas que a importação substitui", "lock conflict"},
        [](const TestDatabase& db) { return HoldUncommittedUpdate(db, "UPDATE FORNECEDORES SET NOME = 'EM USO'"); }},
-      {"another program's uncommitted insert", {}, nullptr,
+      {"another program's uncommitted insert",
+       {},
+       nullptr,
        {"Outro programa está gravando nas tabelas que a importação substitui", "lock conflict"},
        [](const TestDatabase& db) {
          return HoldUncommittedUpdate(db, "INSERT INTO CLIENTES (CODIGO, NOME) VALUES (1, 'NOVO')");
@@ -196,7 +203,8 @@ TEST(RefusalsBeforePurgeTest, TargetFaultsLeaveTheTargetAsItWas) {
        nullptr,
        {"PRODUTOS", "produto recusado pelo gatilho"}},
       {"a foreign key from products to sub-sections, which are written after them",
-       {{"ALTER TABLE PRODUTOS ADD CONSTRAINT FK_PRODUTO_SUBSECAO FOREIGN KEY (SUBSECAO) REFERENCES SUBSECAO (CODIGO)"}},
+       {{"ALTER TABLE PRODUTOS ADD CONSTRAINT FK_PRODUTO_SUBSECAO FOREIGN KEY (SUBSECAO) REFERENCES SUBSECAO "
+         "(CODIGO)"}},
        nullptr,
        {"Nenhuma linha", "PRODUTOS", "FK_PRODUTO_SUBSECAO"}},
       {"a CHECK constraint that refuses the last supplier",
@@ -215,24 +223,39 @@ TEST(RefusalsBeforePurgeTest, LegacyFaultsLeaveTheTargetAsItWas) {
     };
   };
   const std::vector<Case> cases = {
-      {"a bad group code mid-table", {},
-       write([](LegacyFolder& f) { f.grupos = {{{"CODGRU21", "1"}}, {{"CODGRU21", "X"}}, {{"CODGRU21", "3"}}}; }),
+      {"a bad group code mid-table",
+       {},
+       write([](LegacyFolder& f) {
+         f.grupos = {{{"CODGRU21", "1"}}, {{"CODGRU21", "X"}}, {{"CODGRU21", "3"}}};
+       }),
        {"'X' is not a valid integer value\nArquivo ", "GRUPO21I.DBF, campo CODGRU21, registro 2.\n",
         "Nada foi apagado nem gravado"}},
-      {"a bad supplier code mid-table", {},
-       write([](LegacyFolder& f) { f.fornecedores[2] = {{"CODFORN2", "1A"}}; }),
+      {"a bad supplier code mid-table",
+       {},
+       write([](LegacyFolder& f) {
+         f.fornecedores[2] = {{"CODFORN2", "1A"}};
+       }),
        {"'1A' is not a valid integer value\nArquivo ", "FORNE02I.DBF, campo CODFORN2, registro 3."}},
-      {"a bad agreement code mid-table", {},
-       write([](LegacyFolder& f) { f.convenios[1] = {{"CODCON23", "Z"}}; }),
+      {"a bad agreement code mid-table",
+       {},
+       write([](LegacyFolder& f) {
+         f.convenios[1] = {{"CODCON23", "Z"}};
+       }),
        {"'Z' is not a valid integer value\nArquivo ", "CONVE23I.DBF, campo CODCON23, registro 2."}},
-      {"a maximum discount too large for its column", {},
-       write([](LegacyFolder& f) { f.grupos[1] = {{"CODGRU21", "2"}, {"DESMAX21", "12345678901"}}; }),
+      {"a maximum discount too large for its column",
+       {},
+       write([](LegacyFolder& f) {
+         f.grupos[1] = {{"CODGRU21", "2"}, {"DESMAX21", "12345678901"}};
+       }),
        {"Integer overflow\nArquivo ", "GRUPO21I.DBF, campo DESMAX21, registro 2."}},
-      {"two supplier codes that become the same key", {},
-       write([](LegacyFolder& f) { f.fornecedores = {{{"CODFORN2", "10"}}, {{"CODFORN2", "2"}}, {{"CODFORN2", "0010"}}}; }),
-       {"O código '10' se repete na coluna FORNECEDORES.CODIGO",
-        "FORNE02I.DBF, campo CODFORN2, registros 1 e 3."}},
-      {"records beyond the header's count", {},
+      {"two supplier codes that become the same key",
+       {},
+       write([](LegacyFolder& f) {
+         f.fornecedores = {{{"CODFORN2", "10"}}, {{"CODFORN2", "2"}}, {{"CODFORN2", "0010"}}};
+       }),
+       {"O código '10' se repete na coluna FORNECEDORES.CODIGO", "FORNE02I.DBF, campo CODFORN2, registros 1 e 3."}},
+      {"records beyond the header's count",
+       {},
        [](LegacyFolder& f, const std::filesystem::path& folder) {
          f.WriteTo(folder);
          // The header still counts 3 of the 4 suppliers the file holds.
@@ -280,10 +303,10 @@ TEST(RefusalsAfterPurgeTest, RefusalMidRunKeepsRowsAndSetsGeneratorsToTheHighest
   store.produtos.push_back({{"CODMAT03", "PX"}, {"GRUMAT03", "X"}});  // dropped on the way
   store.WriteTo(folder);
   FillWithOldRows(db);
-  db.Execute({"CREATE TABLE CONTROLE (ID INTEGER)",
-              "CREATE EXCEPTION E_FORNECEDOR 'fornecedor recusado'"});
-  db.Execute({"CREATE TRIGGER T_FORNECEDOR FOR FORNECEDORES BEFORE INSERT AS BEGIN "
-              "IF (NEW.CODIGO = 3 AND EXISTS (SELECT 1 FROM CONTROLE)) THEN EXCEPTION E_FORNECEDOR; END"});
+  db.Execute({"CREATE TABLE CONTROLE (ID INTEGER)", "CREATE EXCEPTION E_FORNECEDOR 'fornecedor recusado'"});
+  db.Execute(
+      {"CREATE TRIGGER T_FORNECEDOR FOR FORNECEDORES BEFORE INSERT AS BEGIN "
+       "IF (NEW.CODIGO = 3 AND EXISTS (SELECT 1 FROM CONTROLE)) THEN EXCEPTION E_FORNECEDOR; END"});
   const auto before = db.Snapshot();
   auto change_target_at_purge = [&db](const std::string& caption) {
     if (caption == kPurgeCaption) db.Execute({"INSERT INTO CONTROLE VALUES (1)"});

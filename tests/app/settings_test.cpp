@@ -50,9 +50,10 @@ TEST(SettingsTest, DefaultsWithoutFileOrEnvironment) {
 
 TEST(SettingsTest, FileThenEnvironmentEachOverrideTheOneBefore) {
   TempDir dir;
-  const bool kept = MakePrivate(dir.Write(kSettingsFileName,
-                        "; loja 12\n[conexao]\nusuario = LOJA\nservidor=\nbanco=/dados/T.FDB\nsenha=segredo\n"
-                        "[importacao]\ntransacao=unica\naceitar_gatilhos_no_ensaio=Sim\n"));
+  const bool kept =
+      MakePrivate(dir.Write(kSettingsFileName,
+                            "; loja 12\n[conexao]\nusuario = LOJA\nservidor=\nbanco=/dados/T.FDB\nsenha=segredo\n"
+                            "[importacao]\ntransacao=unica\naceitar_gatilhos_no_ensaio=Sim\n"));
   Settings s = LoadSettings(dir.path(), Env({}));
   EXPECT_EQ(s.user, "LOJA");
   EXPECT_EQ(s.server, "");  // the embedded engine
@@ -149,8 +150,12 @@ TEST(SettingsTest, WhatAFileCannotSayIsRefusedWithTheLineAndWhatIsAccepted) {
   };
   const Case cases[] = {
       {"an unknown section", "[conexao]\nbanco=x\n[conexão extra]\n", {"Linha 3", "seção desconhecida", "[legado]"}},
-      {"an unknown key", "[conexao]\nbase=/x.fdb\n", {"Linha 2", "chave desconhecida base", "usuario, servidor, banco, senha"}},
-      {"a value transacao does not accept", "[importacao]\ntransacao=Unica2\n", {"Linha 2", "transacao=Unica2", "unica"}},
+      {"an unknown key",
+       "[conexao]\nbase=/x.fdb\n",
+       {"Linha 2", "chave desconhecida base", "usuario, servidor, banco, senha"}},
+      {"a value transacao does not accept",
+       "[importacao]\ntransacao=Unica2\n",
+       {"Linha 2", "transacao=Unica2", "unica"}},
       {"a code page the program does not read", "[legado]\npagina_de_codigo=utf16\n", {"Linha 2", "850"}},
       {"a key outside any section", "banco=/x.fdb\n", {"Linha 1", "fora de uma seção"}},
       {"a key given twice in a section, even across two headings of it",
@@ -165,7 +170,8 @@ TEST(SettingsTest, WhatAFileCannotSayIsRefusedWithTheLineAndWhatIsAccepted) {
       LoadSettings(dir.path(), Env({}));
       FAIL() << "accepted";
     } catch (const Failure& f) {
-      for (const std::string& part : c.expected) EXPECT_NE(std::string(f.what()).find(part), std::string::npos) << f.what();
+      for (const std::string& part : c.expected)
+        EXPECT_NE(std::string(f.what()).find(part), std::string::npos) << f.what();
       EXPECT_NE(std::string(f.what()).find(kSettingsFileName), std::string::npos) << f.what();
     }
   }

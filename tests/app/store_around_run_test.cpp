@@ -146,8 +146,8 @@ TEST(StoreAroundRunTest, UserMissingAPrivilegeIsRefusedBeforeAnythingChanges) {
   const std::string u = limited.Name();
   std::vector<std::string> grants = {"GRANT SELECT ON VENDAS TO " + u, "GRANT SELECT ON ITENSVENDA TO " + u,
                                      "GRANT ALTER ANY SEQUENCE TO " + u};
-  for (const char* table : {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES",
-                            "DESCONTOCONVENIOSUBSECAO"}) {
+  for (const char* table :
+       {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES", "DESCONTOCONVENIOSUBSECAO"}) {
     grants.push_back("GRANT SELECT, INSERT, DELETE ON " + std::string(table) + " TO " + u);
   }
   db.Execute(grants);
@@ -204,8 +204,7 @@ TEST(StoreAroundRunTest, TriggersWritingOutsideTheTransactionAreNeverFiredByAReh
   const StoreFolder written(SmallStore());
   const auto& folder = written.path();
   const std::vector<std::string> queue = {
-      "CREATE TABLE FILA_CAIXA (TABELA VARCHAR(20), CODIGO VARCHAR(13), ACAO CHAR(1))",
-      "CREATE GENERATOR GEN_LOG",
+      "CREATE TABLE FILA_CAIXA (TABELA VARCHAR(20), CODIGO VARCHAR(13), ACAO CHAR(1))", "CREATE GENERATOR GEN_LOG",
       "CREATE TRIGGER T_FILA_PRODUTOS FOR PRODUTOS AFTER INSERT OR DELETE AS BEGIN "
       "IN AUTONOMOUS TRANSACTION DO INSERT INTO FILA_CAIXA VALUES ('PRODUTOS', "
       "COALESCE(NEW.CODIGO, OLD.CODIGO), IIF(DELETING, 'D', 'I')); END",

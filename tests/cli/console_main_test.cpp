@@ -29,9 +29,9 @@ sorvan::testing::JsonValue ReadJson(const std::filesystem::path& file) {
 TEST(ConsoleMainTest, ConnectFailureExitsWith2OnStderr) {
   TempDir dir;
   const auto login = sorvan::testing::TestServerLogin();
-  const Result r = RunConsole({"--servidor", login.server, "--banco", (dir.path() / "TORVALE.FDB").string(),
-                        dir.path().string()},
-                       dir.path(), login.password);
+  const Result r =
+      RunConsole({"--servidor", login.server, "--banco", (dir.path() / "TORVALE.FDB").string(), dir.path().string()},
+                 dir.path(), login.password);
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.err.rfind("Falha ao conectar no banco de dados!!!\nI/O error", 0), 0u) << r.err;
 }
@@ -41,8 +41,8 @@ TEST(ConsoleMainTest, ImportSucceedsThenABadSupplierFailsWith1) {
   TestDatabase db("console_main");
   auto store = sorvan::testing::DemoLegacyFolder();
   store.WriteTo(dir.path() / "ok");
-  const std::vector<std::string> connect = {"--servidor", db.Login().server, "--banco", db.Path().string(),
-                                            "--usuario", db.Login().user};
+  const std::vector<std::string> connect = {"--servidor",       db.Login().server, "--banco",
+                                            db.Path().string(), "--usuario",       db.Login().user};
   auto args = connect;
   args.push_back((dir.path() / "ok").string());
   Result r = RunConsole(args, dir.path(), db.Login().password);
@@ -118,8 +118,9 @@ TEST(ConsoleMainTest, SettingsFileReadableByOthersDoesNotLendItsPassword) {
   TempDir dir;
   TestDatabase db("console_settings");
   sorvan::testing::DemoLegacyFolder().WriteTo(dir.path() / "legado");
-  const auto ini = dir.Write("importacao-sorvan.ini", "[conexao]\nservidor=" + db.Login().server + "\nbanco=" +
-                                                         db.Path().string() + "\nsenha=" + db.Login().password + "\n");
+  const auto ini =
+      dir.Write("importacao-sorvan.ini", "[conexao]\nservidor=" + db.Login().server + "\nbanco=" + db.Path().string() +
+                                             "\nsenha=" + db.Login().password + "\n");
   std::filesystem::permissions(ini, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                         std::filesystem::perms::group_read | std::filesystem::perms::others_read);
   Result r = RunConsole({(dir.path() / "legado").string()}, dir.path());

@@ -13,9 +13,13 @@ using sorvan::testing::TempDir;
 
 TEST(ConsoleUsageTest, UsageErrorsExitWith64) {
   TempDir dir;
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {"--nope", "x"}, {"a", "b"}, {"--servidor"}, {"--senha", "x", "pasta"},
-           {"--pagina-de-codigo", "utf16", "pasta"}, {"--relatorio"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{},
+                                                                {"--nope", "x"},
+                                                                {"a", "b"},
+                                                                {"--servidor"},
+                                                                {"--senha", "x", "pasta"},
+                                                                {"--pagina-de-codigo", "utf16", "pasta"},
+                                                                {"--relatorio"}}) {
     const ConsoleResult r = RunConsole(args, dir.path());
     EXPECT_EQ(r.code, 64);
     EXPECT_NE(r.err.find("Uso: importacao-sorvan"), std::string::npos);

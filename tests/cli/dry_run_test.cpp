@@ -17,16 +17,16 @@
 namespace sorvan::cli {
 namespace {
 
-using sorvan::testing::JsonValue;
 using sorvan::testing::FillWithOldRows;
+using sorvan::testing::JsonValue;
 using sorvan::testing::LegacyFolder;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
 
 // The console against the test database, with `extra` options before the folder.
 ConsoleResult RunAgainst(const TestDatabase& db, const std::filesystem::path& folder, std::vector<std::string> extra) {
-  std::vector<std::string> args = {"--servidor", db.Login().server, "--banco", db.Path().string(),
-                                   "--usuario", db.Login().user};
+  std::vector<std::string> args = {"--servidor",       db.Login().server, "--banco",
+                                   db.Path().string(), "--usuario",       db.Login().user};
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back(folder.string());
   return RunConsole(args, folder.parent_path(), db.Login().password);
@@ -46,7 +46,7 @@ LegacyFolder DosStore() {
   f.code_page = "IBM850";
   f.mark = 0;
   const char* names[] = {"JOÃO DA CONCEIÇÃO", "ÁGUA É VIDA LTDA", "SÃO JOSÉ DO RIO PRETO", "CORAÇÃO DE JESUS",
-                         "ESTÔNCIO ÂNGELO", "MARIA DAS GRAÇAS", "CONFECÇÕES ÚNICA", "ANTÔNIO PÃES"};
+                         "ESTÔNCIO ÂNGELO",   "MARIA DAS GRAÇAS", "CONFECÇÕES ÚNICA",      "ANTÔNIO PÃES"};
   for (const char* name : names) f.clientes.push_back({{"NOMCLIE1", name}, {"CIDCLIE1", "POÇOS DE CALDAS"}});
   f.clientes.push_back({{"NOMCLIE1", "ASSOCIAÇÃO BENEFICENTE DOS AMIGOS DO BAIRRO"}});
   f.produtos = {{{"CODMAT03", "P1"}, {"DESMAT03", "AÇÚCAR"}, {"GRUMAT03", "1"}},
@@ -56,7 +56,6 @@ LegacyFolder DosStore() {
   f.convenios = {{{"CODCON23", "7"}, {"DESCON23", "5"}}, {{"CODCON23", "14"}}};
   return f;
 }
-
 
 TEST(DryRunTest, GoodFolderReportsWhatWouldBeDoneAndChangesNothing) {
   TempDir dir;
@@ -127,11 +126,16 @@ TEST(DryRunTest, FailuresExitWith1AndChangeNothing) {
     const char* expected;
   };
   const Case cases[] = {
-      {"a bad supplier code", {}, [](LegacyFolder& f) { f.fornecedores.push_back({{"CODFORN2", "1A"}}); },
+      {"a bad supplier code",
+       {},
+       [](LegacyFolder& f) {
+         f.fornecedores.push_back({{"CODFORN2", "1A"}});
+       },
        "'1A' is not a valid integer value\nArquivo "},
       {"a NOT NULL column the import never sets",
        {"ALTER TABLE PRODUTOS ADD ATIVO CHAR(1) DEFAULT 'S' NOT NULL", "ALTER TABLE PRODUTOS ALTER ATIVO DROP DEFAULT"},
-       nullptr, "A coluna PRODUTOS.ATIVO não aceita valor nulo"},
+       nullptr,
+       "A coluna PRODUTOS.ATIVO não aceita valor nulo"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -20,10 +20,11 @@ struct ConsoleResult {
 inline ConsoleResult RunConsole(const std::vector<std::string>& args, const std::filesystem::path& program_folder,
                                 const std::string& password = "") {
   std::ostringstream out, err;
-  const int code = ConsoleMain(args, program_folder, out, err, false, [&](const char* name) -> std::optional<std::string> {
-    if (std::string(name) == "ISC_PASSWORD" && !password.empty()) return password;
-    return std::nullopt;
-  });
+  const int code =
+      ConsoleMain(args, program_folder, out, err, false, [&](const char* name) -> std::optional<std::string> {
+        if (std::string(name) == "ISC_PASSWORD" && !password.empty()) return password;
+        return std::nullopt;
+      });
   return {code, out.str(), err.str()};
 }
 

@@ -183,8 +183,9 @@ TEST(SignalsTest, InterruptCancelsALongServerCall) {
   store.clientes = {{{"NOMCLIE1", "ANA"}}, {{"NOMCLIE1", "LENTO"}}};
   store.WriteTo(dir.path() / "legado");
   TestDatabase db("signals_cancel");
-  db.Execute({"CREATE TRIGGER T_LENTO FOR CLIENTES BEFORE INSERT AS DECLARE I BIGINT = 0; BEGIN "
-              "IF (NEW.NOME = 'LENTO') THEN WHILE (I < 4000000000) DO I = I + 1; END"});
+  db.Execute(
+      {"CREATE TRIGGER T_LENTO FOR CLIENTES BEFORE INSERT AS DECLARE I BIGINT = 0; BEGIN "
+       "IF (NEW.NOME = 'LENTO') THEN WHILE (I < 4000000000) DO I = I + 1; END"});
   db.Execute({"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')"});
   const auto before = db.Snapshot();
   const auto out = dir.path() / "out";
@@ -199,8 +200,7 @@ TEST(SignalsTest, InterruptCancelsALongServerCall) {
   EXPECT_EQ(ExitCodeWithin(pid, std::chrono::seconds(30)), 130) << ReadAll(err_file);
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(4));
   const std::string err = ReadAll(err_file);
-  EXPECT_NE(err.find("Importação interrompida pelo operador.\nNada foi apagado nem gravado"), std::string::npos)
-      << err;
+  EXPECT_NE(err.find("Importação interrompida pelo operador.\nNada foi apagado nem gravado"), std::string::npos) << err;
   EXPECT_EQ(err.find("não respondeu"), std::string::npos) << err;
   EXPECT_EQ(db.Snapshot(), before);
 }
@@ -261,10 +261,8 @@ TEST(SignalsTest, DeadRunLeftByAFrozenLinkIsEndedByTheNextRunALiveOneIsNot) {
   const pid_t second = Start(Console(db, db.Login().server, "", folder), dir.path() / "out2", dir.path() / "err2");
   EXPECT_EQ(ExitCodeWithin(second, std::chrono::seconds(60)), 1);
   const std::string refused = ReadAll(dir.path() / "err2");
-  EXPECT_NE(refused.find("Uma importação está em andamento agora neste banco de dados"), std::string::npos)
-      << refused;
-  EXPECT_NE(refused.find("importacao-sorvan (processo " + std::to_string(frozen) + ")"), std::string::npos)
-      << refused;
+  EXPECT_NE(refused.find("Uma importação está em andamento agora neste banco de dados"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("importacao-sorvan (processo " + std::to_string(frozen) + ")"), std::string::npos) << refused;
   EXPECT_EQ(refused.find("DELETE FROM MON$ATTACHMENTS"), std::string::npos) << refused;
   EXPECT_EQ(db.Snapshot(), before);
 
@@ -313,8 +311,8 @@ TEST(SignalsTest, LiveRunInAnotherProcessSpaceIsNeverEndedByAnotherRun) {
   while (free_here > 2000 && (kill(free_here, 0) == 0 || errno != ESRCH)) --free_here;
   const std::string inside = "echo " + std::to_string(free_here - 1) + " > /proc/sys/kernel/ns_last_pid; " +
                              Console(db, db.Login().server, "", folder) + "; exit \\$?";
-  const pid_t live = Start("unshare --pid --fork --mount-proc sh -c \"" + inside + "\"", dir.path() / "out1",
-                           dir.path() / "err1");
+  const pid_t live =
+      Start("unshare --pid --fork --mount-proc sh -c \"" + inside + "\"", dir.path() / "out1", dir.path() / "err1");
   // The purge's line ends as the clients begin.
   WaitFor([&] { return ReadAll(dir.path() / "out1").find("Apagando os dados antigos") != std::string::npos; });
   ASSERT_NE(ReadAll(dir.path() / "out1").find("Apagando os dados antigos"), std::string::npos)
@@ -322,8 +320,7 @@ TEST(SignalsTest, LiveRunInAnotherProcessSpaceIsNeverEndedByAnotherRun) {
 
   // One after the other: two at once would find each other running.
   for (const auto& [options, err] : {std::pair{"--verificar", "err2"}, std::pair{"", "err3"}}) {
-    const pid_t other = Start(Console(db, db.Login().server, options, folder), dir.path() / "out2",
-                              dir.path() / err);
+    const pid_t other = Start(Console(db, db.Login().server, options, folder), dir.path() / "out2", dir.path() / err);
     EXPECT_EQ(ExitCodeWithin(other, std::chrono::seconds(60)), 1) << ReadAll(dir.path() / err);
     const std::string refused = ReadAll(dir.path() / err);
     EXPECT_NE(refused.find("pode ser uma importação em andamento, e ela nunca é encerrada por outra"),

@@ -19,9 +19,8 @@ struct DoubleCase {
 // the extended product keeps that, where a double product would not.
 TEST(CurrencyTest, FromDoubleRoundsHalfToEvenInExtendedPrecision) {
   const DoubleCase cases[] = {
-      {12.5, 125000},     {0.03125, 312},    {0.09375, 938},   {-0.03125, -312},
-      {-0.09375, -938},   {0.0, 0},          {0.01, 100},      {0.0099, 99},
-      {1234.5678, 12345678}, {0.00005, 1},   {0.00015, 1},     {-12.345, -123450},
+      {12.5, 125000}, {0.03125, 312}, {0.09375, 938},        {-0.03125, -312}, {-0.09375, -938}, {0.0, 0},
+      {0.01, 100},    {0.0099, 99},   {1234.5678, 12345678}, {0.00005, 1},     {0.00015, 1},     {-12.345, -123450},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Currency::FromDouble(c.value).Scaled(), c.scaled) << c.value;
@@ -29,8 +28,12 @@ TEST(CurrencyTest, FromDoubleRoundsHalfToEvenInExtendedPrecision) {
 }
 
 TEST(CurrencyTest, FromDoubleRefusesWhatDoesNotFit) {
-  const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                        -std::numeric_limits<double>::infinity(), 1e15, -1e15, 1e300};
+  const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
+                        std::numeric_limits<double>::infinity(),
+                        -std::numeric_limits<double>::infinity(),
+                        1e15,
+                        -1e15,
+                        1e300};
   for (double v : bad) {
     try {
       Currency::FromDouble(v);
@@ -45,9 +48,10 @@ TEST(CurrencyTest, FromDoubleRefusesWhatDoesNotFit) {
 
 TEST(CurrencyTest, ToStringIsTheShortestDecimalForm) {
   const std::pair<int64_t, const char*> cases[] = {
-      {0, "0"},           {125000, "12.5"},  {312, "0.0312"},    {-312, "-0.0312"},
-      {70000, "7"},       {-123400, "-12.34"}, {1, "0.0001"},
-      {std::numeric_limits<int64_t>::min(), "-922337203685477.5808"},
+      {0, "0"},        {125000, "12.5"},
+      {312, "0.0312"}, {-312, "-0.0312"},
+      {70000, "7"},    {-123400, "-12.34"},
+      {1, "0.0001"},   {std::numeric_limits<int64_t>::min(), "-922337203685477.5808"},
   };
   for (const auto& [scaled, text] : cases) EXPECT_EQ(Currency::FromScaled(scaled).ToString(), text);
 }

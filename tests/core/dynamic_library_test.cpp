@@ -30,7 +30,13 @@ std::string ThirtyTwoBitLibrary() {
 constexpr const char* kSystemLibrary = "libm.so.6";
 constexpr const char* kSystemSymbol = "cos";
 // An ELF header of class 32: the loader refuses it in a 64-bit process.
-std::string ThirtyTwoBitLibrary() { return std::string("\x7f" "ELF\x01\x01\x01", 7) + std::string(57, '\0'); }
+std::string ThirtyTwoBitLibrary() {
+  return std::string(
+             "\x7f"
+             "ELF\x01\x01\x01",
+             7) +
+         std::string(57, '\0');
+}
 #endif
 
 TEST(DynamicLibraryTest, SaysWhyEachCandidateWasPassedOver) {

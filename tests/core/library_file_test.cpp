@@ -24,7 +24,13 @@ std::string PeImage(uint16_t machine, uint32_t pe_at = 0x80) {
   return bytes;
 }
 
-std::string Elf(char cls) { return std::string("\x7f" "ELF", 4) + cls + std::string(59, '\0'); }
+std::string Elf(char cls) {
+  return std::string(
+             "\x7f"
+             "ELF",
+             4) +
+         cls + std::string(59, '\0');
+}
 
 TEST(LibraryFileTest, TellsTheKindOfBinaryFromItsHeader) {
   struct Case {
@@ -44,9 +50,9 @@ TEST(LibraryFileTest, TellsTheKindOfBinaryFromItsHeader) {
       {"empty file", "", LibraryFileKind::kNotALibrary},
       {"DOS header cut short", PeImage(0x8664).substr(0, 0x30), LibraryFileKind::kNotALibrary},
       {"PE offset past the end", PeImage(0x8664).substr(0, 0x82), LibraryFileKind::kNotALibrary},
-      {"PE offset absurd", PeImage(0x8664, 0x80).replace(0x3C, 4, "\xff\xff\xff\xff"),
+      {"PE offset absurd", PeImage(0x8664, 0x80).replace(0x3C, 4, "\xff\xff\xff\xff"), LibraryFileKind::kNotALibrary},
+      {"MZ without PE signature", PeImage(0x8664).replace(0x80, 4, std::string("NE\0\0", 4)),
        LibraryFileKind::kNotALibrary},
-      {"MZ without PE signature", PeImage(0x8664).replace(0x80, 4, std::string("NE\0\0", 4)), LibraryFileKind::kNotALibrary},
   };
   for (const Case& c : cases) EXPECT_EQ(LibraryFileKindOf(c.bytes), c.kind) << c.what;
 }

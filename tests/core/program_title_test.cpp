@@ -8,7 +8,10 @@ namespace sorvan {
 namespace {
 
 TEST(ProgramTitleTest, IsTheNameBeforeTheFirstDotWithTheRestLowerCased) {
-  struct Case { const char* executable; const char* title; };
+  struct Case {
+    const char* executable;
+    const char* title;
+  };
   const Case cases[] = {
       {"ImportacaoSorvan", "Importacaosorvan"},
       {"ImportacaoSorvan.exe", "Importacaosorvan"},

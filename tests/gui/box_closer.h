@@ -19,7 +19,7 @@ struct SeenBox {
   QString title;
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
-  int buttons = 0;          // how many buttons the box has
+  int buttons = 0;               // how many buttons the box has
   bool button1_enabled = false;  // the main window's import button, while the box was up
 };
 

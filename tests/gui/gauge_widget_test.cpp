@@ -82,8 +82,8 @@ TEST_F(GaugeWidgetTest, BarCoversThePercentageOfTheInnerWidth) {
 TEST_F(GaugeWidgetTest, HasAThinBlackFrame) {
   Show(50, 100);
   const QImage image = Grab();
-  for (const QPoint p : {QPoint(0, 0), QPoint(480, 0), QPoint(0, 24), QPoint(480, 24), QPoint(240, 0),
-                         QPoint(240, 24), QPoint(0, 12), QPoint(480, 12)}) {
+  for (const QPoint p : {QPoint(0, 0), QPoint(480, 0), QPoint(0, 24), QPoint(480, 24), QPoint(240, 0), QPoint(240, 24),
+                         QPoint(0, 12), QPoint(480, 12)}) {
     EXPECT_EQ(image.pixelColor(p), QColor(Qt::black)) << p.x() << "," << p.y();
   }
   EXPECT_NE(image.pixelColor(1, 1), QColor(Qt::black));

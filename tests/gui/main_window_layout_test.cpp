@@ -33,10 +33,14 @@ Settings NoSettings() { return Settings{}; }
 
 TEST(MainWindowLayoutTest, EveryControlSitsWhereTheLayoutPutsIt) {
   TFrmImportacaoSorvan w(NoSettings);
-  struct Case { QWidget* control; const char* name; QRect geometry; };
+  struct Case {
+    QWidget* control;
+    const char* name;
+    QRect geometry;
+  };
   const Case cases[] = {
-      {w.Label1, "Label1", At(layout::kLabel1)},     {w.Gauge1, "Gauge1", At(layout::kGauge1)},
-      {w.Label2, "Label2", At(layout::kLabel2)},     {w.Edit1, "Edit1", At(layout::kEdit1)},
+      {w.Label1, "Label1", At(layout::kLabel1)},    {w.Gauge1, "Gauge1", At(layout::kGauge1)},
+      {w.Label2, "Label2", At(layout::kLabel2)},    {w.Edit1, "Edit1", At(layout::kEdit1)},
       {w.Button1, "Button1", At(layout::kButton1)}, {w.DBGrid1, "DBGrid1", At(layout::kDBGrid1)},
   };
   for (const auto& c : cases) {
@@ -87,12 +91,16 @@ TEST(MainWindowLayoutTest, ShowsCaptionsDefaultFolderAndAnEmptyGauge) {
 
 TEST(MainWindowLayoutTest, FontsAreTheLegacyOnesInNavyWhereLabelled) {
   TFrmImportacaoSorvan w(NoSettings);
-  struct Case { QWidget* control; const char* name; int pixels; bool bold; bool navy; };
+  struct Case {
+    QWidget* control;
+    const char* name;
+    int pixels;
+    bool bold;
+    bool navy;
+  };
   const Case cases[] = {
-      {&w, "window", kSmall, false, false},
-      {w.Label1, "Label1", layout::kCaptionFontPixels, true, true},
-      {w.Label2, "Label2", kSmall, true, true},
-      {w.Button1, "Button1", kSmall, true, false},
+      {&w, "window", kSmall, false, false},     {w.Label1, "Label1", layout::kCaptionFontPixels, true, true},
+      {w.Label2, "Label2", kSmall, true, true}, {w.Button1, "Button1", kSmall, true, false},
       {w.Edit1, "Edit1", kSmall, false, false},
   };
   for (const auto& c : cases) {

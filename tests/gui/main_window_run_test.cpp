@@ -65,7 +65,8 @@ TEST(MainWindowRunTest, FailedConnectShowsTheMessageAndEnablesTheButtonAgain) {
     EXPECT_EQ(box.title, kTitle);
     EXPECT_EQ(box.icon, QMessageBox::NoIcon);
     EXPECT_EQ(box.buttons, 1);
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Falha ao conectar no banco de dados!!!\n"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Falha ao conectar no banco de dados!!!\n")))
+        << box.text.toStdString();
     EXPECT_GT(box.text.size(), 40) << "the failure's own text follows";
     EXPECT_FALSE(box.text.contains(u'\r'));
     EXPECT_TRUE(box.button1_enabled) << "enabled before the box comes up";
@@ -97,7 +98,10 @@ TEST(MainWindowRunTest, SettingsFailureShowsTheErrorBoxAndIsReadAgainOnTheNextCl
 }
 
 TEST(MainWindowRunTest, CloseRequestDuringARunWaitsForTheRunToReturn) {
-  struct Case { bool close_during_run; bool visible_after; };
+  struct Case {
+    bool close_during_run;
+    bool visible_after;
+  };
   for (const Case c : {Case{false, true}, Case{true, false}}) {
     ShownWindow shown(UnreachableDatabase);
     bool visible_while_box_up = false;
@@ -153,8 +157,9 @@ TEST(MainWindowRunTest, FailureAfterThePurgeShowsTheErrorBoxAndKeepsTheButtonDis
   sorvan::testing::DemoLegacyFolder().WriteTo(legacy.path());
   sorvan::testing::TestDatabase db("gui_after_purge");
   db.Execute({"CREATE GENERATOR GEN_TENTATIVAS", "CREATE EXCEPTION E_TENTATIVAS 'fornecedor recusado'"});
-  db.Execute({"CREATE TRIGGER T_TENTATIVAS FOR FORNECEDORES BEFORE INSERT AS BEGIN "
-              "IF (GEN_ID(GEN_TENTATIVAS, 1) > 2) THEN EXCEPTION E_TENTATIVAS; END"});
+  db.Execute(
+      {"CREATE TRIGGER T_TENTATIVAS FOR FORNECEDORES BEFORE INSERT AS BEGIN "
+       "IF (GEN_ID(GEN_TENTATIVAS, 1) > 2) THEN EXCEPTION E_TENTATIVAS; END"});
   ShownWindow shown([&db] { return OnTestServer(db.Path()); });
   shown.w.Edit1->setText(QString::fromStdString(legacy.path().string()));
   BoxCloser closer(1);

@@ -60,15 +60,14 @@ TEST_P(Tables, OpenOverAFileWrittenFromTheirDeclaration) {
   EXPECT_EQ(table.AsString(first.name), "3");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Six, Tables,
-    ::testing::Values(TableShape{&kOrigClientes, "CLIEN01I.DBF", 59, 51, 3, 1, 4},
-                      TableShape{&kOrigProdutos, "MATER03I.DBF", 69, 39, 29, 1, 0},
-                      TableShape{&kTBEstoque, "ESTLO80I.DBF", 5, 4, 1, 0, 0},
-                      TableShape{&kOrigSubSecao, "GRUPO21I.DBF", 4, 2, 2, 0, 0},
-                      TableShape{&kOrigFornecedores, "FORNE02I.DBF", 35, 35, 0, 0, 0},
-                      TableShape{&kOrigConvenios, "CONVE23I.DBF", 13, 12, 1, 0, 0}),
-    [](const auto& info) { return std::string(info.param.decl->component); });
+INSTANTIATE_TEST_SUITE_P(Six, Tables,
+                         ::testing::Values(TableShape{&kOrigClientes, "CLIEN01I.DBF", 59, 51, 3, 1, 4},
+                                           TableShape{&kOrigProdutos, "MATER03I.DBF", 69, 39, 29, 1, 0},
+                                           TableShape{&kTBEstoque, "ESTLO80I.DBF", 5, 4, 1, 0, 0},
+                                           TableShape{&kOrigSubSecao, "GRUPO21I.DBF", 4, 2, 2, 0, 0},
+                                           TableShape{&kOrigFornecedores, "FORNE02I.DBF", 35, 35, 0, 0, 0},
+                                           TableShape{&kOrigConvenios, "CONVE23I.DBF", 13, 12, 1, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.decl->component); });
 
 const FieldDecl& Find(const TableDecl& decl, std::string_view name) {
   for (const FieldDecl& field : decl.fields) {

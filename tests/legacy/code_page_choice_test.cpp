@@ -21,9 +21,9 @@ using ::testing::HasSubstr;
 
 TEST(CodePageFromSetting, AcceptsTheUsualSpellings) {
   const std::pair<const char*, const char*> cases[] = {
-      {"850", "IBM850"},        {"cp850", "IBM850"},      {"IBM850", "IBM850"},     {" 437 ", "IBM437"},
-      {"852", "IBM852"},        {"860", "IBM860"},        {"863", "IBM863"},        {"865", "IBM865"},
-      {"1250", "CP1250"},       {"windows-1252", "CP1252"}, {"CP1252", "CP1252"},   {"ISO-8859-1", "ISO-8859-1"},
+      {"850", "IBM850"},           {"cp850", "IBM850"},        {"IBM850", "IBM850"}, {" 437 ", "IBM437"},
+      {"852", "IBM852"},           {"860", "IBM860"},          {"863", "IBM863"},    {"865", "IBM865"},
+      {"1250", "CP1250"},          {"windows-1252", "CP1252"}, {"CP1252", "CP1252"}, {"ISO-8859-1", "ISO-8859-1"},
       {"iso8859_1", "ISO-8859-1"}, {"Latin1", "ISO-8859-1"},
   };
   for (const auto& [text, page] : cases) EXPECT_EQ(CodePageFromSetting(text), page) << text;

@@ -36,25 +36,29 @@ TEST_P(Conversions, ReadAccentedLettersOfThePage) {
   EXPECT_EQ(decoder.ToUtf8(GetParam().stored), GetParam().utf8);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BrazilianAndOtherPages, Conversions,
-    ::testing::Values(Conversion{0x01, "A\x87\x84o", "Açäo"},              // 437
-                      Conversion{0x02, "Jo\xC6o", "João"},                 // 850
-                      Conversion{0x25, "S\xC6o Jo\xC6o", "São João"},        // 850 Brazil
-                      Conversion{0x24, "A\x87\x84O \x8E", "AçãO Ã"},       // 860
-                      Conversion{0x08, "\x9B\x9D", "øØ"},                  // 865
-                      Conversion{0x03, "Jo\xE3o \x80", "João €"},          // 1252
-                      Conversion{0x57, "\xC7\xE9", "Çé"},                  // 1252
-                      Conversion{0x58, "\xF5", "õ"},                       // 1252
-                      Conversion{0x00, "S\xE3o Paulo", "São Paulo"},       // none: 1252
-                      Conversion{0xC8, "\x8A\xE8", "Šč"},                  // 1250
-                      Conversion{0xC9, "\xCC\xEE\xF1\xEA\xE2\xE0", "Москва"},  // 1251
-                      Conversion{0x64, "\xA5", "ą"},                       // 852
-                      Conversion{0x13, "\x83\x65", "テ"}));                // 932
+INSTANTIATE_TEST_SUITE_P(BrazilianAndOtherPages, Conversions,
+                         ::testing::Values(Conversion{0x01, "A\x87\x84o", "Açäo"},                  // 437
+                                           Conversion{0x02, "Jo\xC6o", "João"},                     // 850
+                                           Conversion{0x25, "S\xC6o Jo\xC6o", "São João"},          // 850 Brazil
+                                           Conversion{0x24, "A\x87\x84O \x8E", "AçãO Ã"},           // 860
+                                           Conversion{0x08, "\x9B\x9D", "øØ"},                      // 865
+                                           Conversion{0x03, "Jo\xE3o \x80", "João €"},              // 1252
+                                           Conversion{0x57, "\xC7\xE9", "Çé"},                      // 1252
+                                           Conversion{0x58, "\xF5", "õ"},                           // 1252
+                                           Conversion{0x00, "S\xE3o Paulo", "São Paulo"},           // none: 1252
+                                           Conversion{0xC8, "\x8A\xE8", "Šč"},                      // 1250
+                                           Conversion{0xC9, "\xCC\xEE\xF1\xEA\xE2\xE0", "Москва"},  // 1251
+                                           Conversion{0x64, "\xA5", "ą"},                           // 852
+                                           Conversion{0x13, "\x83\x65", "テ"}));                    // 932
 
 TEST(TextDecoder, ByteWithoutEquivalentBecomesReplacementCharacterAndReadingGoesOn) {
   TextDecoder decoder("CP1252");
-  EXPECT_EQ(decoder.ToUtf8("a\x81" "b\x8D" "c"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c");
+  EXPECT_EQ(decoder.ToUtf8("a\x81"
+                           "b\x8D"
+                           "c"),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD"
+            "c");
 }
 
 TEST(TextDecoder, MultiByteSequenceCutByTheFieldEndBecomesReplacementCharacter) {

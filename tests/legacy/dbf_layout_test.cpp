@@ -11,9 +11,9 @@
 namespace sorvan::legacy {
 namespace {
 
-using ::testing::HasSubstr;
 using sorvan::testing::DbfField;
 using sorvan::testing::DbfWriter;
+using ::testing::HasSubstr;
 
 TableLayout LayoutOf(const std::string& bytes) {
   MemorySource source({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, "T.DBF");
@@ -67,8 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{0xF5, FormatFamily::kDbase}, VersionCase{0xFB, FormatFamily::kDbase},
                       VersionCase{0xE5, FormatFamily::kDbase}, VersionCase{0x04, FormatFamily::kDbase7},
                       VersionCase{0x8C, FormatFamily::kDbase7}, VersionCase{0x30, FormatFamily::kVisualFoxPro},
-                      VersionCase{0x31, FormatFamily::kVisualFoxPro},
-                      VersionCase{0x32, FormatFamily::kVisualFoxPro}));
+                      VersionCase{0x31, FormatFamily::kVisualFoxPro}, VersionCase{0x32, FormatFamily::kVisualFoxPro}));
 
 TEST(DbfLayout, LongCharacterFieldTakesItsHighByteFromTheDecimals) {
   const auto layout = LayoutOf(DbfWriter({{"NOTE", 'C', 300}, {"X", 'C', 1}}).Add({"abc", "x"}).Bytes());
@@ -89,12 +88,10 @@ TEST(DbfLayout, HeaderPaddingAfterTheTerminatorIsSkipped) {
 }
 
 TEST(DbfLayout, VisualFoxProNumbersNullBitsInFieldOrder) {
-  const auto layout = LayoutOf(DbfWriter({{"A", 'C', 3, 0, 0x02},
-                                          {"B", 'V', 5, 0, 0x02},
-                                          {"C", 'N', 4},
-                                          {"_NullFlags", '0', 1, 0, 0x05}})
-                                   .Version(0x32)
-                                   .Bytes());
+  const auto layout = LayoutOf(
+      DbfWriter({{"A", 'C', 3, 0, 0x02}, {"B", 'V', 5, 0, 0x02}, {"C", 'N', 4}, {"_NullFlags", '0', 1, 0, 0x05}})
+          .Version(0x32)
+          .Bytes());
   EXPECT_EQ(layout.fields[0].null_bit, 0);
   EXPECT_EQ(layout.fields[1].varlength_bit, 1);
   EXPECT_EQ(layout.fields[1].null_bit, 2);
@@ -138,12 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenHeader{"TooShort", TooShort, "curto demais para ser uma tabela dBASE"},
         BrokenHeader{"UnknownVersion", [] { return TwoFields().Version(0x99).Bytes(); }, "byte de versão 0x99"},
         BrokenHeader{"DbaseTwo", [] { return TwoFields().Version(0x02).Bytes(); }, "byte de versão 0x02"},
-        BrokenHeader{"RecordLengthZero", [] { return TwoFields().RecordLength(0).Bytes(); },
-                     "registros de 0 bytes"},
-        BrokenHeader{"RecordLengthShort", [] { return TwoFields().RecordLength(10).Add({"A", "1"}).Bytes(); },
+        BrokenHeader{"RecordLengthZero", [] { return TwoFields().RecordLength(0).Bytes(); }, "registros de 0 bytes"},
+        BrokenHeader{"RecordLengthShort",
+                     [] {
+                       return TwoFields().RecordLength(10).Add({"A", "1"}).Bytes();
+                     },
                      "registros de 10 bytes, mas seus campos somam 13"},
-        BrokenHeader{"RecordLengthLong", [] { return TwoFields().RecordLength(20).Bytes(); },
-                     "seus campos somam 13"},
+        BrokenHeader{"RecordLengthLong", [] { return TwoFields().RecordLength(20).Bytes(); }, "seus campos somam 13"},
         BrokenHeader{"HeaderPastTheFile", [] { return TwoFields().HeaderLength(4000).Bytes(); },
                      "cabeçalho de 4000 bytes, mas o arquivo tem só"},
         BrokenHeader{"HeaderTooShortForAField", [] { return TwoFields().HeaderLength(40).Bytes(); },
@@ -152,11 +150,20 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenHeader{"DescriptorCutByHeaderLength",
                      [] { return TwoFields().NoDescriptorEnd().HeaderLength(32 + 32 + 16).Bytes(); },
                      "passam do tamanho do cabeçalho"},
-        BrokenHeader{"NamelessField", [] { return DbfWriter({{"", 'C', 1}}).Bytes(); }, "sem nome"},
-        BrokenHeader{"ControlCharInName", [] { return DbfWriter({{"A\x01", 'C', 1}}).Bytes(); },
+        BrokenHeader{"NamelessField",
+                     [] {
+                       return DbfWriter({{"", 'C', 1}}).Bytes();
+                     },
+                     "sem nome"},
+        BrokenHeader{"ControlCharInName",
+                     [] {
+                       return DbfWriter({{"A\x01", 'C', 1}}).Bytes();
+                     },
                      "caracteres de controle"},
         BrokenHeader{"NullableWithoutFlags",
-                     [] { return DbfWriter({{"A", 'C', 1, 0, 0x02}}).Version(0x30).Bytes(); },
+                     [] {
+                       return DbfWriter({{"A", 'C', 1, 0, 0x02}}).Version(0x30).Bytes();
+                     },
                      "nenhum campo _NullFlags"},
         BrokenHeader{"TooFewNullBits",
                      [] {
@@ -167,7 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "precisa de 9 bits de nulo"},
         BrokenHeader{"BadDeletionFlag",
-                     [] { return TwoFields().Add({"A1", "1"}).AddRaw("#B2         2").Bytes(); },
+                     [] {
+                       return TwoFields().Add({"A1", "1"}).AddRaw("#B2         2").Bytes();
+                     },
                      "registro 2 com o marcador de apagado 0x23"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -194,8 +203,7 @@ TEST(DbfLayout, OddFieldShapesAreMarkedNotRefused) {
 }
 
 TEST(DbfFile, EndOfDataMarkInsideTheClaimedCountEndsTheTable) {
-  const auto bytes = TwoFields().Add({"A1", "1"}).AddRaw("\x1A").HeaderRecordCount(3).Bytes() +
-                     std::string(40, ' ');
+  const auto bytes = TwoFields().Add({"A1", "1"}).AddRaw("\x1A").HeaderRecordCount(3).Bytes() + std::string(40, ' ');
   DbfFile file(std::make_unique<MemorySource>(
       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), "T.DBF"));
   EXPECT_EQ(file.RecordCount(), 1u);

@@ -17,9 +17,9 @@
 namespace sorvan::legacy {
 namespace {
 
-using ::testing::HasSubstr;
 using sorvan::testing::DbfField;
 using sorvan::testing::DbfWriter;
+using ::testing::HasSubstr;
 
 // A one-record table read straight through FieldReader.
 class OneRecord {
@@ -58,11 +58,10 @@ TEST_P(AcceptedNumbers, ReadAsTheirDecimalValue) {
 
 INSTANTIATE_TEST_SUITE_P(Plain, AcceptedNumbers,
                          ::testing::Values(NumberCase{"12.5", 12.5}, NumberCase{"   12.50", 12.5},
-                                           NumberCase{"12.5   ", 12.5}, NumberCase{"-3", -3},
-                                           NumberCase{"+7", 7}, NumberCase{"  -0.25", -0.25},
-                                           NumberCase{".5", 0.5}, NumberCase{"5.", 5},
-                                           NumberCase{"007", 7}, NumberCase{"0.03125", 0.03125},
-                                           NumberCase{"", 0}, NumberCase{"        ", 0},
+                                           NumberCase{"12.5   ", 12.5}, NumberCase{"-3", -3}, NumberCase{"+7", 7},
+                                           NumberCase{"  -0.25", -0.25}, NumberCase{".5", 0.5}, NumberCase{"5.", 5},
+                                           NumberCase{"007", 7}, NumberCase{"0.03125", 0.03125}, NumberCase{"", 0},
+                                           NumberCase{"        ", 0},
                                            NumberCase{std::string_view("\0\0\0", 3).data(), 0},
                                            NumberCase{"123456789012.3456", 123456789012.3456}));
 
@@ -114,12 +113,12 @@ class RejectedNumbers : public ::testing::TestWithParam<const char*> {};
 TEST_P(RejectedNumbers, AreNotReadAsAnyValue) { EXPECT_FALSE(ParseDecimalText(GetParam()).has_value()) << GetParam(); }
 
 INSTANTIATE_TEST_SUITE_P(NotPlainDecimals, RejectedNumbers,
-                         ::testing::Values("****", "12,5", "1.2.3", "abc", "12a", "1 2", "-", "+", "-.", "- 5",
-                                           "--5", "+-5", "1e", "e5", "1e+", "1E+0x2", "1e5.0", ".e5", "1e 5",
-                                           "0x1A", "inf", "nan", "12.5-", "\t12"));
+                         ::testing::Values("****", "12,5", "1.2.3", "abc", "12a", "1 2", "-", "+", "-.", "- 5", "--5",
+                                           "+-5", "1e", "e5", "1e+", "1E+0x2", "1e5.0", ".e5", "1e 5", "0x1A", "inf",
+                                           "nan", "12.5-", "\t12"));
 
 TEST(FieldReader, ExponentsAndALonePointAreNumbersToo) {
-  EXPECT_EQ(ParseDecimalText("."), 0.0);           // dBASE IV's empty number
+  EXPECT_EQ(ParseDecimalText("."), 0.0);  // dBASE IV's empty number
   EXPECT_EQ(ParseDecimalText("   .   "), 0.0);
   EXPECT_EQ(ParseDecimalText("1e5"), 1e5);
   EXPECT_EQ(ParseDecimalText("-1.5E-02"), -0.015);
@@ -127,8 +126,8 @@ TEST(FieldReader, ExponentsAndALonePointAreNumbersToo) {
 }
 
 TEST(FieldReader, TextLosesTrailingBlanksAndNulsAndKeepsLeadingBlanks) {
-  OneRecord table(DbfWriter({{"A", 'C', 8}, {"B", 'C', 6}, {"C", 'C', 4}})
-                      .Add({"  12", std::string("ab\0\0 \0", 6), "    "}));
+  OneRecord table(
+      DbfWriter({{"A", 'C', 8}, {"B", 'C', 6}, {"C", 'C', 4}}).Add({"  12", std::string("ab\0\0 \0", 6), "    "}));
   EXPECT_EQ(table.Text(0), "  12");
   EXPECT_EQ(table.Text(1), "ab");
   EXPECT_EQ(table.Text(2), "");
@@ -163,7 +162,9 @@ TEST(FieldReader, BadNumberNamesFileFieldRecordAndStoredText) {
 }
 
 TEST(FieldReader, UnprintableBytesInABadNumberAreShownEscaped) {
-  OneRecord table(DbfWriter({{"PRICE", 'N', 4}}).Add({"1\x01" "2"}));
+  OneRecord table(DbfWriter({{"PRICE", 'N', 4}})
+                      .Add({"1\x01"
+                            "2"}));
   EXPECT_THROW(
       {
         try {
@@ -187,8 +188,8 @@ TEST(FieldReader, LogicalValues) {
   fields.push_back({"BAD", 'L', 1});
   values.push_back("X");
   OneRecord table(DbfWriter(fields).Add(values));
-  const std::optional<bool> expected[] = {true, true, true, true, false, false, false, false, std::nullopt,
-                                          std::nullopt};
+  const std::optional<bool> expected[] = {true,  true,  true,  true,         false,
+                                          false, false, false, std::nullopt, std::nullopt};
   for (size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(table.Logical(i), expected[i]) << stored[i];
   EXPECT_EQ(table.Text(0), "True");
   EXPECT_EQ(table.Text(4), "False");
@@ -197,10 +198,10 @@ TEST(FieldReader, LogicalValues) {
 }
 
 TEST(FieldReader, VisualFoxProBinaryForms) {
-  OneRecord table(DbfWriter({{"I", 'I', 4}, {"Y", 'Y', 8}, {"B", 'B', 8}, {"NEG", 'I', 4}})
-                      .Version(0x30)
-                      .Add({testing::Int32Le(1234), testing::Int64Le(125000), testing::DoubleLe(0.09375),
-                            testing::Int32Le(-7)}));
+  OneRecord table(
+      DbfWriter({{"I", 'I', 4}, {"Y", 'Y', 8}, {"B", 'B', 8}, {"NEG", 'I', 4}})
+          .Version(0x30)
+          .Add({testing::Int32Le(1234), testing::Int64Le(125000), testing::DoubleLe(0.09375), testing::Int32Le(-7)}));
   EXPECT_EQ(table.Text(0), "1234");
   EXPECT_EQ(table.Money(0), Currency::FromUnits(1234));
   EXPECT_EQ(table.Money(1), Currency::FromScaled(125000));

@@ -15,10 +15,10 @@
 namespace sorvan::legacy {
 namespace {
 
-using ::testing::HasSubstr;
 using sorvan::testing::DbfField;
 using sorvan::testing::DbfWriter;
 using sorvan::testing::TempDir;
+using ::testing::HasSubstr;
 
 constexpr FieldDecl kStockFields[] = {
     {"CODE", FieldKind::kText, 13},
@@ -88,8 +88,7 @@ TEST(LegacyTable, MissingFileSaysWhatTheFolderHolds) {
        .path = {"no-such-legacy-folder", "STOCK01.DBF"},
        .given_as_is = true},
       {.name = "no file", .says = {"não existe na pasta"}, .path = {"STOCK01.DBF"}},
-      {.name = "empty folder",
-       .says = {"que não tem nenhuma tabela .DBF (é a pasta das tabelas do PX-DATA?)"}},
+      {.name = "empty folder", .says = {"que não tem nenhuma tabela .DBF (é a pasta das tabelas do PX-DATA?)"}},
       {.name = "other tables",
        .files = {"MATER03I.DBF", "clien01i.txt", "CONVE23I.dbf"},
        .says = {"(as tabelas .DBF que ela tem: CONVE23I.dbf, MATER03I.DBF)"}},
@@ -331,8 +330,7 @@ TEST(LegacyTable, HeaderClaimingMoreRecordsThanTheFileHoldsWalksTheWholeOnes) {
 TEST(LegacyTable, CodesReadAsIntegersUnderTheSharedRule) {
   const FieldDecl fields[] = {{"CODE", FieldKind::kText, 4}};
   const TableDecl decl{"T", "T.DBF", fields};
-  StockTable table(DbfWriter({{"CODE", 'C', 4}}).Add({"0001"}).Add({" 12"}).Add({"12"}).Add({"1A"}).Add({""}),
-                   decl);
+  StockTable table(DbfWriter({{"CODE", 'C', 4}}).Add({"0001"}).Add({" 12"}).Add({"12"}).Add({"1A"}).Add({""}), decl);
   EXPECT_EQ(table.table.AsInteger("CODE"), 1);
   table.table.Next();
   EXPECT_EQ(table.table.AsInteger("CODE"), 12);
@@ -404,19 +402,16 @@ TEST_P(Lookups, FindTheFirstLiveMatchInFileOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Lookups,
-    ::testing::Values(LookupCase{"7891000", loCaseInsensitive, 5},
-                      LookupCase{"ABC", loCaseInsensitive, 7},  // the deleted ABC comes first but is skipped
-                      LookupCase{"Abc", loCaseInsensitive, 7}, LookupCase{"ABC", 0, 8},
-                      LookupCase{"abc", 0, 7}, LookupCase{"Abc", 0, std::nullopt},
-                      LookupCase{"ação", loCaseInsensitive, 9}, LookupCase{"AÇÃO", 0, 9},
-                      LookupCase{"ABC  ", loCaseInsensitive, 7},  // trailing blanks of the key are ignored
-                      LookupCase{"AB", loCaseInsensitive, std::nullopt},  // whole value only
-                      LookupCase{"789", loCaseInsensitive, std::nullopt},
-                      LookupCase{"AB", loCaseInsensitive | loPartialKey, 7},
-                      LookupCase{"ABCD", loCaseInsensitive | loPartialKey, 10},
-                      LookupCase{"AB", loPartialKey, 8},
-                      LookupCase{"GONE", loCaseInsensitive, std::nullopt},
-                      LookupCase{"", loCaseInsensitive, std::nullopt}));
+    ::testing::Values(
+        LookupCase{"7891000", loCaseInsensitive, 5},
+        LookupCase{"ABC", loCaseInsensitive, 7},  // the deleted ABC comes first but is skipped
+        LookupCase{"Abc", loCaseInsensitive, 7}, LookupCase{"ABC", 0, 8}, LookupCase{"abc", 0, 7},
+        LookupCase{"Abc", 0, std::nullopt}, LookupCase{"ação", loCaseInsensitive, 9}, LookupCase{"AÇÃO", 0, 9},
+        LookupCase{"ABC  ", loCaseInsensitive, 7},          // trailing blanks of the key are ignored
+        LookupCase{"AB", loCaseInsensitive, std::nullopt},  // whole value only
+        LookupCase{"789", loCaseInsensitive, std::nullopt}, LookupCase{"AB", loCaseInsensitive | loPartialKey, 7},
+        LookupCase{"ABCD", loCaseInsensitive | loPartialKey, 10}, LookupCase{"AB", loPartialKey, 8},
+        LookupCase{"GONE", loCaseInsensitive, std::nullopt}, LookupCase{"", loCaseInsensitive, std::nullopt}));
 
 TEST(LegacyTable, FailedLookupKeepsTheCurrentRecord) {
   StockTable stock(LotsWriter());
@@ -456,7 +451,8 @@ TEST(LegacyTable, WalkContinuesAfterALookupMovedTheTable) {
 class CountingSource : public ByteSource {
  public:
   CountingSource(std::string bytes, std::shared_ptr<uint64_t> counter)
-      : bytes_(std::move(bytes)), inner_({reinterpret_cast<const uint8_t*>(bytes_.data()), bytes_.size()}, "T.DBF"),
+      : bytes_(std::move(bytes)),
+        inner_({reinterpret_cast<const uint8_t*>(bytes_.data()), bytes_.size()}, "T.DBF"),
         counter_(std::move(counter)) {}
   uint64_t Size() const override { return inner_.Size(); }
   void ReadAt(uint64_t offset, std::span<uint8_t> into) override {

@@ -60,12 +60,19 @@ TEST(OtherWriters, OddShapesThatReadRight) {
   };
   const Case cases[] = {
       {"an empty number stored as a lone point (dBASE IV, 5, FoxPro 2.6)",
-       [] { return Plain().Add({"ANA", "     .    "}).Bytes(); }, "ANA", Currency(), ""},
+       [] {
+         return Plain().Add({"ANA", "     .    "}).Bytes();
+       },
+       "ANA", Currency(), ""},
       {"a number in exponent form",
-       [] { return Plain().Add({"BIA", "1.3945052E+02"}).Bytes(); }, "BIA", Currency::FromScaled(1394505),
-       "1.3945052E+02"},
+       [] {
+         return Plain().Add({"BIA", "1.3945052E+02"}).Bytes();
+       },
+       "BIA", Currency::FromScaled(1394505), "1.3945052E+02"},
       {"a number in exponent form with a lower-case e and a padded exponent",
-       [] { return DbfWriter({{"NOME", 'C', 20}, {"VALOR", 'F', 19, 11}}).Add({"CAIO", "3.85141393728e+008"}).Bytes(); },
+       [] {
+         return DbfWriter({{"NOME", 'C', 20}, {"VALOR", 'F', 19, 11}}).Add({"CAIO", "3.85141393728e+008"}).Bytes();
+       },
        "CAIO", Currency::FromScaled(3851413937280), "3.85141393728e+008"},
       {"descriptors ending with a line feed",
        [] {
@@ -89,7 +96,9 @@ TEST(OtherWriters, OddShapesThatReadRight) {
        },
        "FABIO", Currency::FromUnits(3), "3"},
       {"a character field whose decimals byte an exporter set",
-       [] { return DbfWriter({{"NOME", 'C', 20, 2}, {"VALOR", 'N', 14, 4}}).Add({"GIL", "4"}).Bytes(); },
+       [] {
+         return DbfWriter({{"NOME", 'C', 20, 2}, {"VALOR", 'N', 14, 4}}).Add({"GIL", "4"}).Bytes();
+       },
        "GIL", Currency::FromUnits(4), "4"},
       {"a dBASE 7 double field",
        [] {
@@ -126,15 +135,22 @@ TEST(OtherWriters, StrictnessThatProtectsTheData) {
          return b;
        },
        "não são de preenchimento"},
-      {"a record length that disagrees with the fields", [] { return Plain().RecordLength(30).Add({"A", "1"}).Bytes(); },
+      {"a record length that disagrees with the fields",
+       [] {
+         return Plain().RecordLength(30).Add({"A", "1"}).Bytes();
+       },
        "seus campos somam"},
       {"a NUL deletion flag", [] { return Plain().AddRaw(std::string(1, '\0') + std::string(34, ' ')).Bytes(); },
        "marcador de apagado 0x00"},
       {"a declared field of impossible shape",
-       [] { return DbfWriter({{"NOME", 'C', 20}, {"VALOR", 'D', 10}}).Add({"X", "2024-06-01"}).Bytes(); },
+       [] {
+         return DbfWriter({{"NOME", 'C', 20}, {"VALOR", 'D', 10}}).Add({"X", "2024-06-01"}).Bytes();
+       },
        "O campo VALOR do arquivo"},
       {"a declared field name used twice",
-       [] { return DbfWriter({{"NOME", 'C', 20}, {"VALOR", 'N', 5}, {"VALOR", 'N', 5}}).Add({"X", "1", "2"}).Bytes(); },
+       [] {
+         return DbfWriter({{"NOME", 'C', 20}, {"VALOR", 'N', 5}, {"VALOR", 'N', 5}}).Add({"X", "1", "2"}).Bytes();
+       },
        "aparece duas vezes"},
   };
   for (const Case& c : cases) {
@@ -248,36 +264,89 @@ TEST(OtherWriters, HeadersValuesCodePageFilesAndCountsOfOtherPrograms) {
   };
   const Case cases[] = {
       {.name = "a dBASE 7 field-properties block after the descriptors",
-       .bytes = [] { return Dbase7Numbers('+').HeaderTail(PropertiesBlock()).Add({"ANA", kOrdered12_5, kOrdered7}).Bytes(); },
-       .nome = "ANA", .valor_text = "12.5", .valor = Currency::FromScaled(125000), .codigo = "7"},
+       .bytes =
+           [] {
+             return Dbase7Numbers('+').HeaderTail(PropertiesBlock()).Add({"ANA", kOrdered12_5, kOrdered7}).Bytes();
+           },
+       .nome = "ANA",
+       .valor_text = "12.5",
+       .valor = Currency::FromScaled(125000),
+       .codigo = "7"},
       {.name = "a blank dBASE 7 double and integer",
-       .bytes = [] { return Dbase7Numbers('I').Add({"BIA", "", ""}).Bytes(); },
+       .bytes =
+           [] {
+             return Dbase7Numbers('I').Add({"BIA", "", ""}).Bytes();
+           },
        .nome = "BIA"},
       {.name = "a dBASE 7 double and integer holding zero",
-       .bytes = [] { return Dbase7Numbers('I').Add({"CAIO", kOrderedZero, kOrderedIntZero}).Bytes(); },
-       .nome = "CAIO", .valor_text = "0", .codigo = "0"},
+       .bytes =
+           [] {
+             return Dbase7Numbers('I').Add({"CAIO", kOrderedZero, kOrderedIntZero}).Bytes();
+           },
+       .nome = "CAIO",
+       .valor_text = "0",
+       .codigo = "0"},
       {.name = "a blank dBASE 7 autoincrement",
-       .bytes = [] { return Dbase7Numbers('+').Add({"DUDA", kOrdered12_5, ""}).Bytes(); },
-       .nome = "DUDA", .valor_text = "12.5", .valor = Currency::FromScaled(125000)},
+       .bytes =
+           [] {
+             return Dbase7Numbers('+').Add({"DUDA", kOrdered12_5, ""}).Bytes();
+           },
+       .nome = "DUDA",
+       .valor_text = "12.5",
+       .valor = Currency::FromScaled(125000)},
       {.name = "a backlink exactly filling the header under version 0x03",
-       .bytes = [] { return Dbase3Numbers().HeaderTail(Backlink()).Add({"EVA", "2.5", "3"}).Bytes(); },
-       .nome = "EVA", .valor_text = "2.5", .valor = Currency::FromScaled(25000), .codigo = "3"},
+       .bytes =
+           [] {
+             return Dbase3Numbers().HeaderTail(Backlink()).Add({"EVA", "2.5", "3"}).Bytes();
+           },
+       .nome = "EVA",
+       .valor_text = "2.5",
+       .valor = Currency::FromScaled(25000),
+       .codigo = "3"},
       {.name = "an empty .cpg leaves the choice to the mark",
-       .bytes = [&] { return Dbase3Numbers().CodePageMark(0x02).Add({stored_850, "1", "1"}).Bytes(); },
+       .bytes =
+           [&] {
+             return Dbase3Numbers().CodePageMark(0x02).Add({stored_850, "1", "1"}).Bytes();
+           },
        .cpg = "",
-       .nome = "AÇÃO", .valor_text = "1", .valor = Currency::FromUnits(1), .codigo = "1", .code_page = "IBM850"},
+       .nome = "AÇÃO",
+       .valor_text = "1",
+       .valor = Currency::FromUnits(1),
+       .codigo = "1",
+       .code_page = "IBM850"},
       {.name = "a .cpg with a UTF-8 byte-order mark",
-       .bytes = [&] { return Dbase3Numbers().Add({stored_850, "1", "1"}).Bytes(); },
-       .cpg = "\xEF\xBB\xBF" "850\r\n",
-       .nome = "AÇÃO", .valor_text = "1", .valor = Currency::FromUnits(1), .codigo = "1", .code_page = "IBM850"},
+       .bytes =
+           [&] {
+             return Dbase3Numbers().Add({stored_850, "1", "1"}).Bytes();
+           },
+       .cpg = "\xEF\xBB\xBF"
+              "850\r\n",
+       .nome = "AÇÃO",
+       .valor_text = "1",
+       .valor = Currency::FromUnits(1),
+       .codigo = "1",
+       .code_page = "IBM850"},
       {.name = "a .cpg saying OEM",
-       .bytes = [&] { return Dbase3Numbers().Add({stored_850, "1", "1"}).Bytes(); },
+       .bytes =
+           [&] {
+             return Dbase3Numbers().Add({stored_850, "1", "1"}).Bytes();
+           },
        .cpg = "OEM",
-       .nome = "AÇÃO", .valor_text = "1", .valor = Currency::FromUnits(1), .codigo = "1", .code_page = "IBM850",
+       .nome = "AÇÃO",
+       .valor_text = "1",
+       .valor = Currency::FromUnits(1),
+       .codigo = "1",
+       .code_page = "IBM850",
        .evidence = "Brasil (850)"},
       {.name = "a garbled .cpg",
-       .bytes = [] { return Dbase3Numbers().Add({"X", "1", "1"}).Bytes(); },
-       .cpg = std::string("\xFF\xFE" "8\x00" "5\x00", 6),
+       .bytes =
+           [] {
+             return Dbase3Numbers().Add({"X", "1", "1"}).Bytes();
+           },
+       .cpg = std::string("\xFF\xFE"
+                          "8\x00"
+                          "5\x00",
+                          6),
        .failure = {"\"\\xFF\\xFE8\\x005\"", "pagina_de_codigo na seção [legado]", "--pagina-de-codigo"}},
       {.name = "a header counting fewer records than the file holds",
        .bytes = [] { return Dbase3Numbers().Add({"A"}).Add({"B"}).Add({"C"}).HeaderRecordCount(2).Bytes(); },
@@ -291,18 +360,24 @@ TEST(OtherWriters, HeadersValuesCodePageFilesAndCountsOfOtherPrograms) {
                    "Se a cópia nova mostrar o mesmo, o cabeçalho da tabela está desatualizado: corrija-o no "
                    "sistema antigo"}},
       {.name = "a copy cut short in its last record",
-       .bytes = [] {
-         std::string b = Dbase3Numbers().Add({"A"}).Add({"B"}).Add({"C"}).NoEndMark().Bytes();
-         return b.substr(0, b.size() - 3);
-       },
+       .bytes =
+           [] {
+             std::string b = Dbase3Numbers().Add({"A"}).Add({"B"}).Add({"C"}).NoEndMark().Bytes();
+             return b.substr(0, b.size() - 3);
+           },
        .failure = {"TESTE.DBF está incompleto: faltam 1 dos registros"}},
       {.name = "a dBASE 7 header one byte too long: every field would shift",
-       .bytes = [] { return WithHeaderLengthMoved(Dbase7Numbers('I').Add({"F", "", ""}).Bytes(), +1); },
+       .bytes =
+           [] {
+             return WithHeaderLengthMoved(Dbase7Numbers('I').Add({"F", "", ""}).Bytes(), +1);
+           },
        .failure = {"não são de preenchimento"}},
       {.name = "a dBASE 7 header one byte too short for its properties block",
-       .bytes = [] {
-         return WithHeaderLengthMoved(Dbase7Numbers('I').HeaderTail(PropertiesBlock()).Add({"G", "", ""}).Bytes(), -1);
-       },
+       .bytes =
+           [] {
+             return WithHeaderLengthMoved(Dbase7Numbers('I').HeaderTail(PropertiesBlock()).Add({"G", "", ""}).Bytes(),
+                                          -1);
+           },
        .failure = {"não são de preenchimento"}},
       {.name = "a header one byte too long after a backlink",
        .bytes = [] { return WithHeaderLengthMoved(Dbase3Numbers().HeaderTail(Backlink()).Add({"H"}).Bytes(), +1); },

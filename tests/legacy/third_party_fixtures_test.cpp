@@ -16,14 +16,14 @@ using ::testing::HasSubstr;
 std::string FixtureFolder() { return (std::filesystem::path(__FILE__).parent_path() / "fixtures").string(); }
 
 constexpr FieldDecl kDbase3Fields[] = {
-    {"CODMAT", FieldKind::kText, 13},  {"DESMAT", FieldKind::kText, 30}, {"VENMAT", FieldKind::kFloat, 0},
-    {"QTDMAT", FieldKind::kFloat, 0},  {"GRUMAT", FieldKind::kSmallInt, 0}, {"ATIVO", FieldKind::kLogical, 0},
+    {"CODMAT", FieldKind::kText, 13}, {"DESMAT", FieldKind::kText, 30},    {"VENMAT", FieldKind::kFloat, 0},
+    {"QTDMAT", FieldKind::kFloat, 0}, {"GRUMAT", FieldKind::kSmallInt, 0}, {"ATIVO", FieldKind::kLogical, 0},
 };
 const TableDecl kDbase3{"PyDbase3", "pydbf_db3.dbf", kDbase3Fields};
 
 constexpr FieldDecl kFoxFields[] = {
-    {"CODIGO", FieldKind::kText, 10}, {"NOME", FieldKind::kText, 25},   {"PRECO", FieldKind::kFloat, 0},
-    {"VALOR", FieldKind::kFloat, 0},  {"TAXA", FieldKind::kFloat, 0},   {"QTD", FieldKind::kSmallInt, 0},
+    {"CODIGO", FieldKind::kText, 10},  {"NOME", FieldKind::kText, 25}, {"PRECO", FieldKind::kFloat, 0},
+    {"VALOR", FieldKind::kFloat, 0},   {"TAXA", FieldKind::kFloat, 0}, {"QTD", FieldKind::kSmallInt, 0},
     {"ATIVO", FieldKind::kLogical, 0}, {"OBS", FieldKind::kText, 12},
 };
 const TableDecl kFox{"PyFox", "pydbf_vfp.dbf", kFoxFields};

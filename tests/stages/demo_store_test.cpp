@@ -66,11 +66,11 @@ TEST_F(DemoStoreTest, ProductsCarryPricesMarginStockAndFixedColumns) {
       "SELECT CODIGO, PRODUTO, PRECOCUSTO, LUCRO, PRECOVENDA, UNIDADE, ESTOQUEATUAL, SECAO, SUBSECAO, TRIBUTACAO, "
       "ALIQUOTA, BASECALCULO, NCM, CODIGOAUXILIAR FROM PRODUTOS ORDER BY CODIGO");
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0], (Row{"7891000100103", "AÇÚCAR CRISTAL 1KG", "3.0000", "33.3333", "4.00", "UN", "25.000", "1",
-                          "1", "Substituição Tributária", "0.00", "0.00", "17019900", null}));
+  EXPECT_EQ(rows[0], (Row{"7891000100103", "AÇÚCAR CRISTAL 1KG", "3.0000", "33.3333", "4.00", "UN", "25.000", "1", "1",
+                          "Substituição Tributária", "0.00", "0.00", "17019900", null}));
   // The first of two lots only.
-  EXPECT_EQ(rows[1], (Row{"7891000200200", "CAFÉ TORRADO 500G", "7.0000", "42.8571", "10.00", "PC", "12.500", "1",
-                          "2", "Substituição Tributária", "0.00", "0.00", "09012100", null}));
+  EXPECT_EQ(rows[1], (Row{"7891000200200", "CAFÉ TORRADO 500G", "7.0000", "42.8571", "10.00", "PC", "12.500", "1", "2",
+                          "Substituição Tributária", "0.00", "0.00", "09012100", null}));
   // No cost: no cost and no margin; group 0 goes to sub-section 6; the lot differs in case.
   EXPECT_EQ(rows[2], (Row{"ABC-12", "PILHA ALCALINA AA", null, null, "5.50", "U", "40.000", "1", "6",
                           "Substituição Tributária", "0.00", "0.00", "", null}));

@@ -41,8 +41,13 @@ class StageRowsTest : public ::testing::Test {
 TEST_F(StageRowsTest, ProductRowsCarryPricesMarginUnitStockAndGroup) {
   LegacyFolder f;
   f.produtos = {
-      {{"CODMAT03", "A1"}, {"DESMAT03", "AÇÚCAR 1KG"}, {"CUSMAT03", "3"}, {"VENMAT03", "5"}, {"UNISAI03", " UN"},
-       {"GRUMAT03", "000"}, {"CLAFIS03", "1701"}},
+      {{"CODMAT03", "A1"},
+       {"DESMAT03", "AÇÚCAR 1KG"},
+       {"CUSMAT03", "3"},
+       {"VENMAT03", "5"},
+       {"UNISAI03", " UN"},
+       {"GRUMAT03", "000"},
+       {"CLAFIS03", "1701"}},
       {{"CODMAT03", "B2"}, {"CUSMAT03", "0.0099"}, {"VENMAT03", "12.345"}, {"UNISAI03", "CXA"}, {"GRUMAT03", "12"}},
       {{"CODMAT03", "C3"}, {"GRUMAT03", "1A"}},
   };
@@ -58,7 +63,7 @@ TEST_F(StageRowsTest, ProductRowsCarryPricesMarginUnitStockAndGroup) {
   EXPECT_EQ(a.at("PRECOCUSTO"), "3.0000");
   EXPECT_EQ(a.at("LUCRO"), "66.6667");
   EXPECT_EQ(a.at("PRECOVENDA"), "5.00");
-  EXPECT_EQ(a.at("UNIDADE"), "U");          // cut to two characters, then trimmed
+  EXPECT_EQ(a.at("UNIDADE"), "U");           // cut to two characters, then trimmed
   EXPECT_EQ(a.at("ESTOQUEATUAL"), "7.500");  // the first lot, found without regard to case
   EXPECT_EQ(a.at("SUBSECAO"), "6");          // group 0
   EXPECT_EQ(a.at("SECAO"), "1");
@@ -68,7 +73,7 @@ TEST_F(StageRowsTest, ProductRowsCarryPricesMarginUnitStockAndGroup) {
   const FakeRow& b = rows[1];
   EXPECT_EQ(b.at("PRECOCUSTO"), std::nullopt);  // below the money threshold
   EXPECT_EQ(b.at("LUCRO"), std::nullopt);
-  EXPECT_EQ(b.at("PRECOVENDA"), "12.34");       // half to even at two decimals
+  EXPECT_EQ(b.at("PRECOVENDA"), "12.34");  // half to even at two decimals
   EXPECT_EQ(b.at("UNIDADE"), "CX");
   EXPECT_EQ(b.at("ESTOQUEATUAL"), "0.000");
   EXPECT_EQ(b.at("SUBSECAO"), "12");
@@ -107,18 +112,44 @@ TEST_F(StageRowsTest, AgreementRowsSkipCode14AndWriteDiscountsAboveTheThreshold)
 // column a stage can set is set at least once.
 LegacyFolder FullStore() {
   LegacyFolder f;
-  f.clientes = {{{"NOMCLIE1", "ANA"}, {"ENDCLIE1", "RUA A"}, {"BAICLIE1", "CENTRO"}, {"CIDCLIE1", "POUSO ALEGRE"},
-                 {"ESTCLIE1", "MG"}, {"CEPCLIE1", "37550000"}, {"CGCCLIE1", "12345678901"}, {"IESCLIE1", "MG-1"},
-                 {"TELCLIE1", "34211234"}, {"CELCLIE1", "3599887766"}}};
-  f.produtos = {{{"CODMAT03", "P1"}, {"DESMAT03", "CAFE"}, {"CUSMAT03", "3"}, {"VENMAT03", "5"}, {"UNISAI03", "UN"},
-                 {"GRUMAT03", "1"}, {"CLAFIS03", "0901"}}};
+  f.clientes = {{{"NOMCLIE1", "ANA"},
+                 {"ENDCLIE1", "RUA A"},
+                 {"BAICLIE1", "CENTRO"},
+                 {"CIDCLIE1", "POUSO ALEGRE"},
+                 {"ESTCLIE1", "MG"},
+                 {"CEPCLIE1", "37550000"},
+                 {"CGCCLIE1", "12345678901"},
+                 {"IESCLIE1", "MG-1"},
+                 {"TELCLIE1", "34211234"},
+                 {"CELCLIE1", "3599887766"}}};
+  f.produtos = {{{"CODMAT03", "P1"},
+                 {"DESMAT03", "CAFE"},
+                 {"CUSMAT03", "3"},
+                 {"VENMAT03", "5"},
+                 {"UNISAI03", "UN"},
+                 {"GRUMAT03", "1"},
+                 {"CLAFIS03", "0901"}}};
   f.estoque = {{{"CODMAT80", "P1"}, {"QTDMAT80", "2"}}};
   f.grupos = {{{"CODGRU21", "1"}, {"DESGRU21", "BEBIDAS"}, {"DESMAX21", "10"}}};
-  f.fornecedores = {{{"CODFORN2", "1"}, {"NOMFORN2", "DISTRIBUIDORA"}, {"FANFORN2", "DIST"}, {"ENDFORN2", "RUA B"},
-                     {"BAIFORN2", "CENTRO"}, {"CIDFORN2", "VARGINHA"}, {"ESTFORN2", "MG"}, {"CEPFORN2", "37000000"},
-                     {"TELFORN2", "34211234"}, {"CGCFORN2", "12345678000190"}, {"IESFORN2", "ISENTO"}}};
-  f.convenios = {{{"CODCON23", "7"}, {"NOMCON23", "PREFEITURA"}, {"ENDCON23", "PRACA"}, {"BAICON23", "CENTRO"},
-                  {"CIDCON23", "POUSO ALEGRE"}, {"ESTCON23", "MG"}, {"CEPCON23", "37550000"}, {"DESCON23", "5"}}};
+  f.fornecedores = {{{"CODFORN2", "1"},
+                     {"NOMFORN2", "DISTRIBUIDORA"},
+                     {"FANFORN2", "DIST"},
+                     {"ENDFORN2", "RUA B"},
+                     {"BAIFORN2", "CENTRO"},
+                     {"CIDFORN2", "VARGINHA"},
+                     {"ESTFORN2", "MG"},
+                     {"CEPFORN2", "37000000"},
+                     {"TELFORN2", "34211234"},
+                     {"CGCFORN2", "12345678000190"},
+                     {"IESFORN2", "ISENTO"}}};
+  f.convenios = {{{"CODCON23", "7"},
+                  {"NOMCON23", "PREFEITURA"},
+                  {"ENDCON23", "PRACA"},
+                  {"BAICON23", "CENTRO"},
+                  {"CIDCON23", "POUSO ALEGRE"},
+                  {"ESTCON23", "MG"},
+                  {"CEPCON23", "37550000"},
+                  {"DESCON23", "5"}}};
   return f;
 }
 

@@ -45,9 +45,9 @@ int SumOfWidths(const std::vector<DbfField>& fields) {
   return sum;
 }
 
-std::string BuildHeader(const std::vector<DbfField>& fields, uint8_t version, uint8_t mark,
-                        uint32_t record_count, bool descriptor_end, std::string_view tail, int padding,
-                        std::optional<uint16_t> header_length, std::optional<uint16_t> record_length) {
+std::string BuildHeader(const std::vector<DbfField>& fields, uint8_t version, uint8_t mark, uint32_t record_count,
+                        bool descriptor_end, std::string_view tail, int padding, std::optional<uint16_t> header_length,
+                        std::optional<uint16_t> record_length) {
   const bool dbase7 = IsDbase7(version);
   const bool vfp = IsVisualFoxPro(version);
   std::string out(dbase7 ? 68 : 32, '\0');
@@ -94,15 +94,42 @@ std::string BuildHeader(const std::vector<DbfField>& fields, uint8_t version, ui
 
 DbfWriter::DbfWriter(std::vector<DbfField> fields) : fields_(std::move(fields)) {}
 
-DbfWriter& DbfWriter::Version(uint8_t version) { version_ = version; return *this; }
-DbfWriter& DbfWriter::CodePageMark(uint8_t mark) { code_page_mark_ = mark; return *this; }
-DbfWriter& DbfWriter::NoEndMark() { end_mark_ = false; return *this; }
-DbfWriter& DbfWriter::HeaderRecordCount(uint32_t count) { header_record_count_ = count; return *this; }
-DbfWriter& DbfWriter::HeaderLength(uint16_t length) { header_length_ = length; return *this; }
-DbfWriter& DbfWriter::RecordLength(uint16_t length) { record_length_ = length; return *this; }
-DbfWriter& DbfWriter::HeaderPadding(int bytes) { header_padding_ = bytes; return *this; }
-DbfWriter& DbfWriter::NoDescriptorEnd() { descriptor_end_ = false; return *this; }
-DbfWriter& DbfWriter::HeaderTail(std::string bytes) { header_tail_ = std::move(bytes); return *this; }
+DbfWriter& DbfWriter::Version(uint8_t version) {
+  version_ = version;
+  return *this;
+}
+DbfWriter& DbfWriter::CodePageMark(uint8_t mark) {
+  code_page_mark_ = mark;
+  return *this;
+}
+DbfWriter& DbfWriter::NoEndMark() {
+  end_mark_ = false;
+  return *this;
+}
+DbfWriter& DbfWriter::HeaderRecordCount(uint32_t count) {
+  header_record_count_ = count;
+  return *this;
+}
+DbfWriter& DbfWriter::HeaderLength(uint16_t length) {
+  header_length_ = length;
+  return *this;
+}
+DbfWriter& DbfWriter::RecordLength(uint16_t length) {
+  record_length_ = length;
+  return *this;
+}
+DbfWriter& DbfWriter::HeaderPadding(int bytes) {
+  header_padding_ = bytes;
+  return *this;
+}
+DbfWriter& DbfWriter::NoDescriptorEnd() {
+  descriptor_end_ = false;
+  return *this;
+}
+DbfWriter& DbfWriter::HeaderTail(std::string bytes) {
+  header_tail_ = std::move(bytes);
+  return *this;
+}
 
 DbfWriter& DbfWriter::Add(std::vector<std::string> values) {
   records_.push_back(EncodeRecord(values, false));
@@ -146,8 +173,8 @@ std::string DbfWriter::EncodeRecord(const std::vector<std::string>& values, bool
 }
 
 std::string DbfWriter::Header(uint32_t record_count) const {
-  return BuildHeader(fields_, version_, code_page_mark_, record_count, descriptor_end_, header_tail_,
-                     header_padding_, header_length_, record_length_);
+  return BuildHeader(fields_, version_, code_page_mark_, record_count, descriptor_end_, header_tail_, header_padding_,
+                     header_length_, record_length_);
 }
 
 std::string DbfWriter::Bytes() const {
@@ -233,8 +260,8 @@ void WriteDeclaredTable(const std::filesystem::path& file, const legacy::TableDe
   for (size_t i = 0; i < fields.size(); ++i) EncodeValue(fields[i], "", blank.data() + offsets[i]);
 
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  const std::string header = BuildHeader(fields, kDbase3, code_page_mark, static_cast<uint32_t>(record_count),
-                                         true, "", 0, std::nullopt, std::nullopt);
+  const std::string header = BuildHeader(fields, kDbase3, code_page_mark, static_cast<uint32_t>(record_count), true, "",
+                                         0, std::nullopt, std::nullopt);
   out.write(header.data(), static_cast<std::streamsize>(header.size()));
   DeclaredRecord record(fields, offsets, by_name, blank);
   for (int32_t i = 0; i < record_count; ++i) {

@@ -127,7 +127,6 @@ class DeclaredRecord {
 // Writes `record_count` records for `decl` to `file`, calling `fill` (when
 // given) for each record to set its fields. dBASE III, with `code_page_mark`.
 void WriteDeclaredTable(const std::filesystem::path& file, const legacy::TableDecl& decl, int32_t record_count,
-                        const std::function<void(int32_t, DeclaredRecord&)>& fill = {},
-                        uint8_t code_page_mark = 0x03);
+                        const std::function<void(int32_t, DeclaredRecord&)>& fill = {}, uint8_t code_page_mark = 0x03);
 
 }  // namespace sorvan::testing

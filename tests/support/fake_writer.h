@@ -21,8 +21,7 @@ class FakeWriter final : public target::RowWriter {
   FakeWriter();
 
   target::Message DescribeRow(std::string_view table, const std::string& select_sql) override;
-  std::unique_ptr<target::RowStatement> PrepareWrite(std::string_view table,
-                                                     const target::PositionalSql& sql) override;
+  std::unique_ptr<target::RowStatement> PrepareWrite(std::string_view table, const target::PositionalSql& sql) override;
 
   // What each execution on `table` sent, in order.
   const std::vector<FakeRow>& Written(const std::string& table) { return written_[table]; }

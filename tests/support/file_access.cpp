@@ -24,8 +24,8 @@ void OnlyEntry(const std::filesystem::path& file, PSID sid) {
   if (SetEntriesInAclW(1, &entry, nullptr, &acl) != ERROR_SUCCESS) throw std::runtime_error("SetEntriesInAcl");
   std::wstring name = file.wstring();
   const DWORD result = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
-                                             DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                             nullptr, nullptr, acl, nullptr);
+                                             DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                             nullptr, acl, nullptr);
   LocalFree(acl);
   if (result != ERROR_SUCCESS) throw std::runtime_error("SetNamedSecurityInfo failed");
 }
@@ -34,8 +34,8 @@ void OnlyEntry(const std::filesystem::path& file, PSID sid) {
 DWORD EntryCount(const std::filesystem::path& file) {
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoW(file.wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                            &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+  if (GetNamedSecurityInfoW(file.wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                            nullptr, &descriptor) != ERROR_SUCCESS) {
     return 0;
   }
   const DWORD count = dacl ? dacl->AceCount : 0;

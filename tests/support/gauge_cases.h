@@ -49,15 +49,9 @@ template <class Gauge>
 void MakeCalls(Gauge& gauge, const std::vector<GaugeCall>& calls) {
   for (const GaugeCall& call : calls) {
     switch (call.kind) {
-      case GaugeCall::kAddProgress:
-        gauge.AddProgress(call.value);
-        break;
-      case GaugeCall::kSetProgress:
-        gauge.SetProgress(call.value);
-        break;
-      case GaugeCall::kSetMaxValue:
-        gauge.SetMaxValue(call.value);
-        break;
+      case GaugeCall::kAddProgress: gauge.AddProgress(call.value); break;
+      case GaugeCall::kSetProgress: gauge.SetProgress(call.value); break;
+      case GaugeCall::kSetMaxValue: gauge.SetMaxValue(call.value); break;
     }
   }
 }

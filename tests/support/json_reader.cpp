@@ -56,7 +56,9 @@ class Parser {
       if (at_ >= s_.size()) Fail("unterminated escape");
       const char e = s_[at_++];
       switch (e) {
-        case '"': case '\\': case '/': out += e; break;
+        case '"':
+        case '\\':
+        case '/': out += e; break;
         case 'n': out += '\n'; break;
         case 'r': out += '\r'; break;
         case 't': out += '\t'; break;

@@ -56,6 +56,7 @@ void LegacyFolder::WriteTo(const std::filesystem::path& folder) const {
   Write(folder, legacy::kOrigConvenios, convenios, code_page, mark);
 }
 
+// clang-format off
 LegacyFolder DemoLegacyFolder() {
   LegacyFolder f;
   f.clientes = {
@@ -107,5 +108,6 @@ LegacyFolder DemoLegacyFolder() {
   };
   return f;
 }
+// clang-format on
 
 }  // namespace sorvan::testing

@@ -28,9 +28,7 @@ struct OneRun {
   // The window's calls whose line starts with `prefix`.
   std::vector<std::string> Lines(const std::string& prefix) const { return LinesStartingWith(log, prefix); }
   // Whether the run got as far as emptying the tables (its caption was set).
-  bool PurgeBegan() const {
-    return std::count(log.begin(), log.end(), "caption " + std::string(kPurgeCaption)) > 0;
-  }
+  bool PurgeBegan() const { return std::count(log.begin(), log.end(), "caption " + std::string(kPurgeCaption)) > 0; }
 };
 
 // Runs the import once through `view` (and its folder) with `settings`.

@@ -46,7 +46,7 @@ class TcpCutProxy {
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<bool> frozen_{false};
-  std::mutex mutex_;                       // guards pairs_ and cut_
+  std::mutex mutex_;                        // guards pairs_ and cut_
   std::vector<std::pair<int, int>> pairs_;  // client side, server side
   bool cut_ = false;
   std::thread thread_;

@@ -73,8 +73,9 @@ void RunAll(IAttachment* att, const std::vector<std::string>& statements) {
 ServerLogin TestServerLogin() {
   ServerLogin login{Env("SORVAN_TEST_SERVER", "127.0.0.1"), Env("ISC_USER", "SYSDBA"), Env("ISC_PASSWORD", "")};
   if (login.password.empty()) {
-    throw std::runtime_error("ISC_PASSWORD is not set: run the tests through scripts/test.sh, "
-                             "which starts the test server and sets it");
+    throw std::runtime_error(
+        "ISC_PASSWORD is not set: run the tests through scripts/test.sh, "
+        "which starts the test server and sets it");
   }
   return login;
 }
@@ -117,7 +118,8 @@ std::vector<Row> TestDatabase::Rows(const std::string& select) const {
   std::vector<Row> rows;
   Checked([&](ThrowStatusWrapper* st) {
     ITransaction* tra = att->startTransaction(st, 0, nullptr);
-    IStatement* stmt = att->prepare(st, tra, 0, select.c_str(), target::kSqlDialect, IStatement::PREPARE_PREFETCH_METADATA);
+    IStatement* stmt =
+        att->prepare(st, tra, 0, select.c_str(), target::kSqlDialect, IStatement::PREPARE_PREFETCH_METADATA);
     IMessageMetadata* described = stmt->getOutputMetadata(st);
     IMetadataBuilder* builder = described->getBuilder(st);
     const unsigned count = described->getCount(st);
@@ -166,8 +168,8 @@ int64_t TestDatabase::Generator(const std::string& name) const {
 }
 
 std::vector<std::string> TestDatabase::Snapshot() const {
-  static const char* const kGenerators[] = {"GEN_CLIENTES_ID", "GEN_SECAO_ID", "GEN_SUBSECAO_ID",
-                                            "GEN_FORNECEDORES_ID", "GEN_CONVENIOS_ID"};
+  static const char* const kGenerators[] = {"GEN_CLIENTES_ID", "GEN_SECAO_ID", "GEN_SUBSECAO_ID", "GEN_FORNECEDORES_ID",
+                                            "GEN_CONVENIOS_ID"};
   std::vector<std::string> lines;
   // Every table of the database, the store's other tables included.
   const auto tables = Rows(

@@ -32,7 +32,6 @@ ServerLogin TestServerLogin();
 // The folder for test databases; the server (user firebird) can write it.
 std::filesystem::path TestDatabaseFolder();
 
-
 class TestDatabase {
  public:
   // Creates `name`.fdb from the sample schema, or from `ddl` when given.

@@ -102,8 +102,10 @@ class BlockInsertTest : public ::testing::Test {
     connection.DefaultTransaction().Commit();
     result.rows = writer.Rows(c.table->table);
     result.executions = writer.Executions(c.table->table);
-    result.stored = db_.Rows(c.table == &kLargos ? "SELECT CODIGO, CHAR_LENGTH(A), CHAR_LENGTH(B), SUBSTRING(B FROM 1 FOR 3) FROM LARGOS ORDER BY CODIGO"
-                                                 : "SELECT CODIGO, NOME, PRECO, FORA FROM ITENS ORDER BY CODIGO");
+    result.stored = db_.Rows(
+        c.table == &kLargos
+            ? "SELECT CODIGO, CHAR_LENGTH(A), CHAR_LENGTH(B), SUBSTRING(B FROM 1 FOR 3) FROM LARGOS ORDER BY CODIGO"
+            : "SELECT CODIGO, NOME, PRECO, FORA FROM ITENS ORDER BY CODIGO");
     return result;
   }
 
@@ -127,7 +129,8 @@ TEST_F(BlockInsertTest, BlocksLandRowForRowAsRowsOneByOne) {
       {"a last block of one", &kItens, Codes({"A", "B", "C", "D", "E"}), 2},
       {"a text cut, a NULL, and a column left to its DEFAULT",
        &kItens,
-       {{"A", "NOME LONGO DEMAIS", Currency::FromScaled(123456)}, {"B", std::nullopt, std::nullopt},
+       {{"A", "NOME LONGO DEMAIS", Currency::FromScaled(123456)},
+        {"B", std::nullopt, std::nullopt},
         {"C", "", Currency()}},
        1},
       {"an empty table", &kItens, {}, 0},

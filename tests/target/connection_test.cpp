@@ -41,8 +41,7 @@ TEST(ConnectionTest, WrongPasswordIsAConnectFailure) {
     c.Connect();
     FAIL() << "connected with a wrong password";
   } catch (const ConnectFailure& f) {
-    EXPECT_NE(std::string(f.what()).find("Your user name and password are not defined"), std::string::npos)
-        << f.what();
+    EXPECT_NE(std::string(f.what()).find("Your user name and password are not defined"), std::string::npos) << f.what();
   }
   // A second configuration after the failure is accepted and connects.
   sorvan::testing::ConnectTo(c, db);
@@ -67,8 +66,8 @@ std::vector<std::string> PurgeOrderSchema() {
   for (const char* table :
        {"DESCONTOCONVENIOSUBSECAO", "CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES"}) {
     ddl.push_back(std::string("CREATE TRIGGER LOG_") + table + " FOR " + table +
-                  " AFTER DELETE AS BEGIN INSERT INTO PURGE_LOG VALUES (NEXT VALUE FOR GEN_PURGE_LOG, '" +
-                  table + "'); END");
+                  " AFTER DELETE AS BEGIN INSERT INTO PURGE_LOG VALUES (NEXT VALUE FOR GEN_PURGE_LOG, '" + table +
+                  "'); END");
   }
   return ddl;
 }
@@ -94,8 +93,8 @@ TEST(MaintenanceTest, PurgeEmptiesTheDiscountsFirstThenTheSixTablesInOrder) {
   // Seen from another attachment: every DELETE is committed already. The
   // discounts go first, without relying on a cascade the target may lack.
   const auto log = db.Rows("SELECT TABELA FROM PURGE_LOG ORDER BY ID");
-  const char* expected[] = {"DESCONTOCONVENIOSUBSECAO", "CLIENTES", "PRODUTOS", "SECAO",
-                            "SUBSECAO", "CONVENIOS", "FORNECEDORES"};
+  const char* expected[] = {
+      "DESCONTOCONVENIOSUBSECAO", "CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES"};
   ASSERT_EQ(log.size(), 7u);
   for (size_t i = 0; i < 7; ++i) EXPECT_EQ(*log[i][0], expected[i]);
   for (const char* table : expected) EXPECT_EQ(db.Count(table), 0) << table;

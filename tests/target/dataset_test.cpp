@@ -13,7 +13,8 @@ using sorvan::testing::Row;
 using sorvan::testing::TestDatabase;
 
 // A table with every column type the setters tell apart.
-constexpr std::string_view kTiposColumns[] = {"CODIGO", "C", "V", "S", "I", "B", "N16", "N32", "N64", "D", "REQ", "V_NULL"};
+constexpr std::string_view kTiposColumns[] = {"CODIGO", "C",   "V",   "S", "I",   "B",
+                                              "N16",    "N32", "N64", "D", "REQ", "V_NULL"};
 constexpr std::string_view kTiposBlankIsNull[] = {"V_NULL"};
 const DatasetDefinition kTipos{"TIPOS", kTiposColumns, kTiposBlankIsNull, kTiposColumns};
 
@@ -27,8 +28,8 @@ std::vector<std::string> TiposSchema() {
 
 class DatasetTest : public ::testing::Test {
  protected:
-  DatasetTest() : db_("dataset_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()),
-                      TiposSchema()) {
+  DatasetTest()
+      : db_("dataset_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()), TiposSchema()) {
     sorvan::testing::ConnectTo(connection_, db_);
     dataset_.Open();
   }
@@ -61,15 +62,19 @@ TEST_F(DatasetTest, UnsetColumnsAreStoredNull) {
 }
 
 TEST_F(DatasetTest, TextRules) {
-  struct Case { const char* column; const char* value; std::optional<std::string> stored; };
+  struct Case {
+    const char* column;
+    const char* value;
+    std::optional<std::string> stored;
+  };
   const Case cases[] = {
-      {"V", "  ab  \t", "  ab"},                     // trailing blanks and controls go, leading stay
-      {"V", "0123456789ABC", "0123456789"},          // cut to the declared length, no error
-      {"V", "", ""},                                 // empty text is not NULL
-      {"V_NULL", "   ", std::nullopt},               // BLANKISNULL
-      {"C", "ab", "ab   "},                          // CHAR padded
-      {"V", "AÇÚCAR ção", "AÇÚCAR ção"},             // Latin-1 round trip
-      {"V", "10€ “ok”—", "10EUR \"ok\""},            // transliterated, then cut
+      {"V", "  ab  \t", "  ab"},             // trailing blanks and controls go, leading stay
+      {"V", "0123456789ABC", "0123456789"},  // cut to the declared length, no error
+      {"V", "", ""},                         // empty text is not NULL
+      {"V_NULL", "   ", std::nullopt},       // BLANKISNULL
+      {"C", "ab", "ab   "},                  // CHAR padded
+      {"V", "AÇÚCAR ção", "AÇÚCAR ção"},     // Latin-1 round trip
+      {"V", "10€ “ok”—", "10EUR \"ok\""},    // transliterated, then cut
       {"V", "Čeština", "Cestina"},
   };
   int codigo = 0;
@@ -104,7 +109,11 @@ TEST_F(DatasetTest, IntegerAndCurrencyIntoTextAndNumbers) {
 }
 
 TEST_F(DatasetTest, SetterRefusals) {
-  struct Case { const char* column; std::function<void(Field&)> set; const char* message; };
+  struct Case {
+    const char* column;
+    std::function<void(Field&)> set;
+    const char* message;
+  };
   const Case cases[] = {
       {"I", [](Field& f) { f.AsString("12a"); }, "'12a' is not a valid integer value"},
       {"S", [](Field& f) { f.AsString("40000"); }, "Value out of range"},
@@ -178,14 +187,28 @@ TEST_F(DatasetTest, OwnRefusals) {
 // The columns no stage sets are named with NULL: stored NULL, no DEFAULT.
 TEST(DatasetStatementsTest, SubSecaoStatementsAreGeneratedLineByLine) {
   const auto s = GenerateStatements(kDestSubSecao);
-  const std::vector<std::string> select = {"SELECT CODIGO", "     , NOME", "     , SECAO", "     , DESCONTOMAXIMO",
-                                           "     , SENHALIBERACAO", "     , COMISSAO", "     , NAOATUALIZA",
-                                           "     , ALTERAPRECOENTRADA", "FROM SUBSECAO"};
-  const std::vector<std::string> insert = {
-      "INSERT INTO SUBSECAO(", "   CODIGO, /*PK*/", "   NOME,", "   SECAO,", "   DESCONTOMAXIMO,",
-      "   SENHALIBERACAO,", "   COMISSAO,", "   NAOATUALIZA,", "   ALTERAPRECOENTRADA)", "VALUES (",
-      "   :CODIGO,", "   :NOME,", "   :SECAO,", "   :DESCONTOMAXIMO,", "   NULL,", "   NULL,",
-      "   :NAOATUALIZA,", "   :ALTERAPRECOENTRADA)"};
+  const std::vector<std::string> select = {
+      "SELECT CODIGO",         "     , NOME",     "     , SECAO",       "     , DESCONTOMAXIMO",
+      "     , SENHALIBERACAO", "     , COMISSAO", "     , NAOATUALIZA", "     , ALTERAPRECOENTRADA",
+      "FROM SUBSECAO"};
+  const std::vector<std::string> insert = {"INSERT INTO SUBSECAO(",
+                                           "   CODIGO, /*PK*/",
+                                           "   NOME,",
+                                           "   SECAO,",
+                                           "   DESCONTOMAXIMO,",
+                                           "   SENHALIBERACAO,",
+                                           "   COMISSAO,",
+                                           "   NAOATUALIZA,",
+                                           "   ALTERAPRECOENTRADA)",
+                                           "VALUES (",
+                                           "   :CODIGO,",
+                                           "   :NOME,",
+                                           "   :SECAO,",
+                                           "   :DESCONTOMAXIMO,",
+                                           "   NULL,",
+                                           "   NULL,",
+                                           "   :NAOATUALIZA,",
+                                           "   :ALTERAPRECOENTRADA)"};
   EXPECT_EQ(s.select, select);
   EXPECT_EQ(s.insert, insert);
 }
@@ -208,8 +231,9 @@ TEST(DiscountStatementTest, InsertsOneRowPerSubSectionAndNoneWithoutSubSections)
   EXPECT_EQ(db.Count("DESCONTOCONVENIOSUBSECAO"), 0);
   db.Execute({"INSERT INTO SUBSECAO (CODIGO) VALUES (3)", "INSERT INTO SUBSECAO (CODIGO) VALUES (9)"});
   run(2, Currency::FromScaled(125));  // 0.0125 -> 0.01 at two decimals
-  const auto rows = db.Rows("SELECT CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO FROM DESCONTOCONVENIOSUBSECAO "
-                            "ORDER BY SUBSECAO");
+  const auto rows = db.Rows(
+      "SELECT CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO FROM DESCONTOCONVENIOSUBSECAO "
+      "ORDER BY SUBSECAO");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (Row{"2", "3", "0.00", "0.01"}));
   EXPECT_EQ(rows[1], (Row{"2", "9", "0.00", "0.01"}));

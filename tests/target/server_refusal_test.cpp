@@ -21,16 +21,17 @@ const DatasetDefinition kLoja{"LOJA", kColumns, {}, kColumns};
 struct Case {
   const char* name;
   std::vector<std::string> schema = {};  // beyond LOJA and its PRIMARY KEY
-  int codigo = 2;                   // row 1 is there before
+  int codigo = 2;                        // row 1 is there before
   const char* v = "ok";
-  int ref = 0;                      // 0: left NULL
-  const char* sentence;             // the Portuguese words expected
-  const char* server;               // words of the server's own text
+  int ref = 0;           // 0: left NULL
+  const char* sentence;  // the Portuguese words expected
+  const char* server;    // words of the server's own text
 };
 
 TEST(ServerRefusalTest, EachRefusalIsToldInPortugueseWithTheServersText) {
   const Case cases[] = {
-      {.name = "chave_primaria", .codigo = 1,
+      {.name = "chave_primaria",
+       .codigo = 1,
        .sentence = "valor repetido na chave PK_LOJA de LOJA: (\"CODIGO\" = 1) já existe na tabela",
        .server = "violation of PRIMARY or UNIQUE KEY constraint \"PK_LOJA\""},
       {.name = "chave_estrangeira",
@@ -39,18 +40,23 @@ TEST(ServerRefusalTest, EachRefusalIsToldInPortugueseWithTheServersText) {
        .ref = 99,
        .sentence = "a chave estrangeira FK_LOJA_OUTRA de LOJA não encontra a linha a que se refere",
        .server = "violation of FOREIGN KEY constraint \"FK_LOJA_OUTRA\""},
-      {.name = "check", .schema = {"ALTER TABLE LOJA ADD CONSTRAINT CK_LOJA_V CHECK (V <> 'proibido')"},
-       .v = "proibido", .sentence = "a restrição CHECK CK_LOJA_V de LOJA recusou os valores da linha",
+      {.name = "check",
+       .schema = {"ALTER TABLE LOJA ADD CONSTRAINT CK_LOJA_V CHECK (V <> 'proibido')"},
+       .v = "proibido",
+       .sentence = "a restrição CHECK CK_LOJA_V de LOJA recusou os valores da linha",
        .server = "CHECK constraint CK_LOJA_V"},
       {.name = "not_null",
        .schema = {"CREATE TRIGGER LOJA_BI FOR LOJA BEFORE INSERT AS BEGIN NEW.OBRIG = NULL; END"},
-       .sentence = "a coluna \"LOJA\".\"OBRIG\" não aceita valor vazio (NULL)", .server = "validation error"},
+       .sentence = "a coluna \"LOJA\".\"OBRIG\" não aceita valor vazio (NULL)",
+       .server = "validation error"},
       {.name = "texto_longo",
        .schema = {"CREATE TRIGGER LOJA_BI FOR LOJA BEFORE INSERT AS BEGIN NEW.V = NEW.V || 'mais que dez'; END"},
-       .sentence = "um texto é maior do que a coluna de LOJA aceita", .server = "string right truncation"},
+       .sentence = "um texto é maior do que a coluna de LOJA aceita",
+       .server = "string right truncation"},
       {.name = "numero_grande",
        .schema = {"CREATE TRIGGER LOJA_BI FOR LOJA BEFORE INSERT AS BEGIN NEW.S = 100000; END"},
-       .sentence = "um número não cabe na coluna de LOJA", .server = "numeric"},
+       .sentence = "um número não cabe na coluna de LOJA",
+       .server = "numeric"},
       {.name = "excecao",
        .schema = {"CREATE EXCEPTION E_LOJA 'a loja não aceita esta linha'",
                   "CREATE TRIGGER LOJA_BI FOR LOJA BEFORE INSERT AS BEGIN EXCEPTION E_LOJA; END"},

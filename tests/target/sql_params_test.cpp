@@ -27,14 +27,13 @@ TEST_P(ToPositionalTest, TurnsOnlyRealNamesIntoMarkers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statements, ToPositionalTest,
-    testing::Values(Case{"INSERT INTO T (A, B) VALUES (:A, :B_2)", "INSERT INTO T (A, B) VALUES (?, ?)", {"A", "B_2"}},
-                    Case{"SELECT ':A', \":B\" FROM T WHERE C = :C", "SELECT ':A', \":B\" FROM T WHERE C = ?", {"C"}},
-                    Case{"SELECT 'it''s :A' FROM T WHERE X = :X", "SELECT 'it''s :A' FROM T WHERE X = ?", {"X"}},
-                    Case{"SELECT /* :A */ 1 FROM T -- :B\nWHERE Y = :Y", "SELECT /* :A */ 1 FROM T -- :B\nWHERE Y = ?",
-                         {"Y"}},
-                    Case{"SELECT 1 FROM T /* never closed :A", "SELECT 1 FROM T /* never closed :A", {}},
-                    Case{"SELECT RDB$RELATION_NAME FROM RDB$RELATIONS", "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS",
-                         {}}));
+    testing::Values(
+        Case{"INSERT INTO T (A, B) VALUES (:A, :B_2)", "INSERT INTO T (A, B) VALUES (?, ?)", {"A", "B_2"}},
+        Case{"SELECT ':A', \":B\" FROM T WHERE C = :C", "SELECT ':A', \":B\" FROM T WHERE C = ?", {"C"}},
+        Case{"SELECT 'it''s :A' FROM T WHERE X = :X", "SELECT 'it''s :A' FROM T WHERE X = ?", {"X"}},
+        Case{"SELECT /* :A */ 1 FROM T -- :B\nWHERE Y = :Y", "SELECT /* :A */ 1 FROM T -- :B\nWHERE Y = ?", {"Y"}},
+        Case{"SELECT 1 FROM T /* never closed :A", "SELECT 1 FROM T /* never closed :A", {}},
+        Case{"SELECT RDB$RELATION_NAME FROM RDB$RELATIONS", "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS", {}}));
 
 TEST(SqlPiecesTest, JoinBackToTheStatementAndTellEachKind) {
   const std::string sql = "SELECT 'a?' /* ? */, ? -- ?\nFROM \"T\" WHERE K = :K";

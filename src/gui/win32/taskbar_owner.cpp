@@ -57,8 +57,7 @@ LRESULT CALLBACK TaskbarOwner::Procedure(HWND hwnd, UINT message, WPARAM wparam,
         case SC_MINIMIZE:
         case SC_MAXIMIZE:
         case SC_SIZE:
-        case SC_MOVE:
-          return 0;  // the main window has a fixed size and no minimize box
+        case SC_MOVE: return 0;  // the main window has a fixed size and no minimize box
       }
       break;
     case WM_CLOSE:

@@ -95,8 +95,7 @@ LRESULT CALLBACK Gauge::Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
   auto* gauge = reinterpret_cast<Gauge*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!gauge) return DefWindowProcW(hwnd, message, wparam, lparam);
   switch (message) {
-    case WM_ERASEBKGND:
-      return 1;  // Draw covers every pixel
+    case WM_ERASEBKGND: return 1;  // Draw covers every pixel
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(hwnd, &paint);
@@ -121,9 +120,7 @@ LRESULT CALLBACK Gauge::Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
       gauge->Draw(reinterpret_cast<HDC>(wparam), area);
       return 0;
     }
-    case WM_NCDESTROY:
-      gauge->hwnd_ = nullptr;
-      break;
+    case WM_NCDESTROY: gauge->hwnd_ = nullptr; break;
   }
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }

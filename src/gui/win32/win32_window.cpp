@@ -232,8 +232,7 @@ LRESULT Win32Window::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
       }
       break;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(window_font_);  // the window's own font, as a dialog answers
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(window_font_);  // the window's own font, as a dialog answers
     case WM_DPICHANGED: {
       ApplyLayout(HIWORD(wparam));
       const RECT* suggested = reinterpret_cast<const RECT*>(lparam);

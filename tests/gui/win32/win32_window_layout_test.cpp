@@ -34,7 +34,12 @@ SIZE ClientSize(HWND window) {
 TEST(Win32WindowLayoutTest, EveryControlSitsWhereTheLayoutPutsIt) {
   Win32Window w(NoSettings, NoRun);
   ASSERT_EQ(w.Dpi(), 96u) << "Wine's default screen";
-  struct Case { HWND control; const char* name; RECT place; const wchar_t* window_class; };
+  struct Case {
+    HWND control;
+    const char* name;
+    RECT place;
+    const wchar_t* window_class;
+  };
   const Case cases[] = {
       {w.Label1(), "Label1", At(layout::kLabel1), L"Static"},
       {w.Gauge1().Handle(), "Gauge1", At(layout::kGauge1), L"SorvanGauge"},
@@ -107,12 +112,16 @@ TEST(Win32WindowLayoutTest, TaskbarButtonCarriesTheProgramsTitleAndOwnsTheWindow
 
 TEST(Win32WindowLayoutTest, FontsAreTheLegacyOnesInNavyWhereLabelled) {
   Win32Window w(NoSettings, NoRun);
-  struct Case { HWND control; const char* name; int pixels; bool bold; bool navy; };
+  struct Case {
+    HWND control;
+    const char* name;
+    int pixels;
+    bool bold;
+    bool navy;
+  };
   const Case cases[] = {
-      {w.Handle(), "window", kSmall, false, false},
-      {w.Label1(), "Label1", layout::kCaptionFontPixels, true, true},
-      {w.Label2(), "Label2", kSmall, true, true},
-      {w.Button1(), "Button1", kSmall, true, false},
+      {w.Handle(), "window", kSmall, false, false}, {w.Label1(), "Label1", layout::kCaptionFontPixels, true, true},
+      {w.Label2(), "Label2", kSmall, true, true},   {w.Button1(), "Button1", kSmall, true, false},
       {w.Edit1(), "Edit1", kSmall, false, false},
   };
   for (const auto& c : cases) {
@@ -192,7 +201,8 @@ TEST(Win32WindowLayoutTest, ScalesWithTheMonitorsDotsPerInch) {
   const SIZE client = ClientSize(w.Handle());
   EXPECT_EQ(client.cx, 741);
   EXPECT_EQ(client.cy, 134);
-  EXPECT_TRUE(testing::SameRect(PlaceIn(w.Button1()), At({564, 84, 170, 38}))) << testing::Describe(PlaceIn(w.Button1()));
+  EXPECT_TRUE(testing::SameRect(PlaceIn(w.Button1()), At({564, 84, 170, 38})))
+      << testing::Describe(PlaceIn(w.Button1()));
   EXPECT_TRUE(testing::SameRect(PlaceIn(w.Edit1()), At({161, 86, 398, 32}))) << testing::Describe(PlaceIn(w.Edit1()));
   EXPECT_EQ(FontOf(w.Label1()).lfHeight, -29);
   EXPECT_EQ(FontOf(w.Label2()).lfHeight, -17);

@@ -62,7 +62,12 @@ void ChecksAndPurge(RunObserver& run, int records) {
 TEST(Win32WindowRunTest, WholeRunMovesTheGaugeStageByStageThenShowsSuccessAndCloses) {
   constexpr int kRecords = 40;  // per legacy table
   RunInputs seen_inputs;
-  struct Moment { std::string caption; int32_t max, progress; std::string percent; bool button; };
+  struct Moment {
+    std::string caption;
+    int32_t max, progress;
+    std::string percent;
+    bool button;
+  };
   std::vector<Moment> moments;  // at the middle of each walking stage
   int paints_before = 0, paints_after = 0;
   std::vector<std::string> stage_captions;
@@ -149,8 +154,9 @@ TEST(Win32WindowRunTest, FailureAfterThePurgeShowsTheErrorBoxAndKeepsTheButtonDi
     run.RecordDone();
     run.RunEnded({RunOutcome::kFailed, text, false, nullptr});
   });
-  BoxWatcher watcher(shown.w.Button1(), 1,
-                     [&](HWND box) { testing::ScreenShot("caixa-erro", false, {shown.w.Handle(), box}); });
+  BoxWatcher watcher(shown.w.Button1(), 1, [&](HWND box) {
+    testing::ScreenShot("caixa-erro", false, {shown.w.Handle(), box});
+  });
   shown.Click();
   const std::vector<SeenBox> boxes = watcher.Seen();
   ASSERT_EQ(boxes.size(), 1u);
@@ -254,7 +260,10 @@ TEST(Win32WindowRunTest, SettingsFailureShowsTheErrorBoxAndIsReadAgainOnTheNextC
 }
 
 TEST(Win32WindowRunTest, CloseRequestDuringARunWaitsForTheRunToReturn) {
-  struct Case { bool close_during_run; bool open_after; };
+  struct Case {
+    bool close_during_run;
+    bool open_after;
+  };
   for (const Case c : {Case{false, true}, Case{true, false}}) {
     bool open_while_running = false;
     std::string caption_after_close, next_caption;
