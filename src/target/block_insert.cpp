@@ -66,15 +66,6 @@ std::string BlockSql(std::string_view table, const PositionalSql& insert, size_t
   return sql + "END";
 }
 
-// The text of a refusal held as a value.
-std::string ReasonOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-}
-
 }  // namespace
 
 BlockInsert::BlockInsert(Connection& connection, std::string table, std::string_view key, PositionalSql sql,
@@ -220,6 +211,7 @@ void BlockInsert::SendBlock(PreparedWrite& block, std::span<const Row> rows) {
 void BlockInsert::SendOne(const Row& row) {
   std::memcpy(single_.params.Buffer(), row.values, single_.params.BufferSize());
   std::exception_ptr error;
+  std::string reason;
   try {
     ++counters_.executions;
     SendSingle();
@@ -231,13 +223,16 @@ void BlockInsert::SendOne(const Row& row) {
     if (!source_.refused) throw;
     // The server's refusal in the operator's words, as a row sent by itself
     // is told.
-    error = std::make_exception_ptr(Explained(e, table_));
-  } catch (const std::exception&) {
+    DatabaseError explained = Explained(e, table_);
+    reason = explained.what();
+    error = std::make_exception_ptr(std::move(explained));
+  } catch (const std::exception& e) {
     if (!source_.refused) throw;
+    reason = e.what();
     error = std::current_exception();
   }
   source_.refused(RefusedRow{table_, key_ ? Field(single_.params, *key_).ComparedText() : std::string(), row.record,
-                             error, ReasonOf(error)});
+                             error, std::move(reason)});
 }
 
 }  // namespace sorvan::target
