@@ -45,6 +45,8 @@ TEST(CommitRefusalTest, ACommitRefusedAfterAProductIsPostedEndsTheStageAndDropsN
     EXPECT_NE(std::string(e.what()).find("T_REGRA"), std::string::npos) << e.what();
   }
   EXPECT_TRUE(progress.Lines("dropped").empty());
+  // The refused commit left the transaction running, its change not ended.
+  EXPECT_TRUE(c.IB_Torvale.DefaultTransaction().Active());
   c.IB_Torvale.Disconnect();  // undoes what was not committed
   const auto rows = db.Rows("SELECT TRIM(CODIGO) FROM PRODUTOS ORDER BY 1");
   ASSERT_EQ(rows.size(), 2u);
