@@ -131,11 +131,15 @@ class ImportRun::Impl final : private stages::StageProgress {
   ReportKeeper::Where WhereIn(const stages::Stage& stage);
   // After every record: a stop asked for ends the run there.
   void StopIfAsked();
+  // Between two checks: the front end's moment, and a stop asked for.
+  void Checkpoint();
+  // The rows each replaced table holds, into the report.
+  void CountRowsBefore();
 
   // StageProgress of the import itself: to the report and the observer.
   void RecordsToWalk(int32_t count) override { observer_.RecordsToWalk(count); }
   void RecordDone() override;
-  void ProductDropped(const std::string& code, const std::string& reason) override;
+  void ProductDropped(const std::string& code, const std::string& reason, uint32_t record) override;
   void StockZeroed(const std::string& code, const std::string& reason) override;
   void ValueLeftOut(std::string_view table, std::string_view column, std::string_view value,
                     std::string_view stored) override;
@@ -193,8 +197,8 @@ class ImportRun::Impl::WholeWalk final : public stages::StageProgress {
   }
   void RecordsToWalk(int32_t) override {}
   void RecordDone() override { run_.RecordDone(); }
-  void ProductDropped(const std::string& code, const std::string& reason) override {
-    run_.keeper_.Dropped(ShownValue(code), ShownValue(OneLine(reason)));
+  void ProductDropped(const std::string& code, const std::string& reason, uint32_t record) override {
+    run_.keeper_.Dropped(ShownValue(code), ShownValue(OneLine(reason)), record);
   }
   void StockZeroed(const std::string& code, const std::string& reason) override {
     run_.keeper_.StockZeroed(ShownValue(code), ShownValue(OneLine(reason)));

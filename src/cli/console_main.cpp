@@ -108,7 +108,11 @@ int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::pat
         });
     outcome = run.Execute({settings, options.pasta, options.verificar});
   }
-  if (outcome != RunOutcome::kConnectFailed) out << "\n" << ReportText(run.Report()) << std::flush;
+  // On a screen the lists of products stop at ten; redirected to a file,
+  // the report is whole, like the JSON's.
+  if (outcome != RunOutcome::kConnectFailed) {
+    out << "\n" << ReportText(run.Report(), terminal ? ReportLists::kFirstTen : ReportLists::kWhole) << std::flush;
+  }
   if (options.relatorio) {
     std::ofstream file(PathFromUtf8(*options.relatorio), std::ios::binary | std::ios::trunc);
     file << ReportJson(run.Report());

@@ -336,8 +336,8 @@ TEST(StoreKeysTest, ControlCharactersOfALegacyValueAreShownEscapedAndStoredAsThe
   EXPECT_TRUE(Has(ran.text, "valor repetido na chave PK_PRODUTOS de PRODUTOS: (\"CODIGO\" = '" + shown + "')"))
       << ran.text;
   ASSERT_EQ(ran.report.tables.size(), 6u);
-  ASSERT_EQ(ran.report.tables[1].dropped_examples.size(), 1u);
-  EXPECT_EQ(ran.report.tables[1].dropped_examples[0].code, shown);
+  ASSERT_EQ(ran.report.tables[1].dropped_products.size(), 1u);
+  EXPECT_EQ(ran.report.tables[1].dropped_products[0].code, shown);
   auto raw = [](const std::string& s) { return s.find_first_of("\x1B\x07") != std::string::npos; };
   EXPECT_FALSE(raw(ran.text)) << ran.text;
   for (const std::string& line : ran.log) EXPECT_FALSE(raw(line)) << line;

@@ -166,7 +166,7 @@ TEST(Win32WindowRunTest, FailureAfterThePurgeShowsTheErrorBoxAndKeepsTheButtonDi
   EXPECT_EQ(boxes[0].buttons, 1);
   EXPECT_FALSE(boxes[0].button1_enabled);
   EXPECT_FALSE(IsWindowEnabled(shown.w.Button1())) << "stays disabled until the program starts again";
-  EXPECT_EQ(shown.Caption(), "Importando Fornecedores...");
+  EXPECT_EQ(shown.Caption(), kStoppedCaption) << "the window says the run is over";
   EXPECT_EQ(shown.w.Gauge1().Progress(), 1);
   EXPECT_EQ(shown.w.Gauge1().MaxValue(), 4);
   EXPECT_NE(shown.w.Handle(), nullptr);
@@ -209,7 +209,7 @@ TEST(Win32WindowRunTest, RefusalThatChangedNothingMakesTheWindowReadyAgain) {
   EXPECT_TRUE(box.icon);
   EXPECT_FALSE(box.button1_enabled) << "disabled while the box is up";
   EXPECT_TRUE(IsWindowEnabled(shown.w.Button1()));
-  EXPECT_EQ(shown.Caption(), kReady);
+  EXPECT_EQ(shown.Caption(), kUnchangedCaption);
   EXPECT_EQ(shown.w.Gauge1().PercentDone(), 0);
   EXPECT_EQ(WindowText(shown.w.Gauge1().Handle()), "0%");
   EXPECT_NE(shown.w.Handle(), nullptr);
@@ -259,13 +259,16 @@ TEST(Win32WindowRunTest, SettingsFailureShowsTheErrorBoxAndIsReadAgainOnTheNextC
   EXPECT_NE(shown.w.Handle(), nullptr);
 }
 
-TEST(Win32WindowRunTest, CloseRequestDuringARunWaitsForTheRunToReturn) {
+// A close during the checks asks the run to stop (nothing is deleted yet);
+// once the purge has begun it waits for the run, and the caption says so.
+TEST(Win32WindowRunTest, CloseBeforeThePurgeStopsTheRunAndAfterItWaitsForTheRun) {
   struct Case {
     bool close_during_run;
     bool open_after;
   };
   for (const Case c : {Case{false, true}, Case{true, false}}) {
     bool open_while_running = false;
+    bool stop_before_purge = false, stop_after_purge = true;
     std::string caption_after_close, next_caption;
     ShownWindow* shown_ptr = nullptr;
     ShownWindow shown(SomeSettings, [&](const RunInputs&, RunObserver& run) {
@@ -276,10 +279,14 @@ TEST(Win32WindowRunTest, CloseRequestDuringARunWaitsForTheRunToReturn) {
           SendMessageW(shown_ptr->w.Handle(), WM_CLOSE, 0, 0);
           SendMessageW(shown_ptr->w.Handle(), WM_CLOSE, 0, 0);
         }
-        if (done == 3) caption_after_close = WindowText(shown_ptr->w.Label1());
+        if (done == 3) {
+          caption_after_close = WindowText(shown_ptr->w.Label1());
+          stop_before_purge = run.StopRequested();
+        }
       });
       run.StepStarted("Apagando os dados antigos...");
       next_caption = WindowText(shown_ptr->w.Label1());
+      stop_after_purge = run.StopRequested();
       open_while_running = shown_ptr->w.Handle() != nullptr;
       run.RunEnded({RunOutcome::kFailed, "Falhou.", true, nullptr});
     });
@@ -292,9 +299,12 @@ TEST(Win32WindowRunTest, CloseRequestDuringARunWaitsForTheRunToReturn) {
     shown.Click();
     ASSERT_EQ(watcher.Seen().size(), 1u);
     EXPECT_TRUE(open_while_running) << "closed under the running import";
-    // The caption says the program ends with the import, now and at the next step.
+    // Before the purge the run is asked to stop; once it has begun, the
+    // caption says the program ends with the import.
+    EXPECT_EQ(stop_before_purge, c.close_during_run);
+    EXPECT_FALSE(stop_after_purge);
+    EXPECT_EQ(caption_after_close, c.close_during_run ? kStoppingCaption : kCheckWalkCaption);
     const std::string note = c.close_during_run ? kClosingNote : "";
-    EXPECT_EQ(caption_after_close, kCheckWalkCaption + note);
     EXPECT_EQ(next_caption, "Apagando os dados antigos..." + note);
     EXPECT_TRUE(open_while_box_up) << "closed under the running import's box";
     EXPECT_EQ(shown.w.Handle() != nullptr, c.open_after) << "close during run: " << c.close_during_run;
