@@ -52,7 +52,8 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char* argv[]) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s LEGACY_FOLDER DATABASE_FOR_THE_WINDOW DATABASE_FOR_THE_CONSOLE [ROUNDS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s LEGACY_FOLDER DATABASE_FOR_THE_WINDOW DATABASE_FOR_THE_CONSOLE [ROUNDS]\n",
+                 argv[0]);
     return 64;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");

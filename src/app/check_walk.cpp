@@ -35,6 +35,8 @@ void ImportRun::Impl::CheckWalk() {
   stages::WriteThrough(components_, writer);
 
   for (const stages::Stage& stage : stages::StageTable()) RunStage(stage, walk, writer);
+  // What the tables would hold: the purge empties them, the walk fills them.
+  keeper_.RowsAfter([&writer](std::string_view table) { return writer.Rows(table); });
   stages::PrepareStatementsBeside(components_);
   target::PrepareMaintenanceStatements(components_.QExec, purge_plan_, stages::GeneratorOrder());
 }

@@ -388,6 +388,14 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
   // everything is already committed).
   tr.Commit();
   keeper_.RowsCommitted(true);
+  // What the store holds now, as the server counts it; the import is done
+  // whether or not it can be counted.
+  try {
+    keeper_.RowsAfter([&connection](std::string_view table) { return target::RowCount(connection, table); });
+    tr.Rollback();  // only read
+  } catch (const std::exception&) {
+    keeper_.RowsAfter([](std::string_view) { return int64_t{-1}; });
+  }
   if (!emptied_tables_.empty()) {
     phase_ = Phase::kFinished;
     std::string text;

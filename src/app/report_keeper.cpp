@@ -27,6 +27,10 @@ void ReportKeeper::RowsHeld(const std::vector<std::pair<std::string, int64_t>>& 
   report_.rows_committed = true;
 }
 
+void ReportKeeper::RowsAfter(const std::function<int64_t(std::string_view table)>& rows) {
+  for (TableRowsBefore& t : report_.rows_before) t.after = rows(t.table);
+}
+
 void ReportKeeper::Failed(std::string failure, std::vector<LegacyFileReport> files) {
   report_.failure = std::move(failure);
   report_.files = std::move(files);

@@ -34,6 +34,9 @@ class ReportKeeper {
   void Store(StoreReport store) { report_.store = std::move(store); }
   // The rows each replaced table holds before anything is deleted.
   void RowsBefore(std::vector<TableRowsBefore> rows) { report_.rows_before = std::move(rows); }
+  // The rows of those tables after the run (or the dry run's walk), as
+  // `rows(table)` gives them.
+  void RowsAfter(const std::function<int64_t(std::string_view table)>& rows);
   // Something the run told the technician.
   void Notice(std::string text) { report_.notices.push_back(std::move(text)); }
   // The tables' figures from here on come from `from`; an earlier walk's

@@ -289,9 +289,8 @@ std::string RowsBeforeAfterText(const RunReport& r, const std::string& line_brea
   for (const TableRowsBefore& b : r.rows_before) {
     std::string line = b.table + ": " + std::to_string(b.rows) + (b.rows == 1 ? " linha" : " linhas");
     line += imported ? " antes" : would ? " agora" : " antes da importação";
-    for (const TableReport& t : r.tables) {
-      if (t.table != b.table || (!imported && !would)) continue;
-      line += ", " + std::to_string(t.rows) + (imported ? " depois" : " depois da importação");
+    if ((imported || would) && b.after >= 0) {
+      line += ", " + std::to_string(b.after) + (imported ? " depois" : " depois da importação");
     }
     text += (text.empty() ? "" : line_break) + line;
   }
@@ -335,7 +334,9 @@ std::string ReportJson(const RunReport& r) {
   out += "  \"linhas_antes\": [";
   for (size_t i = 0; i < r.rows_before.size(); ++i) {
     out += (i ? ", " : "") + std::string("{\"tabela\": ") + Json(r.rows_before[i].table) +
-           ", \"linhas\": " + std::to_string(r.rows_before[i].rows) + "}";
+           ", \"linhas\": " + std::to_string(r.rows_before[i].rows) +
+           (r.rows_before[i].after >= 0 ? ", \"depois\": " + std::to_string(r.rows_before[i].after) : std::string()) +
+           "}";
   }
   out += "],\n";
   out += "  \"etapas\": [";

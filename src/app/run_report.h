@@ -109,10 +109,13 @@ struct StoreReport {
 };
 
 // The rows a replaced table held when the checks counted them, before
-// anything was deleted.
+// anything was deleted, and after: what the check walk would write (a dry
+// run), or what the table holds once the import is committed; -1 when not
+// known (a run that did not end).
 struct TableRowsBefore {
   std::string table;
   int64_t rows = 0;
+  int64_t after = -1;
 };
 
 struct RunReport {

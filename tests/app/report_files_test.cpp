@@ -28,7 +28,7 @@ RunReport ManyDrops() {
   r.rows_committed = true;
   r.figures_from = FiguresFrom::kImport;
   r.store = {"loja", "C:\\Sorvan\\TORVALE.FDB", "arquivo C:\\Sorvan\\importacao-sorvan.ini", "linha de comando"};
-  r.rows_before = {{"CLIENTES", 7}, {"PRODUTOS", 1}};
+  r.rows_before = {{"CLIENTES", 7, 9}, {"PRODUTOS", 1, 35}};
   TableReport products;
   products.table = "PRODUTOS";
   products.legacy_file = "MATER03I.DBF";
@@ -66,10 +66,11 @@ TEST(ReportFilesTest, TheFilesListEveryDroppedProductAndZeroedStockWithItsRecord
                       "C:\\Sorvan\\TORVALE.FDB (linha de comando)\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("  CLIENTES: 7 linhas antes, 9 depois\n  PRODUTOS: 1 linha antes, 35 depois\n"), std::string::npos)
+  EXPECT_NE(text.find("  CLIENTES: 7 linhas antes, 9 depois\n  PRODUTOS: 1 linha antes, 35 depois\n"),
+            std::string::npos)
       << text;
   EXPECT_NE(json.find("\"banco\": {\"servidor\": \"loja\""), std::string::npos) << json;
-  EXPECT_NE(json.find("{\"tabela\": \"CLIENTES\", \"linhas\": 7}"), std::string::npos) << json;
+  EXPECT_NE(json.find("{\"tabela\": \"CLIENTES\", \"linhas\": 7, \"depois\": 9}"), std::string::npos) << json;
 }
 
 TEST(ReportFilesTest, TheScreenAndTheBoxListFewAndSayHowManyMore) {

@@ -192,7 +192,8 @@ TEST(Win32WindowRunTest, FailureBoxSaysWhereTheReportIsAndTheReportListsEveryDro
   report.store = {"127.0.0.1", "C:\\Sorvan\\TORVALE.FDB", "padrão", "arquivo C:\\Sorvan\\importacao-sorvan.ini"};
   TableReport products;
   products.table = "PRODUTOS";
-  for (uint32_t i = 1; i <= 12; ++i) products.dropped_products.push_back({"P" + std::to_string(i), "grupo inválido", i});
+  for (uint32_t i = 1; i <= 12; ++i)
+    products.dropped_products.push_back({"P" + std::to_string(i), "grupo inválido", i});
   products.dropped = 12;
   report.tables = {products};
   report.failure = "Falhou.";
