@@ -422,9 +422,11 @@ std::string ImportRun::Impl::AfterFailure(std::string failure, bool connection_l
   }
   // The records dropped so far: the check walk's or the dress rehearsal's before the
   // purge, the import's after it (while purging nothing was imported or
-  // dropped yet).
+  // dropped yet). An all-or-nothing import undone whole imported nothing to
+  // leave a product out of; the report keeps them.
+  const bool undone_whole = AllOrNothing() && phase_ == Phase::kImporting;
   const std::string dropped = DroppedText(keeper_.Report(), "\n");
-  if (phase_ != Phase::kPurging && !dropped.empty()) failure += "\n" + dropped;
+  if (phase_ != Phase::kPurging && !undone_whole && !dropped.empty()) failure += "\n" + dropped;
   return failure;
 }
 

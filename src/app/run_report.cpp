@@ -147,7 +147,7 @@ void TallySection(std::string& out, const RunReport& r, const char* title, std::
 
 }  // namespace
 
-std::string ReportText(const RunReport& r) {
+std::string ReportText(const RunReport& r, bool with_failure) {
   std::string out;
   if (r.dry_run) {
     out = "Relatório da verificação (nada foi apagado nem gravado):\n";
@@ -205,7 +205,7 @@ std::string ReportText(const RunReport& r) {
   if (!r.client_library.empty()) out += "Cliente Firebird: " + r.client_library + "\n";
   for (const std::string& notice : r.notices) out += "Aviso: " + notice + "\n";
   if (r.dry_run) out += std::string(kDryRunLimits) + "\n";
-  if (!r.failure.empty()) out += (r.dry_run ? "A importação falharia: " : "A importação falhou: ") + r.failure + "\n";
+  if (with_failure && !r.failure.empty()) out += (r.dry_run ? "A importação falharia: " : "A importação falhou: ") + r.failure + "\n";
   return out;
 }
 

@@ -122,7 +122,9 @@ inline constexpr const char* kDryRunLimits =
     "linha no servidor num ensaio desfeito em seguida, antes de apagar qualquer dado, e para ali se o "
     "servidor recusar alguma.";
 
-std::string ReportText(const RunReport& report);
+// `with_failure`: ends with the failure's text ("A importação falhou: ..."),
+// left out by a caller that has shown it already.
+std::string ReportText(const RunReport& report, bool with_failure = true);
 // "N produtos não foram importados:" and up to ten "code: reason" lines,
 // joined by `line_break`; then the same for the products whose stock was
 // written as 0; empty without either.

@@ -108,7 +108,8 @@ int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::pat
         });
     outcome = run.Execute({settings, options.pasta, options.verificar});
   }
-  if (outcome != RunOutcome::kConnectFailed) out << "\n" << ReportText(run.Report()) << std::flush;
+  // The failure was printed as the run ended; the report file keeps it.
+  if (outcome != RunOutcome::kConnectFailed) out << "\n" << ReportText(run.Report(), false) << std::flush;
   if (options.relatorio) {
     std::ofstream file(PathFromUtf8(*options.relatorio), std::ios::binary | std::ios::trunc);
     file << ReportJson(run.Report());
