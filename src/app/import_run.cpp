@@ -215,6 +215,7 @@ void ImportRun::Impl::RunStage(const stages::Stage& stage, stages::StageProgress
   const int64_t rows_before = writer.Rows(stage.Table());
   const int64_t executions_before = writer.Executions(stage.Table());
   const auto held = rows_before_.find(stage.Table());
+  stage_table_ = std::string(stage.Table());
   keeper_.StartTable(stage.Table(), WhereIn(stage), held != rows_before_.end() ? held->second : -1);
   struct EndTable {
     Impl& run;
@@ -235,7 +236,14 @@ void ImportRun::Impl::RunStage(const stages::Stage& stage, stages::StageProgress
       throw;
     }
   }
+  stage_table_.clear();
   CheckStageWroteRows(stage, *keeper_.Last());
+}
+
+void ImportRun::Impl::StartStep(const std::string& caption) {
+  step_ = caption;
+  stage_table_.clear();
+  observer_.StepStarted(caption);
 }
 
 void ImportRun::Impl::FinishReport(const std::string& failure) {
@@ -329,7 +337,7 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
   phase_ = Phase::kPurging;
   {
     ReportKeeper::PhaseTimer timer(keeper_, RunPhase::kPurging);
-    observer_.StepStarted(kPurgeCaption);
+    StartStep(kPurgeCaption);
     observer_.Busy();
     // A stop asked for while the tables were being emptied is honoured
     // before the purge is committed.
@@ -340,7 +348,7 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
   // Per row, each row is committed as it is written.
   keeper_.RowsCommitted(!AllOrNothing());
   for (const stages::Stage& stage : stages::StageTable()) {
-    observer_.StepStarted(std::string(stage.caption));
+    StartStep(std::string(stage.caption));
     RunStage(stage, *this, components_.ServerRows);
   }
   // A record added to a legacy file during the import was never read: not
@@ -462,6 +470,8 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
   outside_writers_ = false;
   outside_writes_stay_ = false;
   stop_seen_ = false;
+  step_.clear();
+  stage_table_.clear();
   if (!ConfigureAndConnect()) return outcome_;
   Modes modes(components_.IB_Torvale.DefaultTransaction(), inputs_);
 
@@ -485,7 +495,7 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
     commit_refused = true;
   } catch (const ConnectionLost& e) {
     // Nothing more can be said to the server; it undoes what was pending.
-    failure = e.what();
+    failure = ConnectionLostText(step_, stage_table_, e.what());
     lost = true;
     components_.IB_Torvale.Abandon();
   } catch (const std::exception& e) {

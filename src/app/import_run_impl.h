@@ -108,6 +108,9 @@ class ImportRun::Impl final : private stages::StageProgress {
   void CheckWritesToOtherTables(const target::RecordFigures& before, bool rehearsal);
   // Tells the technician now and keeps it in the report.
   void Tell(const std::string& text);
+  // Starts a step the operator sees, and keeps its caption for a failure
+  // that must say where it happened.
+  void StartStep(const std::string& caption);
   // Every stage through a writer that only checks.
   void CheckWalk();
   // The purge and every stage on the server, in the run's transaction with
@@ -173,6 +176,11 @@ class ImportRun::Impl final : private stages::StageProgress {
   bool outside_writes_stay_ = false;
   // Set by AfterFailure: the failed run left the target as it was.
   bool changed_nothing_ = false;
+  // The step under way (its caption, empty before the first), and the
+  // table a stage is writing in it (empty between stages): where a lost
+  // connection is told to have happened.
+  std::string step_;
+  std::string stage_table_;
   // The operator's stop request reached the run (read by another thread).
   std::atomic<bool> stop_seen_{false};
 };
@@ -188,7 +196,7 @@ class ImportRun::Impl::WholeWalk final : public stages::StageProgress {
     for (const stages::Stage& stage : stages::StageTable()) {
       if (stage.walks != nullptr) total += (run.components_.*stage.walks).RecordCount();
     }
-    run.observer_.StepStarted(caption);
+    run.StartStep(caption);
     run.observer_.RecordsToWalk(static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)));
   }
   void RecordsToWalk(int32_t) override {}
