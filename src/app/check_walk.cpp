@@ -34,7 +34,9 @@ void ImportRun::Impl::CheckWalk() {
   }
   stages::WriteThrough(components_, writer);
 
+  product_repeats_.clear();
   for (const stages::Stage& stage : stages::StageTable()) RunStage(stage, walk, writer);
+  for (const target::RepeatedValue& repeat : writer.DroppedRepeats()) product_repeats_[repeat.again] = repeat;
   stages::PrepareStatementsBeside(components_);
   target::PrepareMaintenanceStatements(components_.QExec, purge_plan_, stages::GeneratorOrder());
 }

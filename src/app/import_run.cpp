@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "app/after_failure.h"
 #include "app/connect_failure.h"
@@ -11,6 +12,7 @@
 #include "app/store_words.h"
 #include "core/failure.h"
 #include "core/paths.h"
+#include "core/record_place.h"
 #include "core/text_encoding.h"
 #include "legacy/code_page_choice.h"
 #include "legacy/field_reader.h"
@@ -19,6 +21,7 @@
 #include "stages/stage_table.h"
 #include "target/commit_triggers.h"
 #include "target/fb_client.h"
+#include "target/findings.h"
 #include "target/maintenance.h"
 #include "target/outside_references.h"
 #include "target/outside_triggers.h"
@@ -178,11 +181,23 @@ void ImportRun::Impl::RecordDone() {
   StopIfAsked();
 }
 
-void ImportRun::Impl::ProductDropped(const std::string& legacy_code, const std::string& multi_line_reason) {
+void ImportRun::Impl::ProductDropped(const std::string& legacy_code, uint32_t record,
+                                     const std::string& multi_line_reason) {
+  Dropped(legacy_code, record, multi_line_reason, true);
+}
+
+void ImportRun::Impl::Dropped(const std::string& legacy_code, uint32_t record, const std::string& multi_line_reason,
+                              bool tell) {
+  dropped_records_.insert(record);
   const std::string code = ShownValue(legacy_code);
-  const std::string reason = ShownValue(OneLine(multi_line_reason));
-  keeper_.Dropped(code, reason);
-  observer_.RecordDropped(code, reason);
+  std::string reason = ShownValue(OneLine(multi_line_reason));
+  std::string server;
+  const auto repeat = product_repeats_.find(record);
+  if (repeat != product_repeats_.end() && !dropped_records_.contains(repeat->second.first)) {
+    server = std::exchange(reason, ShownValue(OneLine(target::Worded(repeat->second) + RecordNote({}, record))));
+  }
+  keeper_.Dropped(code, reason, server);
+  if (tell) observer_.RecordDropped(code, reason);
 }
 
 void ImportRun::Impl::StockZeroed(const std::string& legacy_code, const std::string& multi_line_reason) {
@@ -216,6 +231,7 @@ void ImportRun::Impl::RunStage(const stages::Stage& stage, stages::StageProgress
   const int64_t executions_before = writer.Executions(stage.Table());
   const auto held = rows_before_.find(stage.Table());
   stage_table_ = std::string(stage.Table());
+  dropped_records_.clear();
   keeper_.StartTable(stage.Table(), WhereIn(stage), held != rows_before_.end() ? held->second : -1);
   struct EndTable {
     Impl& run;

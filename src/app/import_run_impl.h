@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "stages/import_components.h"
 #include "stages/stage_progress.h"
 #include "stages/stage_table.h"
+#include "target/findings.h"
 #include "target/purge_plan.h"
 #include "target/record_figures.h"
 #include "target/store_attachments.h"
@@ -138,7 +140,12 @@ class ImportRun::Impl final : private stages::StageProgress {
   // StageProgress of the import itself: to the report and the observer.
   void RecordsToWalk(int32_t count) override { observer_.RecordsToWalk(count); }
   void RecordDone() override;
-  void ProductDropped(const std::string& code, const std::string& reason) override;
+  void ProductDropped(const std::string& code, uint32_t record, const std::string& reason) override;
+  // A product dropped in a walk: kept in the report, and told when `tell`.
+  // A record the check walk found repeating an earlier record's key, that
+  // earlier one not dropped in this walk, is told in the check walk's words
+  // (both records); the server's own text goes to the report only.
+  void Dropped(const std::string& code, uint32_t record, const std::string& reason, bool tell);
   void StockZeroed(const std::string& code, const std::string& reason) override;
   void ValueLeftOut(std::string_view table, std::string_view column, std::string_view value,
                     std::string_view stored) override;
@@ -181,6 +188,10 @@ class ImportRun::Impl final : private stages::StageProgress {
   // connection is told to have happened.
   std::string step_;
   std::string stage_table_;
+  // The products the check walk dropped as repeats, by record; and the
+  // product records dropped in the walk under way.
+  std::map<uint32_t, target::RepeatedValue> product_repeats_;
+  std::set<uint32_t> dropped_records_;
   // The operator's stop request reached the run (read by another thread).
   std::atomic<bool> stop_seen_{false};
 };
@@ -201,8 +212,8 @@ class ImportRun::Impl::WholeWalk final : public stages::StageProgress {
   }
   void RecordsToWalk(int32_t) override {}
   void RecordDone() override { run_.RecordDone(); }
-  void ProductDropped(const std::string& code, const std::string& reason) override {
-    run_.keeper_.Dropped(ShownValue(code), ShownValue(OneLine(reason)));
+  void ProductDropped(const std::string& code, uint32_t record, const std::string& reason) override {
+    run_.Dropped(code, record, reason, false);
   }
   void StockZeroed(const std::string& code, const std::string& reason) override {
     run_.keeper_.StockZeroed(ShownValue(code), ShownValue(OneLine(reason)));

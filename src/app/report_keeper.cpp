@@ -60,10 +60,10 @@ void ReportKeeper::RecordDone() {
   if (current_) ++current_->records;
 }
 
-void ReportKeeper::Dropped(const std::string& code, const std::string& reason) {
+void ReportKeeper::Dropped(const std::string& code, const std::string& reason, const std::string& server) {
   if (!current_) return;
   ++current_->dropped;
-  if (current_->dropped_examples.size() < kExamplesKept) current_->dropped_examples.push_back({code, reason});
+  if (current_->dropped_examples.size() < kExamplesKept) current_->dropped_examples.push_back({code, reason, server});
 }
 
 void ReportKeeper::StockZeroed(const std::string& code, const std::string& reason) {

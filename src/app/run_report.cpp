@@ -75,13 +75,18 @@ std::string JsonWord(FiguresFrom from) {
   return "";
 }
 
+// What the server itself said of a dropped product, for the report.
+std::string ServerText(const DroppedProduct& d) { return d.server; }
+std::string ServerText(const ZeroedStock&) { return {}; }
+
 // Dropped products and stocks written as 0: a code and a reason each.
 template <typename Example>
 std::string Examples(const std::vector<Example>& examples) {
   std::string out = "[";
   for (size_t d = 0; d < examples.size(); ++d) {
     out += (d ? ", " : "") + std::string("{\"codigo\": ") + Json(examples[d].code) +
-           ", \"motivo\": " + Json(examples[d].reason) + "}";
+           ", \"motivo\": " + Json(examples[d].reason) +
+           (ServerText(examples[d]).empty() ? "" : ", \"servidor\": " + Json(ServerText(examples[d]))) + "}";
   }
   return out + "]";
 }
@@ -120,7 +125,10 @@ void ExampleLists(std::string& out, const RunReport& r, const char* title, int64
     const int64_t n = t.*count;
     if (n == 0) continue;
     out += title + t.table + " (" + std::to_string(n) + "):\n";
-    for (const Example& d : t.*examples) out += "  " + d.code + ": " + d.reason + "\n";
+    for (const Example& d : t.*examples) {
+      out += "  " + d.code + ": " + d.reason + "\n";
+      if (!ServerText(d).empty()) out += "    recusado pelo servidor: " + ServerText(d) + "\n";
+    }
     const auto kept = static_cast<int64_t>((t.*examples).size());
     if (n > kept) out += "  (e mais " + std::to_string(n - kept) + ")\n";
   }

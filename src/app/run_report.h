@@ -19,6 +19,9 @@ namespace sorvan {
 struct DroppedProduct {
   std::string code;
   std::string reason;
+  // The server's own text when the reason is the run's words for what it
+  // refused; the report shows it, the box and the console line do not.
+  std::string server = {};
 };
 
 // A product imported with its stock as 0, and why.
