@@ -213,7 +213,9 @@ std::string ReportText(const RunReport& r, bool with_failure) {
   if (!r.client_library.empty()) out += "Cliente Firebird: " + r.client_library + "\n";
   for (const std::string& notice : r.notices) out += "Aviso: " + notice + "\n";
   if (r.dry_run) out += std::string(kDryRunLimits) + "\n";
-  if (with_failure && !r.failure.empty()) out += (r.dry_run ? "A importação falharia: " : "A importação falhou: ") + r.failure + "\n";
+  if (with_failure && !r.failure.empty()) {
+    out += (r.dry_run ? "A importação falharia: " : "A importação falhou: ") + r.failure + "\n";
+  }
   return out;
 }
 

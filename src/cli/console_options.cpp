@@ -55,10 +55,11 @@ const std::string kUsageText = kUsageHead + std::string(legacy::AcceptedCodePage
 
 // Every option the command line takes, for the hint given to a
 // Windows-style switch ("/verificar").
+// clang-format off
 constexpr const char* kOptionNames[] = {
-    "--help",          "--version",          "--servidor",           "--banco",
-    "--usuario",       "--transacao-unica",  "--aceitar-tabelas-vazias", "--aceitar-gatilhos-no-ensaio",
-    "--aceitar-outras-conexoes", "--verificar", "--relatorio",       "--pagina-de-codigo"};
+    "--help", "--version", "--servidor", "--banco", "--usuario", "--transacao-unica", "--aceitar-tabelas-vazias",
+    "--aceitar-gatilhos-no-ensaio", "--aceitar-outras-conexoes", "--verificar", "--relatorio", "--pagina-de-codigo"};
+// clang-format on
 
 // "/verificar" for "--verificar": the option it stands for, or nothing.
 std::optional<std::string> OptionWrittenAsSwitch(const std::string& arg) {

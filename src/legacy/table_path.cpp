@@ -24,9 +24,9 @@ void RefuseTheStoresDatabase(const std::string& folder) {
   std::string_view path = folder;
   while (!path.empty() && (path.back() == '/' || path.back() == '\\' || path.back() == ' ')) path.remove_suffix(1);
   if (!EndsWithIgnoringAsciiCase(path, ".fdb")) return;
-  throw Failure("O caminho informado como pasta do PX-DATA, " + folder +
-                ", é o de um banco de dados do Sorvan (um arquivo .FDB), não a pasta do sistema antigo: " +
-                kGiveTheLegacyFolder);
+  throw Failure(
+      "O caminho informado como pasta do PX-DATA, " + folder +
+      ", é o de um banco de dados do Sorvan (um arquivo .FDB), não a pasta do sistema antigo: " + kGiveTheLegacyFolder);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ namespace {
 
 using sorvan::testing::FillWithOldRows;
 using sorvan::testing::kEveryMode;
+using sorvan::testing::LegacyFolder;
 using sorvan::testing::OneRun;
 using sorvan::testing::RecordingView;
 using sorvan::testing::RunIn;
@@ -32,7 +33,6 @@ using sorvan::testing::RunMode;
 using sorvan::testing::RunOnce;
 using sorvan::testing::RunThrough;
 using sorvan::testing::SettingsFor;
-using sorvan::testing::LegacyFolder;
 using sorvan::testing::SmallStore;
 using sorvan::testing::StoreFolder;
 using sorvan::testing::TestDatabase;

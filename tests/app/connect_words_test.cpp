@@ -109,10 +109,8 @@ TEST(ConnectWordsTest, ClientVersionIsTheProductsRelease) {
     const char* reported;
     const char* shown;
   } cases[] = {
-      {"WI-V3.0.11.33703 Firebird 3.0", "Firebird 3.0.11"},
-      {"LI-V6.3.11.33703 Firebird 3.0", "Firebird 3.0.11"},
-      {"LI-V4.0.2.2816 Firebird 4.0", "Firebird 4.0.2"},
-      {"3.0", "Firebird 3.0"},
+      {"WI-V3.0.11.33703 Firebird 3.0", "Firebird 3.0.11"}, {"LI-V6.3.11.33703 Firebird 3.0", "Firebird 3.0.11"},
+      {"LI-V4.0.2.2816 Firebird 4.0", "Firebird 4.0.2"},    {"3.0", "Firebird 3.0"},
       {"cliente sem versão", "cliente sem versão"},
   };
   for (const auto& c : cases) EXPECT_EQ(target::ProductVersion(c.reported), c.shown) << c.reported;

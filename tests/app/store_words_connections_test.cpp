@@ -15,11 +15,11 @@ namespace {
 constexpr const char* kHowToEnd = "DELETE FROM MON$ATTACHMENTS";
 
 TEST(StoreWordsConnectionsTest, ALiveImportIsToldAsARunOthersWithTheWayToEndThem) {
-  const target::Attachment live{12, "SYSDBA", "127.0.0.1/4567", "caixa1", "/opt/sorvan/importacao-sorvan", 4321,
-                                "2026-12-17 17:20:49"};
+  const target::Attachment live{
+      12, "SYSDBA", "127.0.0.1/4567", "caixa1", "/opt/sorvan/importacao-sorvan", 4321, "2026-12-17 17:20:49"};
   const target::Attachment bare{13, "SYSDBA", "", "", "", 0, ""};
-  const target::Attachment store{14, "CAIXA", "10.0.0.5/5000", "caixa2", "C:\\Sorvan\\Sorvan.exe", 77,
-                                 "2026-12-17 08:00:00"};
+  const target::Attachment store{
+      14, "CAIXA", "10.0.0.5/5000", "caixa2", "C:\\Sorvan\\Sorvan.exe", 77, "2026-12-17 08:00:00"};
   struct Case {
     const char* name;
     std::function<std::string()> text;
