@@ -36,8 +36,9 @@ bool GaugeModel::SetProgress(int32_t value) {
 bool GaugeModel::AddProgress(int32_t step) {
   const int64_t target = static_cast<int64_t>(progress_) + step;
   const int32_t clamped = target > max_ ? max_ : target < min_ ? min_ : static_cast<int32_t>(target);
-  SetProgress(clamped);
-  return true;
+  // Repaints only when what the gauge shows (its percentage) changes: a
+  // repaint per record costs more than the record's import.
+  return SetProgress(clamped);
 }
 
 }  // namespace sorvan

@@ -18,7 +18,8 @@ class GaugeModel {
   // Failure("Value must be between 1 and 2147483647"), keeping every value.
   bool SetMaxValue(int32_t value);
   bool SetProgress(int32_t value);
-  // Always repaints.
+  // SetProgress(Progress() + step), clamped: repaints when the percentage
+  // changes.
   bool AddProgress(int32_t step);
 
  private:

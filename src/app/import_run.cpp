@@ -32,6 +32,11 @@
 
 namespace sorvan {
 
+namespace {
+// Dropped products an ending text names; the report lists every one.
+constexpr int kListedInTheText = 3;
+}  // namespace
+
 std::string WithFullStop(const std::string& text) {
   if (!text.empty() && static_cast<unsigned char>(text.back()) <= '.') return text;
   return text + ".";
@@ -58,6 +63,7 @@ bool ImportRun::Impl::ConfigureAndConnect() {
     if (settings.password.empty() && !settings.password_problem.empty()) {
       throw ConnectFailure(settings.password_problem);
     }
+    keeper_.Store({settings.server, settings.database, settings.origins.server, settings.origins.database});
     connecting = true;
     c.Connect();
     keeper_.ClientLibrary(ClientLibraryText(target::ClientLibrary()));
@@ -169,6 +175,19 @@ void ImportRun::Impl::CheckWritesToOtherTables(const target::RecordFigures& befo
   if (outside) Tell(OutsideWritesNotice(writes, walk));
 }
 
+void ImportRun::Impl::Checkpoint() {
+  observer_.Busy();
+  StopIfAsked();
+}
+
+void ImportRun::Impl::CountRowsBefore() {
+  std::vector<TableRowsBefore> rows;
+  for (std::string_view table : stages::PurgeOrder()) {
+    rows.push_back({std::string(table), target::RowCount(components_.IB_Torvale, table)});
+  }
+  keeper_.RowsBefore(std::move(rows));
+}
+
 void ImportRun::Impl::StopIfAsked() {
   if (!observer_.StopRequested()) return;
   stop_seen_ = true;
@@ -181,12 +200,12 @@ void ImportRun::Impl::RecordDone() {
   StopIfAsked();
 }
 
-void ImportRun::Impl::ProductDropped(const std::string& legacy_code, uint32_t record,
-                                     const std::string& multi_line_reason) {
-  Dropped(legacy_code, record, multi_line_reason, true);
+void ImportRun::Impl::ProductDropped(const std::string& legacy_code, const std::string& multi_line_reason,
+                                     uint32_t record) {
+  Dropped(legacy_code, multi_line_reason, record, true);
 }
 
-void ImportRun::Impl::Dropped(const std::string& legacy_code, uint32_t record, const std::string& multi_line_reason,
+void ImportRun::Impl::Dropped(const std::string& legacy_code, const std::string& multi_line_reason, uint32_t record,
                               bool tell) {
   dropped_records_.insert(record);
   const std::string code = ShownValue(legacy_code);
@@ -196,7 +215,7 @@ void ImportRun::Impl::Dropped(const std::string& legacy_code, uint32_t record, c
   if (repeat != product_repeats_.end() && !dropped_records_.contains(repeat->second.first)) {
     server = std::exchange(reason, ShownValue(OneLine(target::Worded(repeat->second) + RecordNote({}, record))));
   }
-  keeper_.Dropped(code, reason, server);
+  keeper_.Dropped(code, reason, record, server);
   if (tell) observer_.RecordDropped(code, reason);
 }
 
@@ -278,7 +297,7 @@ void ImportRun::Impl::CheckStageWroteRows(const stages::Stage& stage, const Tabl
   const char* written = BeforeThePurge(phase_) ? "seria gravada" : "foi gravada";
   std::string text = "Nenhuma linha " + std::string(written) + " em " + std::string(stage.Table()) + ": todos os " +
                      std::to_string(figures.dropped) + " registros de " + table.FileLabel() +
-                     " foram recusados. O primeiro motivo: " + figures.dropped_examples.front().reason;
+                     " foram recusados. O primeiro motivo: " + figures.dropped_products.front().reason;
   // Rows already replaced one by one: the other tables are imported all the
   // same, and the run fails at its end.
   if (phase_ == Phase::kImporting && !AllOrNothing()) {
@@ -298,32 +317,48 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
   target::Transaction& tr = connection.DefaultTransaction();
   {
     ReportKeeper::PhaseTimer timer(keeper_, RunPhase::kChecking);
+    // Each check waits on the server or reads the legacy files without a
+    // record to count: between them the front end shows it is alive, and a
+    // stop asked for meanwhile ends the run before the next one.
+    StartStep(kStoreCheckCaption);
+    Checkpoint();
     if (auto problem = target::ReadOnlyProblem(connection)) throw Failure(SchemaProblemText(*problem));
+    Checkpoint();
     PointAndCheckLegacyTables();
+    Checkpoint();
     if (auto problem = target::TargetTablesProblem(connection, stages::WrittenTables())) {
       throw Failure(SchemaProblemText(*problem));
     }
     if (auto problem = target::GeneratorsProblem(connection, stages::GeneratorOrder())) {
       throw Failure(SchemaProblemText(*problem));
     }
+    Checkpoint();
     // From here until the generators are set no other transaction writes
     // the tables the run replaces.
     modes.reserved = HoldTheStore();
+    Checkpoint();
     // The order the purge follows under the store's keys among the replaced
     // tables, or the keys that leave it none: decided once, for the dress
     // rehearsal, the purge and the dry run alike.
     purge_plan_ = target::PlanPurge(connection, stages::PurgeOrder());
     if (!purge_plan_.Possible()) throw Failure(PurgeImpossibleText(purge_plan_.blocking));
+    Checkpoint();
     // Everything the run will do, the user may do: nothing fails for want
     // of a privilege once the tables are emptied.
     const target::PrivilegesMissing privileges = target::MissingPrivileges(
         connection, stages::PurgeOrder(), stages::GeneratorOrder(), referring_, purge_plan_.ClearedTables());
     if (!privileges.missing.empty()) throw Failure(PrivilegesRefusal(privileges));
+    // What the import replaces, counted while no one else may write it.
+    CountRowsBefore();
+    Checkpoint();
     const auto references = target::ReferencesFromOtherTables(connection, stages::PurgeOrder());
     if (!references.empty()) throw Failure(ReferencesFromOtherTablesRefusal(references));
+    Checkpoint();
     CheckEmptyLegacyTables();
     CheckTriggersActingOutside();
+    Checkpoint();
     CheckCommitTriggers();
+    Checkpoint();
     CheckWalk();
   }
 
@@ -444,19 +479,25 @@ std::string ImportRun::Impl::AfterFailure(std::string failure, bool connection_l
       failure += "\nNão foi possível contar as linhas que ficaram no banco: " + std::string(e.what());
     }
   }
+  if (const std::string store = StoreText(keeper_.Report().store); !store.empty()) {
+    failure += "\nBanco de dados: " + store + ".";
+  }
   // The records dropped so far: the check walk's or the dress rehearsal's before the
   // purge, the import's after it (while purging nothing was imported or
   // dropped yet). An all-or-nothing import undone whole imported nothing to
   // leave a product out of; the report keeps them.
   const bool undone_whole = AllOrNothing() && phase_ == Phase::kImporting;
-  const std::string dropped = DroppedText(keeper_.Report(), "\n");
+  const std::string dropped = DroppedText(keeper_.Report(), "\n", kListedInTheText);
   if (phase_ != Phase::kPurging && !undone_whole && !dropped.empty()) failure += "\n" + dropped;
   return failure;
 }
 
 std::string ImportRun::Impl::SuccessText() const {
   std::string text = kSuccessText;
-  const std::string listed = DroppedText(keeper_.Report(), "\n");
+  const RunReport& report = keeper_.Report();
+  text += "\nBanco de dados: " + StoreText(report.store) + ".";
+  if (const std::string rows = RowsBeforeAfterText(report, "\n"); !rows.empty()) text += "\n" + rows;
+  const std::string listed = DroppedText(report, "\n", kListedInTheText);
   if (!listed.empty()) text += "\n" + listed;
   const std::string emptied = EmptySourcesText(keeper_.Report(), "\n");
   if (!emptied.empty()) text += "\n" + emptied;

@@ -30,6 +30,7 @@ namespace sorvan {
 
 inline constexpr const char* kSuccessText = "Importação realizada com sucesso!!!";
 inline constexpr const char* kConnectFailureText = "Falha ao conectar no banco de dados!!!";
+inline constexpr const char* kStoreCheckCaption = "Verificando o banco de dados...";
 inline constexpr const char* kCheckWalkCaption = "Verificando os dados...";
 inline constexpr const char* kDressRehearsalCaption = "Testando cada linha no banco de dados...";
 inline constexpr const char* kPurgeCaption = "Apagando os dados antigos...";

@@ -136,16 +136,20 @@ class ImportRun::Impl final : private stages::StageProgress {
   ReportKeeper::Where WhereIn(const stages::Stage& stage);
   // After every record: a stop asked for ends the run there.
   void StopIfAsked();
+  // Between two checks: the front end's moment, and a stop asked for.
+  void Checkpoint();
+  // The rows each replaced table holds, into the report.
+  void CountRowsBefore();
 
   // StageProgress of the import itself: to the report and the observer.
   void RecordsToWalk(int32_t count) override { observer_.RecordsToWalk(count); }
   void RecordDone() override;
-  void ProductDropped(const std::string& code, uint32_t record, const std::string& reason) override;
+  void ProductDropped(const std::string& code, const std::string& reason, uint32_t record) override;
   // A product dropped in a walk: kept in the report, and told when `tell`.
   // A record the check walk found repeating an earlier record's key, that
   // earlier one not dropped in this walk, is told in the check walk's words
   // (both records); the server's own text goes to the report only.
-  void Dropped(const std::string& code, uint32_t record, const std::string& reason, bool tell);
+  void Dropped(const std::string& code, const std::string& reason, uint32_t record, bool tell);
   void StockZeroed(const std::string& code, const std::string& reason) override;
   void ValueLeftOut(std::string_view table, std::string_view column, std::string_view value,
                     std::string_view stored) override;
@@ -212,8 +216,8 @@ class ImportRun::Impl::WholeWalk final : public stages::StageProgress {
   }
   void RecordsToWalk(int32_t) override {}
   void RecordDone() override { run_.RecordDone(); }
-  void ProductDropped(const std::string& code, uint32_t record, const std::string& reason) override {
-    run_.Dropped(code, record, reason, false);
+  void ProductDropped(const std::string& code, const std::string& reason, uint32_t record) override {
+    run_.Dropped(code, reason, record, false);
   }
   void StockZeroed(const std::string& code, const std::string& reason) override {
     run_.keeper_.StockZeroed(ShownValue(code), ShownValue(OneLine(reason)));

@@ -3,9 +3,6 @@
 #include <algorithm>
 
 namespace sorvan {
-namespace {
-constexpr size_t kExamplesKept = 10;
-}
 
 void ReportKeeper::Begin(bool dry_run, bool single_transaction) {
   report_ = RunReport{};
@@ -60,19 +57,20 @@ void ReportKeeper::RecordDone() {
   if (current_) ++current_->records;
 }
 
-void ReportKeeper::Dropped(const std::string& code, const std::string& reason, const std::string& server) {
+void ReportKeeper::Dropped(const std::string& code, const std::string& reason, uint32_t record,
+                           const std::string& server) {
   if (!current_) return;
   ++current_->dropped;
-  if (current_->dropped_examples.size() < kExamplesKept) current_->dropped_examples.push_back({code, reason, server});
+  current_->dropped_products.push_back({code, reason, record, server});
 }
 
 void ReportKeeper::StockZeroed(const std::string& code, const std::string& reason) {
   if (!current_) return;
   ++current_->stock_zeroed;
-  if (current_->stock_zeroed_examples.size() < kExamplesKept) {
-    current_->stock_zeroed_examples.push_back({code, reason});
-  }
+  current_->zeroed_stocks.push_back({code, reason, RecordHere()});
 }
+
+uint32_t ReportKeeper::RecordHere() const { return where_.record ? where_.record() : 0; }
 
 void ReportKeeper::TextCut(std::string column, std::string_view before, std::string_view after) {
   if (current_) Count(current_->cuts, std::move(column), before, after);
@@ -95,8 +93,7 @@ void ReportKeeper::Count(std::vector<Tally>& tally, std::string column, std::str
       return;
     }
   }
-  const uint32_t record = where_.record ? where_.record() : 0;
-  tally.push_back({std::move(column), 1, where_.file, record, std::string(before), std::string(after)});
+  tally.push_back({std::move(column), 1, where_.file, RecordHere(), std::string(before), std::string(after)});
 }
 
 ReportKeeper::PhaseTimer::PhaseTimer(ReportKeeper& keeper, RunPhase phase)

@@ -30,6 +30,10 @@ class ReportKeeper {
 
   // The client library the run connected with, as the report shows it.
   void ClientLibrary(std::string text) { report_.client_library = std::move(text); }
+  // The database the run works on.
+  void Store(StoreReport store) { report_.store = std::move(store); }
+  // The rows each replaced table holds before anything is deleted.
+  void RowsBefore(std::vector<TableRowsBefore> rows) { report_.rows_before = std::move(rows); }
   // Something the run told the technician.
   void Notice(std::string text) { report_.notices.push_back(std::move(text)); }
   // The tables' figures from here on come from `from`; an earlier walk's
@@ -62,8 +66,9 @@ class ReportKeeper {
   void EndTable(int64_t rows, int64_t executions);
 
   void RecordDone();
-  // `server`: the server's own text, when `reason` words what it refused.
-  void Dropped(const std::string& code, const std::string& reason, const std::string& server = {});
+  // A product not imported, with its record in the walked file; `server`:
+  // the server's own text, when `reason` words what it refused.
+  void Dropped(const std::string& code, const std::string& reason, uint32_t record, const std::string& server = {});
   void StockZeroed(const std::string& code, const std::string& reason);
   void TextCut(std::string column, std::string_view before, std::string_view after);
   // A text stored with a character the database cannot hold replaced.
@@ -93,6 +98,9 @@ class ReportKeeper {
   // Counts one more of `column` in `tally`, keeping the first one whole.
   template <typename Tally>
   void Count(std::vector<Tally>& tally, std::string column, std::string_view before, std::string_view after);
+
+  // The walked file's current record (0 outside a walk).
+  uint32_t RecordHere() const;
 
   RunReport report_;
   TableReport* current_ = nullptr;

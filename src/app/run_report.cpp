@@ -79,16 +79,36 @@ std::string JsonWord(FiguresFrom from) {
 std::string ServerText(const DroppedProduct& d) { return d.server; }
 std::string ServerText(const ZeroedStock&) { return {}; }
 
-// Dropped products and stocks written as 0: a code and a reason each.
+// Dropped products and stocks written as 0: a code, a reason and a record
+// each, every one.
 template <typename Example>
 std::string Examples(const std::vector<Example>& examples) {
   std::string out = "[";
   for (size_t d = 0; d < examples.size(); ++d) {
-    out += (d ? ", " : "") + std::string("{\"codigo\": ") + Json(examples[d].code) +
-           ", \"motivo\": " + Json(examples[d].reason) +
+    out += (d ? ",\n       " : "") + std::string("{\"codigo\": ") + Json(examples[d].code) +
+           ", \"registro\": " + std::to_string(examples[d].record) + ", \"motivo\": " + Json(examples[d].reason) +
            (ServerText(examples[d]).empty() ? "" : ", \"servidor\": " + Json(ServerText(examples[d]))) + "}";
   }
   return out + "]";
+}
+
+// "code (registro N): reason", or without the record when it is not known.
+template <typename Example>
+std::string ExampleLine(const Example& e) {
+  return e.code + (e.record ? " (" + RecordPlace({}, e.record) + ")" : std::string()) + ": " + e.reason;
+}
+
+// At most `chars` characters of a UTF-8 text, the cut marked with "...".
+std::string CutTo(const std::string& text, size_t chars) {
+  if (Utf8Length(text) <= chars) return text;
+  std::string out;
+  size_t taken = 0;
+  for (size_t at = 0; at < text.size() && taken + 3 < chars; ++taken) {
+    const Utf8Sequence s = DecodeUtf8At(text, at);
+    out.append(text, at, s.length);
+    at += s.length;
+  }
+  return out + "...";
 }
 
 // A tally's first value as the legacy file had it and as it was stored.
@@ -116,21 +136,23 @@ std::string Number(double value) {
   return text;
 }
 
-// Per table with any: `title` and the table's name and count, then the
-// examples kept, then how many more there were.
+// Per table with any: `title` and the table's name and count, then every
+// one or the first ten, then how many more there were.
 template <typename Example>
 void ExampleLists(std::string& out, const RunReport& r, const char* title, int64_t TableReport::*count,
-                  std::vector<Example> TableReport::*examples) {
+                  std::vector<Example> TableReport::*examples, ReportLists lists) {
   for (const TableReport& t : r.tables) {
     const int64_t n = t.*count;
     if (n == 0) continue;
     out += title + t.table + " (" + std::to_string(n) + "):\n";
+    int64_t listed = 0;
     for (const Example& d : t.*examples) {
-      out += "  " + d.code + ": " + d.reason + "\n";
+      if (lists == ReportLists::kFirstTen && listed == 10) break;
+      out += "  " + ExampleLine(d) + "\n";
       if (!ServerText(d).empty()) out += "    recusado pelo servidor: " + ServerText(d) + "\n";
+      ++listed;
     }
-    const auto kept = static_cast<int64_t>((t.*examples).size());
-    if (n > kept) out += "  (e mais " + std::to_string(n - kept) + ")\n";
+    if (n > listed) out += "  (e mais " + std::to_string(n - listed) + ")\n";
   }
 }
 
@@ -155,7 +177,7 @@ void TallySection(std::string& out, const RunReport& r, const char* title, std::
 
 }  // namespace
 
-std::string ReportText(const RunReport& r, bool with_failure) {
+std::string ReportText(const RunReport& r, ReportLists lists, bool with_failure) {
   std::string out;
   if (r.dry_run) {
     out = "Relatório da verificação (nada foi apagado nem gravado):\n";
@@ -172,6 +194,10 @@ std::string ReportText(const RunReport& r, bool with_failure) {
   } else {
     out = "Relatório da importação:\n";
   }
+  if (const std::string store = StoreText(r.store); !store.empty()) out += "Banco de dados: " + store + "\n";
+  if (const std::string rows = RowsBeforeAfterText(r, "\n  "); !rows.empty()) {
+    out += "Linhas em cada tabela substituída:\n  " + rows + "\n";
+  }
   const char* rows_title = r.rows_committed                         ? "Gravadas"
                            : r.figures_from == FiguresFrom::kImport ? "Desfeitas"
                                                                     : "A gravar";
@@ -186,9 +212,9 @@ std::string ReportText(const RunReport& r, bool with_failure) {
            Padded(std::to_string(t.skipped), 11, true) + Padded(std::to_string(cut), 10, true) +
            Padded(Fixed(t.seconds), 10, true) + "\n";
   }
-  ExampleLists(out, r, "Registros descartados em ", &TableReport::dropped, &TableReport::dropped_examples);
+  ExampleLists(out, r, "Registros descartados em ", &TableReport::dropped, &TableReport::dropped_products, lists);
   ExampleLists(out, r, "Produtos com estoque gravado como 0 em ", &TableReport::stock_zeroed,
-               &TableReport::stock_zeroed_examples);
+               &TableReport::zeroed_stocks, lists);
   TallySection(out, r, "Textos cortados no tamanho da coluna:", &TableReport::cuts, " texto", " textos");
   TallySection(out, r,
                "Textos com caracteres que o banco de dados (ISO8859_1) não guarda, gravados com a forma mais "
@@ -219,8 +245,10 @@ std::string ReportText(const RunReport& r, bool with_failure) {
   return out;
 }
 
-std::string DroppedText(const RunReport& report, const std::string& line_break) {
-  constexpr int64_t kListed = 10;
+std::string DroppedText(const RunReport& report, const std::string& line_break, int listed_at_most) {
+  // A line a box shows on no more than two lines of a screen.
+  constexpr size_t kLineChars = 160;
+  const auto kListed = static_cast<int64_t>(listed_at_most);
   int64_t dropped = 0, zeroed = 0;
   for (const TableReport& t : report.tables) {
     dropped += t.dropped;
@@ -233,7 +261,7 @@ std::string DroppedText(const RunReport& report, const std::string& line_break) 
     for (const TableReport& t : report.tables) {
       for (const auto& d : t.*examples) {
         if (listed == kListed) break;
-        text += line_break + d.code + ": " + d.reason;
+        text += line_break + CutTo(ExampleLine(d), kLineChars);
         ++listed;
       }
     }
@@ -244,13 +272,36 @@ std::string DroppedText(const RunReport& report, const std::string& line_break) 
   if (dropped > 0) {
     text =
         (dropped == 1 ? "1 produto não foi importado:" : std::to_string(dropped) + " produtos não foram importados:") +
-        list(dropped, &TableReport::dropped_examples);
+        list(dropped, &TableReport::dropped_products);
   }
   if (zeroed > 0) {
     text += (text.empty() ? "" : line_break) +
             (zeroed == 1 ? std::string("1 produto teve o estoque gravado como 0:")
                          : std::to_string(zeroed) + " produtos tiveram o estoque gravado como 0:") +
-            list(zeroed, &TableReport::stock_zeroed_examples);
+            list(zeroed, &TableReport::zeroed_stocks);
+  }
+  return text;
+}
+
+std::string StoreText(const StoreReport& s) {
+  if (s.database.empty()) return "";
+  const std::string server = s.server.empty() ? "sem servidor, o arquivo aberto direto" : "servidor " + s.server;
+  return server + " (" + s.server_origin + "), banco " + s.database + " (" + s.database_origin + ")";
+}
+
+std::string RowsBeforeAfterText(const RunReport& r, const std::string& line_break) {
+  // After: what the import wrote, or what the dry run found it would write.
+  const bool imported = !r.dry_run && r.finished && r.rows_committed && r.figures_from == FiguresFrom::kImport;
+  const bool would = r.dry_run && r.finished;
+  std::string text;
+  for (const TableRowsBefore& b : r.rows_before) {
+    std::string line = b.table + ": " + std::to_string(b.rows) + (b.rows == 1 ? " linha" : " linhas");
+    line += imported ? " antes" : would ? " agora" : " antes da importação";
+    for (const TableReport& t : r.tables) {
+      if (t.table != b.table || (!imported && !would)) continue;
+      line += ", " + std::to_string(t.rows) + (imported ? " depois" : " depois da importação");
+    }
+    text += (text.empty() ? "" : line_break) + line;
   }
   return text;
 }
@@ -284,6 +335,17 @@ std::string ReportJson(const RunReport& r) {
   out += "  \"numeros_de\": " + Json(JsonWord(r.figures_from)) + ",\n";
   out += "  \"cliente_firebird\": " + (r.client_library.empty() ? std::string("null") : Json(r.client_library)) + ",\n";
   out += "  \"linhas_gravadas\": " + std::string(r.rows_committed ? "true" : "false") + ",\n";
+  if (!r.store.database.empty()) {
+    out += "  \"banco\": {\"servidor\": " + (r.store.server.empty() ? std::string("null") : Json(r.store.server)) +
+           ", \"origem_servidor\": " + Json(r.store.server_origin) + ", \"caminho\": " + Json(r.store.database) +
+           ", \"origem_caminho\": " + Json(r.store.database_origin) + "},\n";
+  }
+  out += "  \"linhas_antes\": [";
+  for (size_t i = 0; i < r.rows_before.size(); ++i) {
+    out += (i ? ", " : "") + std::string("{\"tabela\": ") + Json(r.rows_before[i].table) +
+           ", \"linhas\": " + std::to_string(r.rows_before[i].rows) + "}";
+  }
+  out += "],\n";
   out += "  \"etapas\": [";
   for (size_t i = 0; i < r.phases.size(); ++i) {
     out += (i ? ", " : "") + std::string("{\"etapa\": ") + Json(JsonWord(r.phases[i].phase)) +
@@ -305,8 +367,8 @@ std::string ReportJson(const RunReport& r) {
     out += ", \"estoque_zerado\": " + std::to_string(t.stock_zeroed);
     if (t.rows_before >= 0) out += ", \"linhas_antes\": " + std::to_string(t.rows_before);
     out += ", \"segundos\": " + Number(t.seconds) +
-           ",\n     \"exemplos_descartados\": " + Examples(t.dropped_examples) +
-           ",\n     \"exemplos_estoque_zerado\": " + Examples(t.stock_zeroed_examples);
+           ",\n     \"exemplos_descartados\": " + Examples(t.dropped_products) +
+           ",\n     \"exemplos_estoque_zerado\": " + Examples(t.zeroed_stocks);
     out += ",\n     \"textos_cortados\": " + Tallies(t.cuts);
     out += ",\n     \"textos_trocados\": " + Tallies(t.replaced);
     out += ",\n     \"valores_fora_do_formato\": " + Tallies(t.left_out) + "}";

@@ -16,18 +16,22 @@
 
 namespace sorvan {
 
+// A product not imported: its code, why, and its record in the legacy file
+// (0 when not known).
 struct DroppedProduct {
   std::string code;
   std::string reason;
+  uint32_t record = 0;
   // The server's own text when the reason is the run's words for what it
   // refused; the report shows it, the box and the console line do not.
   std::string server = {};
 };
 
-// A product imported with its stock as 0, and why.
+// A product imported with its stock as 0, why, and its record.
 struct ZeroedStock {
   std::string code;
   std::string reason;
+  uint32_t record = 0;
 };
 
 struct TextCut {
@@ -61,12 +65,12 @@ struct TableReport {
   // when rows went in blocks (one transaction); 0 when only checked.
   int64_t executions = 0;
   int64_t dropped = 0;
-  std::vector<DroppedProduct> dropped_examples;  // the first ten
+  std::vector<DroppedProduct> dropped_products;  // every one, in reading order
   int64_t skipped = 0;                           // skipped on purpose (agreement 14)
   // Products imported with their stock as 0: the legacy quantity could not
   // be read or stored.
   int64_t stock_zeroed = 0;
-  std::vector<ZeroedStock> stock_zeroed_examples;  // the first ten
+  std::vector<ZeroedStock> zeroed_stocks;  // every one, in reading order
   std::vector<TextCut> cuts;
   // Texts stored with a character the database's ISO8859_1 cannot hold
   // replaced by its nearest form ("€" -> "EUR"): before -> after.
@@ -98,6 +102,22 @@ struct PhaseReport {
 // run, or a run refused there), the dress rehearsal (undone), the import.
 enum class FiguresFrom { kCheck, kDressRehearsal, kImport };
 
+// The database the run worked on, and where each part of its name came
+// from (the settings' words: "padrão", "arquivo ...", "linha de comando").
+struct StoreReport {
+  std::string server;  // empty: the file opened directly, no server
+  std::string database;
+  std::string server_origin;
+  std::string database_origin;
+};
+
+// The rows a replaced table held when the checks counted them, before
+// anything was deleted.
+struct TableRowsBefore {
+  std::string table;
+  int64_t rows = 0;
+};
+
 struct RunReport {
   bool dry_run = false;
   bool single_transaction = false;
@@ -111,6 +131,10 @@ struct RunReport {
   // The Firebird client library used: "file (version)", and the files found
   // before it that could not be used; empty before a connection.
   std::string client_library;
+  StoreReport store;
+  // Counted once the tables were reserved, in the purge's order; empty when
+  // the run ended before.
+  std::vector<TableRowsBefore> rows_before;
   std::vector<PhaseReport> phases;
   std::vector<TableReport> tables;
   std::vector<LegacyFileReport> files;
@@ -125,13 +149,25 @@ inline constexpr const char* kDryRunLimits =
     "linha no servidor num ensaio desfeito em seguida, antes de apagar qualquer dado, e para ali se o "
     "servidor recusar alguma.";
 
+// How many dropped products and zeroed stocks the printed report lists:
+// every one (the report's file), or the first ten with how many more (on a
+// screen).
+enum class ReportLists { kWhole, kFirstTen };
 // `with_failure`: ends with the failure's text ("A importação falhou: ..."),
 // left out by a caller that has shown it already.
-std::string ReportText(const RunReport& report, bool with_failure = true);
-// "N produtos não foram importados:" and up to ten "code: reason" lines,
-// joined by `line_break`; then the same for the products whose stock was
-// written as 0; empty without either.
-std::string DroppedText(const RunReport& report, const std::string& line_break);
+std::string ReportText(const RunReport& report, ReportLists lists = ReportLists::kWhole, bool with_failure = true);
+// "N produtos não foram importados:" and up to `listed` "code (registro N):
+// reason" lines, each cut to a screen's width, joined by `line_break`, then
+// how many more; then the same for the products whose stock was written as
+// 0; empty without either.
+std::string DroppedText(const RunReport& report, const std::string& line_break, int listed);
+// "servidor S (origem), banco B (origem)", or the file opened without a
+// server; empty when the report names no database.
+std::string StoreText(const StoreReport& store);
+// One line per replaced table: the rows it held before the run and, when
+// the figures say so, the rows it holds (or would hold) after it, joined by
+// `line_break`; empty when nothing was counted.
+std::string RowsBeforeAfterText(const RunReport& report, const std::string& line_break);
 // One line per target table whose legacy file has no record, joined by
 // `line_break`: what the purge emptied (or would) that no row replaces
 // ("CONVENIOS: 3 linhas apagadas, nenhuma importada — CONVE23I.DBF não tem

@@ -1,6 +1,7 @@
 #include "gui/main_window.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
+#include <algorithm>
 #include <cmath>
 
 #include "core/program_title.h"
@@ -50,7 +52,8 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 
 }  // namespace
 
-TFrmImportacaoSorvan::TFrmImportacaoSorvan(SettingsSource settings, RunLauncher launcher, QWidget* parent)
+TFrmImportacaoSorvan::TFrmImportacaoSorvan(SettingsSource settings, RunLauncher launcher, ReportSaver save_report,
+                                           QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       Label1(new QLabel(QString::fromUtf8(layout::kReadyCaption), this)),
@@ -60,7 +63,7 @@ TFrmImportacaoSorvan::TFrmImportacaoSorvan(SettingsSource settings, RunLauncher 
       Button1(new QPushButton(QString::fromUtf8(layout::kButtonText), this)),
       DBGrid1(new QTableView(this)),
       DataSource1(new QObject(this)),
-      protocol_(*this, std::move(settings), std::move(launcher)) {
+      protocol_(*this, std::move(settings), std::move(launcher), std::move(save_report)) {
   setObjectName("FrmImportacaoSorvan");
   Label1->setObjectName("Label1");
   Gauge1->setObjectName("Gauge1");
@@ -99,7 +102,7 @@ void TFrmImportacaoSorvan::ApplyLayout(double scale) {
   };
   const int small = px(layout::kSmallFontPixels);
   setFont(LegacyFont(small, false));
-  Label1->setFont(LegacyFont(px(layout::kCaptionFontPixels), true));
+  caption_pixels_ = px(layout::kCaptionFontPixels);
   Label2->setFont(LegacyFont(small, true));
   Button1->setFont(LegacyFont(small, true));
   Edit1->setFont(LegacyFont(small, false));  // some styles give edit boxes their own font
@@ -114,6 +117,19 @@ void TFrmImportacaoSorvan::ApplyLayout(double scale) {
   place(Button1, layout::kButton1);
   place(DBGrid1, layout::kDBGrid1);
   setFixedSize(px(layout::kClientWidth), px(layout::kClientHeight));
+  FitCaption();
+}
+
+void TFrmImportacaoSorvan::FitCaption() {
+  // A caption wider than the label would lose both its ends: its font
+  // shrinks instead, down to the window's small font.
+  QFont font = LegacyFont(caption_pixels_, true);
+  const int room = Label1->width() - 4;
+  const int smallest = std::min(caption_pixels_, 8);
+  while (font.pixelSize() > smallest && QFontMetrics(font).horizontalAdvance(Label1->text()) > room) {
+    font.setPixelSize(font.pixelSize() - 1);
+  }
+  Label1->setFont(font);
 }
 
 void TFrmImportacaoSorvan::showEvent(QShowEvent* event) {
@@ -158,16 +174,22 @@ void TFrmImportacaoSorvan::ShowBox(QMessageBox::Icon icon, const std::string& te
 void TFrmImportacaoSorvan::CloseWindow() { close(); }
 
 void TFrmImportacaoSorvan::ShowReadyAgain() {
-  Label1->setText(QString::fromUtf8(layout::kReadyCaption));
+  SetCaption(layout::kReadyCaption);
   Gauge1->SetProgress(0);
 }
 
-void TFrmImportacaoSorvan::SetCaption(const std::string& caption) { Label1->setText(FromUtf8(caption)); }
+void TFrmImportacaoSorvan::SetCaption(const std::string& caption) {
+  Label1->setText(FromUtf8(caption));
+  FitCaption();
+}
 
 void TFrmImportacaoSorvan::GaugeSetProgress(int32_t value) { Gauge1->SetProgress(value); }
 void TFrmImportacaoSorvan::GaugeSetMaxValue(int32_t value) { Gauge1->SetMaxValue(value); }
 void TFrmImportacaoSorvan::GaugeAddProgress(int32_t step) { Gauge1->AddProgress(step); }
 
-void TFrmImportacaoSorvan::ProcessEvents() { QCoreApplication::processEvents(); }
+void TFrmImportacaoSorvan::ProcessEvents() {
+  ++event_passes_;
+  QCoreApplication::processEvents();
+}
 
 }  // namespace sorvan::gui

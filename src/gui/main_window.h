@@ -33,9 +33,9 @@ class TFrmImportacaoSorvan : public QWidget, public RunWindow {
  public:
   // The settings are read at every click, so a broken settings file shows
   // in the error box with the window up; tests pass their own source and
-  // launcher.
+  // launcher, and where the reports go.
   explicit TFrmImportacaoSorvan(SettingsSource settings = ProgramSettings, RunLauncher launcher = ImportRunLauncher(),
-                                QWidget* parent = nullptr);
+                                ReportSaver save_report = ProgramFolderReports(), QWidget* parent = nullptr);
   ~TFrmImportacaoSorvan() override;
 
   // Places and sizes every control for `scale` times the 96-dpi layout; the
@@ -54,6 +54,8 @@ class TFrmImportacaoSorvan : public QWidget, public RunWindow {
   void GaugeSetMaxValue(int32_t value) override;
   void GaugeAddProgress(int32_t step) override;
   void ProcessEvents() override;
+  // The passes of the event loop the runs asked for (for the benchmark).
+  int EventPasses() const { return event_passes_; }
 
   bool Running() const { return protocol_.Running(); }
 
@@ -79,9 +81,14 @@ class TFrmImportacaoSorvan : public QWidget, public RunWindow {
   void ShowBox(QMessageBox::Icon icon, const std::string& text);
 
   WindowProtocol protocol_;
+  // Label1's font made smaller until its text fits the label.
+  void FitCaption();
+
   // Its place among the program's windows open: how far from the centre it opens.
   WindowSlot slot_;
   bool centred_ = false;
+  int event_passes_ = 0;
+  int caption_pixels_ = 0;  // Label1's font size at the layout's scale
 };
 
 extern TFrmImportacaoSorvan* FrmImportacaoSorvan;

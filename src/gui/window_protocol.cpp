@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "app/report_files.h"
 #include "core/platform.h"
 
 namespace sorvan::gui {
@@ -22,10 +23,18 @@ RunLauncher ImportRunLauncher() {
   };
 }
 
+ReportSaver ProgramFolderReports() {
+  return [](const RunReport& report) {
+    std::error_code error;
+    return SaveReport(report, {ProgramFolder() / "relatorios", std::filesystem::temp_directory_path(error)});
+  };
+}
+
 void WindowProtocol::Press() {
   if (running_) return;
   running_ = true;
   closing_ = false;
+  purge_begun_ = false;
   try {
     // Read again at every press: a settings file corrected after a failed
     // connect takes effect without restarting the program.
@@ -51,32 +60,49 @@ bool WindowProtocol::MayClose() {
 
 void WindowProtocol::RunStarting() {
   closing_ = false;
+  purge_begun_ = false;
   caption_.clear();
+  last_pump_ = clock_();
   window_.SetButtonEnabled(false);
 }
 
 void WindowProtocol::CloseDeferred() {
   if (closing_) return;
   closing_ = true;
-  // Shown by the pass of the event loop this request came through.
-  window_.SetCaption(caption_ + kClosingNote);
+  // Shown by the pass of the event loop this request came through. Before
+  // the purge the run stops at its next record or check (StopRequested).
+  window_.SetCaption(purge_begun_ ? caption_ + kClosingNote : kStoppingCaption);
 }
 
 void WindowProtocol::StepStarted(const std::string& caption) {
   caption_ = caption;
+  if (caption == kPurgeCaption) purge_begun_ = true;
+  if (closing_ && !purge_begun_) return;  // still "stopping"
   window_.SetCaption(closing_ ? caption + kClosingNote : caption);
+}
+
+void WindowProtocol::Pump() {
+  last_pump_ = clock_();
+  window_.ProcessEvents();
 }
 
 void WindowProtocol::RecordsToWalk(int32_t count) {
   // The position is reset before the maximum is set.
   window_.GaugeSetProgress(0);
   window_.GaugeSetMaxValue(count);
-  window_.ProcessEvents();
+  Pump();
 }
 
 void WindowProtocol::RecordDone() {
   window_.GaugeAddProgress(1);
-  window_.ProcessEvents();
+  // A pass of the event loop per record would cost more than the record.
+  if (clock_() - last_pump_ >= kEventPace) Pump();
+}
+
+std::string WindowProtocol::WithReport(const RunEnd& end) {
+  if (!save_report_ || end.report == nullptr) return end.text;
+  const std::string sentence = save_report_(*end.report);
+  return sentence.empty() ? end.text : end.text + "\n\n" + sentence;
 }
 
 void WindowProtocol::RunEnded(const RunEnd& end) {
@@ -86,19 +112,23 @@ void WindowProtocol::RunEnded(const RunEnd& end) {
       window_.ShowMessage(end.text);
       return;
     case RunOutcome::kSuccess:
-      window_.ShowMessage(end.text);
+      window_.ShowMessage(WithReport(end));
       window_.CloseWindow();
       return;
     case RunOutcome::kVerified:
     case RunOutcome::kNotRun: window_.SetButtonEnabled(true); return;
     case RunOutcome::kFailed:
     case RunOutcome::kInterrupted:
-      window_.ShowError(end.text);
+      window_.ShowError(WithReport(end));
       // A refusal that changed nothing protects nothing by keeping the
       // button disabled: the operator may correct the cause and press again.
       if (end.changed_nothing) {
         window_.SetButtonEnabled(true);
         window_.ShowReadyAgain();
+        window_.SetCaption(kUnchangedCaption);
+      } else {
+        // The button stays off: the caption says the run is over.
+        window_.SetCaption(kStoppedCaption);
       }
       return;
   }

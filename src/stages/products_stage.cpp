@@ -98,7 +98,7 @@ void ImportaProdutos(ImportComponents& c, StageProgress& p) {
       // Products held back before this one are settled first, so drops are
       // told in the order of their records.
       d.SendHeldRows();
-      p.ProductDropped(codigo, c.OrigProdutos.RecNo(), reason);
+      p.ProductDropped(codigo, reason, c.OrigProdutos.RecNo());
     }
   });
 }

@@ -19,9 +19,9 @@ class StageProgress {
   virtual void RecordsToWalk(int32_t count) = 0;
   // One record done: imported, dropped or skipped alike.
   virtual void RecordDone() = 0;
-  // A product record that could not be imported: its code, its record in
-  // the products' file, and the failure's message (which names the record).
-  virtual void ProductDropped(const std::string& code, uint32_t record, const std::string& reason) = 0;
+  // A product record that could not be imported, with the failure's message
+  // and the record's number in the products' file.
+  virtual void ProductDropped(const std::string& code, const std::string& reason, uint32_t record) = 0;
   // A product imported with its stock on hand as 0 because its quantity
   // could not be read or stored, with the failure's message.
   virtual void StockZeroed(const std::string& code, const std::string& reason) = 0;

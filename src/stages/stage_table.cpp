@@ -112,7 +112,7 @@ target::RowSource RowSourceOf(const Stage& stage, ImportComponents& c, StageProg
   if (stage.refused == RefusedRecord::kIsDropped) {
     // The product's record guard: the record is dropped, the stage goes on.
     source.refused = [&progress](const target::RefusedRow& row) {
-      progress.ProductDropped(row.key, row.record, row.reason + RecordNote({}, row.record));
+      progress.ProductDropped(row.key, row.reason + RecordNote({}, row.record), row.record);
     };
   } else {
     // As the record walk words a failure of its record.

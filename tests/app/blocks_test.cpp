@@ -119,10 +119,10 @@ TEST(BlocksTest, OneTransactionSendsBlocksAndLandsAsThePerRowImport) {
     EXPECT_EQ(b.rows, a.rows);
     EXPECT_EQ(b.dropped, a.dropped);
     EXPECT_EQ(b.skipped, a.skipped);
-    ASSERT_EQ(b.dropped_examples.size(), a.dropped_examples.size());
-    for (size_t k = 0; k < a.dropped_examples.size(); ++k) {
-      EXPECT_EQ(b.dropped_examples[k].code, a.dropped_examples[k].code);
-      EXPECT_EQ(b.dropped_examples[k].reason, a.dropped_examples[k].reason);
+    ASSERT_EQ(b.dropped_products.size(), a.dropped_products.size());
+    for (size_t k = 0; k < a.dropped_products.size(); ++k) {
+      EXPECT_EQ(b.dropped_products[k].code, a.dropped_products[k].code);
+      EXPECT_EQ(b.dropped_products[k].reason, a.dropped_products[k].reason);
     }
     ASSERT_EQ(b.cuts.size(), a.cuts.size());
     for (size_t k = 0; k < a.cuts.size(); ++k) {
@@ -136,7 +136,7 @@ TEST(BlocksTest, OneTransactionSendsBlocksAndLandsAsThePerRowImport) {
   }
   const TableReport& products = Table(per_row.report, "PRODUTOS");
   EXPECT_EQ(products.rows, 97);
-  EXPECT_NE(products.dropped_examples[0].reason.find("CK_PRODUTO_RECUSADO"), std::string::npos);
+  EXPECT_NE(products.dropped_products[0].reason.find("CK_PRODUTO_RECUSADO"), std::string::npos);
   EXPECT_EQ(Table(per_row.report, "CLIENTES").cuts.size(), 1u);
   EXPECT_EQ(per_row.emails, 0);
   EXPECT_EQ(single.emails, 0);

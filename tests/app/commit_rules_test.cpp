@@ -71,7 +71,7 @@ TEST(CommitRulesTest, ACommitTimeRuleRefusesTheDefaultModeBeforeThePurgeAndMeets
       EXPECT_EQ(db.Count("CLIENTES"), 3);
       EXPECT_EQ(db.Count("PRODUTOS"), 5);
       EXPECT_EQ(db.Count("SUBSECAO"), 2);
-      EXPECT_TRUE(run.report.tables.at(1).dropped_examples.empty());
+      EXPECT_TRUE(run.report.tables.at(1).dropped_products.empty());
     }
   }
 }

@@ -73,8 +73,9 @@ TEST(DressRehearsalTest, TargetSchemasOnAnEmptyTargetAndOverAnEarlierImport) {
         "IF (NEW.CODIGO IN ('P2', 'P4')) THEN EXCEPTION E_PRODUTO; END"},
        true,
        {"Importação realizada com sucesso!!!",
-        "2 produtos não foram importados:", "P2: ", "P4: ", "produto recusado pela loja",
-        "P2: O servidor recusou a linha de PRODUTOS: um gatilho (trigger) de PRODUTOS recusou a linha: produto "
+        "2 produtos não foram importados:", "P2 (registro 2): ", "P4 (registro 4): ", "produto recusado pela loja",
+        "P2 (registro 2): O servidor recusou a linha de PRODUTOS: um gatilho (trigger) de PRODUTOS recusou a linha: "
+        "produto "
         "recusado pela loja (exceção E_PRODUTO)"},
        [](const TestDatabase& db) {
          const auto rows = db.Rows("SELECT TRIM(CODIGO) FROM PRODUTOS ORDER BY CODIGO");
@@ -155,7 +156,7 @@ TEST(DressRehearsalTest, StockThatCannotBeReadIsWrittenAsZeroAndListed) {
   const OneRun run = RunOnce(SettingsFor(db), folder);
   ASSERT_EQ(run.outcome, RunOutcome::kSuccess) << run.error;
   const std::string message = run.Lines("message")[0];
-  EXPECT_NE(message.find("1 produto teve o estoque gravado como 0:\nP2: "), std::string::npos) << message;
+  EXPECT_NE(message.find("1 produto teve o estoque gravado como 0:\nP2 (registro 2): "), std::string::npos) << message;
   EXPECT_NE(message.find("ESTLO80I.DBF"), std::string::npos) << message;
   EXPECT_EQ(run.Lines("stock0"), std::vector<std::string>{"stock0 P2"});
   EXPECT_EQ(db.Rows("SELECT ESTOQUEATUAL FROM PRODUTOS WHERE CODIGO = 'P1'")[0][0], "12.000");

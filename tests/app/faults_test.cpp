@@ -177,7 +177,7 @@ TEST_F(FaultsTest, DamagedLegacyFilesAreRefusedBeforeThePurge) {
     const OneRun ran = RunOnce(Direct(), Folder());
     EXPECT_EQ(ran.outcome, RunOutcome::kFailed) << c.name;
     ASSERT_EQ(ran.Lines("error").size(), 1u) << c.name;
-    EXPECT_TRUE(ran.Lines("caption").empty()) << c.name << ": " << ran.error;
+    EXPECT_EQ(ran.Lines("caption"), sorvan::testing::kRefusedInTheStoreChecks) << c.name << ": " << ran.error;
     EXPECT_NE(ran.error.find(c.file), std::string::npos) << ran.error;
     EXPECT_EQ(db_.Count("CLIENTES"), 1) << c.name;
   }
@@ -199,7 +199,7 @@ TEST_F(FaultsTest, LockHeldByAnotherProgramIsFoundBeforeAnythingIsEmptied) {
       << error;
   EXPECT_NE(error.find("lock conflict"), std::string::npos) << error;
   EXPECT_NE(error.find("Nada foi apagado nem gravado"), std::string::npos) << error;
-  EXPECT_TRUE(ran.Lines("caption").empty()) << error;
+  EXPECT_EQ(ran.Lines("caption"), sorvan::testing::kRefusedInTheStoreChecks) << error;
   other.connection.DefaultTransaction().Rollback();
   EXPECT_EQ(db_.Count("CLIENTES"), 1);
 }

@@ -30,10 +30,11 @@ TEST(GaugeModelTest, PercentDoneIsTruncated) {
   }
 }
 
-TEST(GaugeModelTest, AddProgressStopsAtMaximumAndAlwaysRepaints) {
+TEST(GaugeModelTest, AddProgressStopsAtMaximumAndRepaintsOnlyWhenThePercentageMoves) {
   GaugeModel g;
   g.SetMaxValue(3);
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(g.AddProgress(1));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(g.AddProgress(1)) << "33, 66, 100 %";
+  EXPECT_FALSE(g.AddProgress(1)) << "already at the maximum";
   EXPECT_EQ(g.Progress(), 3);
   EXPECT_EQ(g.PercentDone(), 100);
 }

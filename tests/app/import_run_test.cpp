@@ -42,12 +42,16 @@ TEST_F(ImportRunTest, CompleteRunFollowsTheProgressProtocolAndEndsWithSuccessAnd
   ImportRun run(view_);
   EXPECT_EQ(run.Execute(view_.Press(SettingsFor(db_))), RunOutcome::kSuccess);
 
-  const std::vector<std::string> captions = {
-      "caption Verificando os dados...",      "caption Testando cada linha no banco de dados...",
-      "caption Apagando os dados antigos...", "caption Importando clientes...",
-      "caption Importando Produtos...",       "caption Importando Classes...",
-      "caption Importando Subclasses...",     "caption Importando Fornecedores...",
-      "caption Importando Convênios..."};
+  const std::vector<std::string> captions = {"caption Verificando o banco de dados...",
+                                             "caption Verificando os dados...",
+                                             "caption Testando cada linha no banco de dados...",
+                                             "caption Apagando os dados antigos...",
+                                             "caption Importando clientes...",
+                                             "caption Importando Produtos...",
+                                             "caption Importando Classes...",
+                                             "caption Importando Subclasses...",
+                                             "caption Importando Fornecedores...",
+                                             "caption Importando Convênios..."};
   EXPECT_EQ(view_.Lines("caption"), captions);
   // The check and the dress rehearsal each walk every record once under one
   // gauge, then each stage walks its own.
@@ -66,7 +70,10 @@ TEST_F(ImportRunTest, CompleteRunFollowsTheProgressProtocolAndEndsWithSuccessAnd
   const auto section = std::find(log.begin(), log.end(), "caption Importando Classes...");
   EXPECT_EQ(*(section + 1), "caption Importando Subclasses...");
   // The end: success, then close; the button stays disabled.
-  EXPECT_EQ(log[log.size() - 2], "message Importação realizada com sucesso!!!");
+  EXPECT_EQ(log[log.size() - 2].rfind("message Importação realizada com sucesso!!!\nBanco de dados: ", 0), 0u);
+  // The store named, with what each table held and holds.
+  EXPECT_NE(log[log.size() - 2].find("banco " + db_.Path().string()), std::string::npos) << log[log.size() - 2];
+  EXPECT_NE(log[log.size() - 2].find("\nCLIENTES: 0 linhas antes, 3 depois\n"), std::string::npos);
   EXPECT_EQ(log.back(), "close");
   EXPECT_EQ(view_.Lines("button"), std::vector<std::string>{"button 0"});
   EXPECT_EQ(view_.gauge.Progress(), 2);
@@ -109,7 +116,7 @@ TEST_F(ImportRunTest, MissingLegacyFileOrFieldStopsTheRunBeforeThePurge) {
   EXPECT_EQ(RunThrough(view_, SettingsFor(db_)).outcome, RunOutcome::kFailed);
   ASSERT_EQ(view_.Lines("error").size(), 1u);
   EXPECT_NE(view_.Lines("error")[0].find("CONVE23I.DBF"), std::string::npos) << view_.Lines("error")[0];
-  EXPECT_TRUE(view_.Lines("caption").empty());
+  EXPECT_EQ(view_.Lines("caption"), sorvan::testing::kRefusedInTheStoreChecks);
   // Nothing changed: the button is enabled again after the error box, for a
   // corrected folder.
   EXPECT_EQ(view_.Lines("button"), (std::vector<std::string>{"button 0", "button 1"}));
@@ -141,10 +148,16 @@ TEST_F(ImportRunTest, BadSupplierCodeIsFoundBeforeThePurgeAndTheMessageSaysWhere
   FillWithOldRows(db_);
   EXPECT_EQ(RunThrough(view_, SettingsFor(db_)).outcome, RunOutcome::kFailed);
   const std::string file = (dir_.path() / "legado" / "FORNE02I.DBF").string();
-  EXPECT_EQ(view_.Lines("error"),
-            std::vector<std::string>{"error '9B' is not a valid integer value\nArquivo " + file +
-                                     ", campo CODFORN2, registro 2.\nNada foi apagado nem gravado no banco de dados."});
-  EXPECT_EQ(view_.Lines("caption"), std::vector<std::string>{"caption Verificando os dados..."});
+  ASSERT_EQ(view_.Lines("error").size(), 1u);
+  EXPECT_EQ(view_.Lines("error")[0].rfind("error '9B' is not a valid integer value\nArquivo " + file +
+                                              ", campo CODFORN2, registro 2.\nNada foi apagado nem gravado no banco de "
+                                              "dados.\nBanco de dados: ",
+                                          0),
+            0u)
+      << view_.Lines("error")[0];
+  EXPECT_EQ(view_.Lines("caption"),
+            (std::vector<std::string>{"caption Verificando o banco de dados...", "caption Verificando os dados...",
+                                      std::string("caption ") + gui::kUnchangedCaption}));
   EXPECT_TRUE(view_.Lines("message").empty());
   EXPECT_TRUE(view_.Lines("close").empty());
   for (const char* table : {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES"}) {

@@ -112,7 +112,8 @@ TEST(LiveStoreTest, EmptyLegacyTableImportsNothingAndIsNamed) {
     const OneRun ran = RunOnce(s, folder);
     ASSERT_EQ(ran.outcome, RunOutcome::kSuccess) << ran.error;
     const std::string message = ran.Lines("message ").at(0);
-    EXPECT_NE(message.find(std::string(kSuccessText) + "\n" + named), std::string::npos) << message;
+    EXPECT_EQ(message.rfind(std::string("message ") + kSuccessText, 0), 0u) << message;
+    EXPECT_NE(message.find("\n" + named), std::string::npos) << message;
     EXPECT_NE(ReportText(ran.report).find("\n  " + named + "\n"), std::string::npos) << ReportText(ran.report);
     EXPECT_NE(ReportJson(ran.report).find("\"linhas_antes\": 3"), std::string::npos);
     EXPECT_EQ(db.Count("CONVENIOS"), 0);
@@ -182,7 +183,7 @@ TEST(LiveStoreTest, SecondRunWhileOneRunsIsRefusedAndLeavesTheFirstAlone) {
                 std::string::npos)
           << second.error;
       EXPECT_NE(second.error.find("lock conflict"), std::string::npos) << second.error;
-      EXPECT_TRUE(second.Lines("caption").empty()) << second.error;
+      EXPECT_EQ(second.Lines("caption"), sorvan::testing::kRefusedInTheStoreChecks) << second.error;
     }
   };
   const OneRun first = RunThrough(first_view, SettingsFor(db));

@@ -287,7 +287,7 @@ TEST(RefusalsBeforePurgeTest, ReadOnlyDatabaseIsRefusedInEveryMode) {
     EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
     ASSERT_EQ(ran.Lines("error").size(), 1u);
     EXPECT_NE(ran.error.find("está em modo somente leitura"), std::string::npos) << ran.error;
-    EXPECT_TRUE(ran.Lines("caption").empty()) << ran.error;
+    EXPECT_EQ(ran.Lines("caption"), sorvan::testing::kRefusedInTheStoreChecks) << ran.error;
   }
   access_mode("read_write");  // so the database can be dropped
 }
@@ -335,7 +335,8 @@ TEST(RefusalsAfterPurgeTest, RefusalMidRunKeepsRowsAndSetsGeneratorsToTheHighest
   EXPECT_NE(error.find("FORNE02I.DBF, registro 3."), std::string::npos) << error;
   EXPECT_NE(error.find("Os geradores foram acertados"), std::string::npos) << error;
   // The products dropped before the failure are not forgotten.
-  EXPECT_NE(error.find("\n1 produto não foi importado:\nPX: 'X' is not a valid integer value"), std::string::npos)
+  EXPECT_NE(error.find("\n1 produto não foi importado:\nPX (registro 6): 'X' is not a valid integer value"),
+            std::string::npos)
       << error;
   EXPECT_EQ(db.Count("CLIENTES"), 3);
   EXPECT_EQ(db.Count("PRODUTOS"), 5);

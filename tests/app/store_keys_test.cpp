@@ -333,12 +333,12 @@ TEST(StoreKeysTest, ControlCharactersOfALegacyValueAreShownEscapedAndStoredAsThe
   const std::string shown = "P\\x1B[2J\\x07X";
   EXPECT_TRUE(Has(ran.text, "código '" + shown + "' repetido")) << ran.text;
   ASSERT_EQ(ran.report.tables.size(), 6u);
-  ASSERT_EQ(ran.report.tables[1].dropped_examples.size(), 1u);
-  EXPECT_EQ(ran.report.tables[1].dropped_examples[0].code, shown);
+  ASSERT_EQ(ran.report.tables[1].dropped_products.size(), 1u);
+  EXPECT_EQ(ran.report.tables[1].dropped_products[0].code, shown);
   // The server's quote of the value too, in the report.
-  EXPECT_TRUE(Has(ran.report.tables[1].dropped_examples[0].server,
+  EXPECT_TRUE(Has(ran.report.tables[1].dropped_products[0].server,
                   "valor repetido na chave PK_PRODUTOS de PRODUTOS: (\"CODIGO\" = '" + shown + "')"))
-      << ran.report.tables[1].dropped_examples[0].server;
+      << ran.report.tables[1].dropped_products[0].server;
   auto raw = [](const std::string& s) { return s.find_first_of("\x1B\x07") != std::string::npos; };
   EXPECT_FALSE(raw(ran.text)) << ran.text;
   for (const std::string& line : ran.log) EXPECT_FALSE(raw(line)) << line;
@@ -363,14 +363,15 @@ TEST(StoreKeysTest, ARepeatedProductIsToldNamingBothRecordsInEveryMode) {
     ASSERT_EQ(ran.outcome, m.dry_run ? RunOutcome::kVerified : RunOutcome::kSuccess) << ran.text;
     ASSERT_EQ(ran.report.tables.size(), 6u);
     const TableReport& products = ran.report.tables[1];
-    ASSERT_EQ(products.dropped_examples.size(), 1u);
-    EXPECT_EQ(products.dropped_examples[0].reason, sentence);
+    ASSERT_EQ(products.dropped_products.size(), 1u);
+    EXPECT_EQ(products.dropped_products[0].reason, sentence);
     if (m.dry_run) continue;
     EXPECT_EQ(db.Count("PRODUTOS"), 5);
-    EXPECT_TRUE(Has(ran.text, "\nP2: " + sentence + "\n") || Has(ran.text, "\nP2: " + sentence)) << ran.text;
-    for (const char* server : {"PK_PRODUTOS", "violation", "servidor"}) EXPECT_FALSE(Has(ran.text, server)) << ran.text;
-    EXPECT_TRUE(Has(products.dropped_examples[0].server, "PK_PRODUTOS")) << products.dropped_examples[0].server;
-    EXPECT_TRUE(Has(ReportText(ran.report), "  P2: " + sentence + "\n    recusado pelo servidor: "))
+    EXPECT_TRUE(Has(ran.text, "\nP2 (registro 6): " + sentence)) << ran.text;
+    for (const char* server : {"PK_PRODUTOS", "violation", "recusou a linha"})
+      EXPECT_FALSE(Has(ran.text, server)) << ran.text;
+    EXPECT_TRUE(Has(products.dropped_products[0].server, "PK_PRODUTOS")) << products.dropped_products[0].server;
+    EXPECT_TRUE(Has(ReportText(ran.report), "  P2 (registro 6): " + sentence + "\n    recusado pelo servidor: "))
         << ReportText(ran.report);
   }
 }

@@ -75,7 +75,11 @@ TEST(DryRunTest, GoodFolderReportsWhatWouldBeDoneAndChangesNothing) {
   EXPECT_NE(out.find("Relatório da verificação (nada foi apagado nem gravado):"), std::string::npos) << out;
   EXPECT_NE(out.find("CLIEN01I.DBF: página de código IBM850 (detectada: "), std::string::npos) << out;
   EXPECT_NE(out.find("    JOÃO DA CONCEIÇÃO\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("P2: 'X' is not a valid integer value"), std::string::npos) << out;
+  EXPECT_NE(out.find("P2 (registro 2): 'X' is not a valid integer value"), std::string::npos) << out;
+  // The store named, with what each table holds now and would hold after.
+  EXPECT_NE(out.find("Banco de dados: servidor "), std::string::npos) << out;
+  EXPECT_NE(out.find("banco " + db.Path().string() + " (linha de comando)"), std::string::npos) << out;
+  EXPECT_NE(out.find("  CLIENTES: 1 linha agora, 9 depois da importação\n"), std::string::npos) << out;
   EXPECT_NE(out.find("CLIENTES.NOME: 1 texto; o primeiro em "), std::string::npos) << out;
   EXPECT_NE(out.find("registro 9: \"ASSOCIAÇÃO BENEFICENTE DOS AMIGOS DO BAIRRO\" -> "
                      "\"ASSOCIAÇÃO BENEFICENTE DOS AMI\""),

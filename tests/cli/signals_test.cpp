@@ -92,7 +92,7 @@ TEST(SignalsTest, OutputClosedAfterOneLineDoesNotStopTheImport) {
   const pid_t pid = Start(command, dir.path() / "out", dir.path() / "err");
   ASSERT_EQ(ExitCode(pid), 0);
   EXPECT_EQ(ReadAll(dir.path() / "status"), "0\n") << ReadAll(dir.path() / "importer-err");
-  EXPECT_EQ(ReadAll(dir.path() / "out").rfind("Verificando os dados... 16 registros em ", 0), 0u);
+  EXPECT_EQ(ReadAll(dir.path() / "out").rfind("Verificando o banco de dados... em ", 0), 0u);
   EXPECT_EQ(db.Count("CLIENTES"), 3);
   EXPECT_EQ(db.Count("CONVENIOS"), 2);
   EXPECT_EQ(db.Generator("GEN_CONVENIOS_ID"), 15);  // the demo's highest agreement

@@ -1,6 +1,6 @@
 // The window driving real runs: a failed connect, a failure after the
 // connect, a settings failure, a close request during a run, and a whole
-// import of the demo store. The runs that connect use the test server
+// import of the demo store with its report. The runs that connect use the test server
 // (scripts/test.sh starts it and sets ISC_PASSWORD).
 #include <gtest/gtest.h>
 
@@ -10,8 +10,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <fstream>
+#include <sstream>
 
 #include "gui/gauge_widget.h"
+#include "app/report_files.h"
 #include "gui/main_window.h"
 #include "box_closer.h"
 #include "core/failure.h"
@@ -45,9 +49,11 @@ Settings OnTestServer(const std::filesystem::path& database) {
   return s;
 }
 
-// A shown window whose settings come from `source`.
+// A shown window whose settings come from `source`; it writes its reports
+// with `save_report` (none without).
 struct ShownWindow {
-  explicit ShownWindow(SettingsSource source) : w(std::move(source)) {
+  explicit ShownWindow(SettingsSource source, ReportSaver save_report = {})
+      : w(std::move(source), ImportRunLauncher(), std::move(save_report)) {
     w.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
   }
@@ -97,31 +103,70 @@ TEST(MainWindowRunTest, SettingsFailureShowsTheErrorBoxAndIsReadAgainOnTheNextCl
   EXPECT_TRUE(shown.w.isVisible());
 }
 
-TEST(MainWindowRunTest, CloseRequestDuringARunWaitsForTheRunToReturn) {
-  struct Case {
-    bool close_during_run;
-    bool visible_after;
-  };
-  for (const Case c : {Case{false, true}, Case{true, false}}) {
-    ShownWindow shown(UnreachableDatabase);
-    bool visible_while_box_up = false;
-    QString caption_while_box_up;
-    BoxCloser closer(1, [&](QMessageBox&) {
-      if (c.close_during_run) {
-        shown.w.close();  // as the title bar's close button would
-        shown.w.close();  // twice: nothing more happens
-      }
-      visible_while_box_up = shown.w.isVisible();
-      caption_while_box_up = shown.w.Label1->text();
-    });
-    shown.Click();
-    ASSERT_EQ(closer.Seen().size(), 1u);
-    EXPECT_TRUE(visible_while_box_up) << "closed under the running import";
-    // The caption says the program ends when the import does.
-    EXPECT_EQ(caption_while_box_up.endsWith(QString::fromUtf8(kClosingNote)), c.close_during_run)
-        << caption_while_box_up.toStdString();
-    EXPECT_EQ(shown.w.isVisible(), c.visible_after) << "close during run: " << c.close_during_run;
-  }
+// A close while the run checks the store stops it before anything is
+// deleted; the window closes once the run has returned.
+TEST(MainWindowRunTest, CloseDuringTheChecksStopsTheRunWithNothingChanged) {
+  sorvan::testing::TempDir legacy;
+  sorvan::testing::DemoLegacyFolder().WriteTo(legacy.path());
+  sorvan::testing::TestDatabase db("gui_close_in_checks");
+  db.Execute({"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')"});
+  const auto before = db.Snapshot();
+  ShownWindow shown([&db] { return OnTestServer(db.Path()); });
+  shown.w.Edit1->setText(QString::fromStdString(legacy.path().string()));
+  // As the title bar's close button would, at the run's first pass of the
+  // event loop (between its first checks); twice: nothing more happens.
+  QString caption_after_close;
+  QTimer::singleShot(0, &shown.w, [&] {
+    shown.w.close();
+    shown.w.close();
+    caption_after_close = shown.w.Label1->text();
+  });
+  BoxCloser closer(1);
+  shown.Click();
+  ASSERT_EQ(closer.Seen().size(), 1u);
+  const SeenBox& box = closer.Seen()[0];
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_TRUE(box.text.startsWith(QString::fromUtf8(kInterruptedText))) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains(QString::fromUtf8(kNothingChangedText))) << box.text.toStdString();
+  EXPECT_EQ(caption_after_close, QString::fromUtf8(kStoppingCaption));
+  EXPECT_FALSE(shown.w.isVisible()) << "closed once the run returned";
+  EXPECT_EQ(db.Snapshot(), before) << "nothing deleted, nothing written";
+}
+
+// Once the purge has begun a close waits for the run: the caption says the
+// program ends with the import (here while the success box is up).
+TEST(MainWindowRunTest, CloseAfterThePurgeWaitsForTheRunAndSaysSo) {
+  sorvan::testing::TempDir legacy;
+  sorvan::testing::DemoLegacyFolder().WriteTo(legacy.path());
+  sorvan::testing::TestDatabase db("gui_close_after_purge");
+  ShownWindow shown([&db] { return OnTestServer(db.Path()); });
+  shown.w.Edit1->setText(QString::fromStdString(legacy.path().string()));
+  bool visible_while_box_up = false;
+  QString caption_while_box_up;
+  BoxCloser closer(1, [&](QMessageBox&) {
+    shown.w.close();
+    visible_while_box_up = shown.w.isVisible();
+    caption_while_box_up = shown.w.Label1->text();
+  });
+  shown.Click();
+  ASSERT_EQ(closer.Seen().size(), 1u);
+  EXPECT_TRUE(closer.Seen()[0].text.startsWith(QString::fromUtf8(kSuccessText)));
+  EXPECT_TRUE(visible_while_box_up) << "closed under the running import";
+  EXPECT_EQ(caption_while_box_up, QStringLiteral("Importando Convênios...") + QString::fromUtf8(kClosingNote));
+  EXPECT_FALSE(shown.w.isVisible());
+  EXPECT_GT(db.Count("CLIENTES"), 0);
+}
+
+// A caption longer than the label keeps both its ends: its font shrinks.
+TEST(MainWindowRunTest, LongCaptionShrinksItsFontToFitTheLabel) {
+  ShownWindow shown([] { return Settings{}; });
+  const int full = shown.w.Label1->font().pixelSize();
+  shown.w.SetCaption(std::string("Importando Fornecedores...") + kClosingNote);
+  const QFontMetrics metrics(shown.w.Label1->font());
+  EXPECT_LT(shown.w.Label1->font().pixelSize(), full);
+  EXPECT_LE(metrics.horizontalAdvance(shown.w.Label1->text()), shown.w.Label1->width());
+  shown.w.SetCaption("Importando clientes...");
+  EXPECT_EQ(shown.w.Label1->font().pixelSize(), full) << "a short caption gets the full size back";
 }
 
 // Refused before anything in the target changed (here the legacy folder is
@@ -144,7 +189,7 @@ TEST(MainWindowRunTest, RefusalBeforeThePurgeShowsTheErrorBoxThenMakesTheWindowR
   EXPECT_TRUE(box.text.contains(QStringLiteral("Nada foi apagado nem gravado"))) << box.text.toStdString();
   EXPECT_FALSE(box.button1_enabled) << "disabled while the box is up";
   EXPECT_TRUE(shown.w.Button1->isEnabled());
-  EXPECT_EQ(shown.w.Label1->text(), QStringLiteral("Importação de Dados"));
+  EXPECT_EQ(shown.w.Label1->text(), QString::fromUtf8(kUnchangedCaption));
   EXPECT_EQ(shown.w.Gauge1->PercentDone(), 0);
   EXPECT_TRUE(shown.w.isVisible());
 }
@@ -169,7 +214,7 @@ TEST(MainWindowRunTest, FailureAfterThePurgeShowsTheErrorBoxAndKeepsTheButtonDis
   EXPECT_EQ(box.icon, QMessageBox::Critical);
   EXPECT_TRUE(box.text.contains(QStringLiteral("fornecedor recusado"))) << box.text.toStdString();
   EXPECT_FALSE(shown.w.Button1->isEnabled());
-  EXPECT_EQ(shown.w.Label1->text(), QStringLiteral("Importando Fornecedores..."));
+  EXPECT_EQ(shown.w.Label1->text(), QString::fromUtf8(kStoppedCaption)) << "says the run is over";
   EXPECT_TRUE(shown.w.isVisible());
   EXPECT_GT(db.Count("CLIENTES"), 0);
 }
@@ -203,11 +248,25 @@ TEST(MainWindowRunTest, SecondClickRunsAgainOnceTheDatabaseIsThere) {
   EXPECT_TRUE(shown.w.Button1->isEnabled()) << "nothing changed: another press may follow";
 }
 
+std::string FileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 TEST(MainWindowRunTest, WholeImportShowsProgressThenSuccessAndClosesTheWindow) {
   sorvan::testing::TempDir legacy;
-  sorvan::testing::DemoLegacyFolder().WriteTo(legacy.path());
+  sorvan::testing::LegacyFolder store = sorvan::testing::DemoLegacyFolder();
+  // More products dropped than any box lists: the report has every one.
+  constexpr int kDropped = 12;
+  for (int i = 1; i <= kDropped; ++i)
+    store.produtos.push_back({{"CODMAT03", "RUIM" + std::to_string(i)}, {"GRUMAT03", "X"}});
+  store.WriteTo(legacy.path());
   sorvan::testing::TestDatabase db("gui_whole_import");
-  ShownWindow shown([&db] { return OnTestServer(db.Path()); });
+  sorvan::testing::TempDir reports;
+  ShownWindow shown([&db] { return OnTestServer(db.Path()); },
+                    [&reports](const RunReport& report) { return SaveReport(report, {reports.path()}); });
   shown.w.Edit1->setText(QString::fromStdString(legacy.path().string()));
   const int paints_before = shown.w.Gauge1->PaintCount();
 
@@ -225,6 +284,25 @@ TEST(MainWindowRunTest, WholeImportShowsProgressThenSuccessAndClosesTheWindow) {
   EXPECT_EQ(box.icon, QMessageBox::NoIcon);
   EXPECT_EQ(box.buttons, 1);
   EXPECT_TRUE(box.text.startsWith(QStringLiteral("Importação realizada com sucesso!!!"))) << box.text.toStdString();
+  // The box names the store, lists a few drops and says where the report is.
+  EXPECT_TRUE(box.text.contains(QString::fromStdString("banco " + db.Path().string()))) << box.text.toStdString();
+  // The demo store's own bad product, then these.
+  EXPECT_TRUE(box.text.contains(QStringLiteral("13 produtos não foram importados"))) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains(QStringLiteral("(e mais 10)"))) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains(QString::fromStdString("Relatório completo: " + reports.path().string())))
+      << box.text.toStdString();
+  EXPECT_LT(box.text.count(u'\n'), 20) << "a bounded box";
+  std::vector<std::filesystem::path> written;
+  for (const auto& entry : std::filesystem::directory_iterator(reports.path())) written.push_back(entry.path());
+  ASSERT_EQ(written.size(), 2u) << "the report's text and JSON";
+  const auto text_file = written[0].extension() == ".txt" ? written[0] : written[1];
+  const std::string report = FileText(text_file);
+  EXPECT_NE(report.find("Banco de dados: servidor"), std::string::npos) << report;
+  EXPECT_NE(report.find(db.Path().string()), std::string::npos) << report;
+  for (int i = 1; i <= kDropped; ++i) {
+    EXPECT_NE(report.find("RUIM" + std::to_string(i) + " (registro "), std::string::npos) << "RUIM" << i << "\n"
+                                                                                          << report;
+  }
   EXPECT_FALSE(box.button1_enabled);
   EXPECT_EQ(caption_at_box, QStringLiteral("Importando Convênios..."));
   EXPECT_EQ(percent_at_box, 100);

@@ -9,6 +9,8 @@
 # answered, the window closed by it and the program ended with status 0; the
 # target compared row for row with the Linux console's import of the same
 # folder. Screenshots in OUT_DIR (janela-wine-importando-N.png, caixa-wine-sucesso.png).
+# Then the window's pace beside the console's under Wine, on the same folder
+# and without screenshots: figures printed, nothing asserted on them.
 #
 #   tests/gui/win32_import.sh BUILD_WINDOWS CLIENT_DIR LINUX_BUILD OUT_DIR
 set -uo pipefail
@@ -98,6 +100,46 @@ if cmp -s "$WI_WORK/wine.dump" "$WI_WORK/linux.dump"; then
 else
   fail "the targets differ:"; diff "$WI_WORK/wine.dump" "$WI_WORK/linux.dump" | head -20
 fi
+# The pace: the window (from the click to its success box) and the console
+# (its run, less Wine's start measured by --version), twice each in turns
+# over the same target, the second of each counted.
+cp "$WI_BUILD/importacao-sorvan.exe" "$APP/"
+PW=$(wi_mkdb PACE_W); PC=$(wi_mkdb PACE_C)
+wi_settings "$APP" "$PW"
+window_seconds() {  # prints the seconds from the click to the success box, or nothing
+  local log=$WI_WORK/pace-app.log win started box
+  (cd "$APP" && WINEDEBUG=-all,+msgbox exec env -u ISC_PASSWORD -u ISC_USER "$WI_WINE" ImportacaoSorvan.exe) >"$log" 2>&1 &
+  APP_PID=$!
+  win=$(wait_window "^$CAPTION\$" 60)
+  [ -n "$win" ] || return 0
+  sleep 0.5
+  started=$(date +%s.%N)
+  xdotool mousemove --window "$win" 432 68 click 1
+  timeout 600 bash -c 'until grep -qa MSGBOX_OnInit "'"$log"'"; do sleep 0.05; done' || return 0
+  awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }'
+  grep -qa 'L"Importa\\00e7\\00e3o realizada com sucesso' "$log" || echo " (sem sucesso)"
+  sleep 0.3
+  for box in $(xdotool search --onlyvisible --name "^$TITLE\$" 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$box" | sed 's/^/B_/')"
+    [ "$B_WIDTH" -gt 1 ] && xdotool mousemove --window "$box" $(( B_WIDTH / 2 )) $(( B_HEIGHT - 20 )) click 1
+  done
+  app_wait_exit 30 >/dev/null || true
+}
+console_seconds() {  # $1 = what to run after the program's name
+  local started
+  started=$(date +%s.%N)
+  (cd "$APP" && env -u ISC_PASSWORD -u ISC_USER "$WI_WINE" importacao-sorvan.exe "$@") >"$WI_WORK/pace-console.out" 2>&1
+  awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }'
+}
+console_run() { console_seconds --banco "$PC" 'C:\Quadrelo\Importações\Importação PXDATA Sorvan\DADOS'; }
+w1=$(window_seconds); c1=$(console_run); w2=$(window_seconds); c2=$(console_run)
+records=$(grep -ao 'Verificando os dados\.\.\. [0-9]* registros' "$WI_WORK/pace-console.out" | grep -o '[0-9]*' | head -1)
+start_cost=$(console_seconds --version)
+c2_net=$(awk -v c="$c2" -v s="$start_cost" 'BEGIN { printf "%.2f", c - s }')
+echo "pace under Wine ($records records): window ${w1:-?} s then ${w2:-?} s (click to box); console ${c1:-?} s then ${c2:-?} s" \
+  "(less Wine's start, ${start_cost} s: ${c2_net} s); window/console $(awk -v w="${w2:-0}" -v c="$c2_net" \
+  'BEGIN { if (c > 0) printf "%.2f", w / c; else printf "?" }')"
+
 rm -rf "$DADOS"
 [ "$status" = 0 ] && rm -rf "$WI_WORK" || echo "work kept in $WI_WORK"
 exit $status

@@ -42,9 +42,12 @@ constexpr auto null = std::nullopt;
 
 TEST_F(DemoStoreTest, RunSucceedsAndReportsTheDroppedProduct) {
   ASSERT_EQ(outcome_, RunOutcome::kSuccess);
-  EXPECT_EQ(success_text_,
-            "Importação realizada com sucesso!!!\n1 produto não foi importado:\n"
-            "GRUPOERRADO: '1A' is not a valid integer value (campo GRUMAT03, registro 5)");
+  EXPECT_EQ(success_text_.rfind("Importação realizada com sucesso!!!\nBanco de dados: ", 0), 0u) << success_text_;
+  EXPECT_NE(
+      success_text_.find("\n1 produto não foi importado:\n"
+                         "GRUPOERRADO (registro 5): '1A' is not a valid integer value (campo GRUMAT03, registro 5)"),
+      std::string::npos)
+      << success_text_;
   EXPECT_EQ(view_->Lines("dropped"), std::vector<std::string>{"dropped GRUPOERRADO"});
 }
 

@@ -29,7 +29,7 @@ using sorvan::testing::TestDatabase;
 struct Told : StageProgress {
   void RecordsToWalk(int32_t) override {}
   void RecordDone() override {}
-  void ProductDropped(const std::string& code, uint32_t, const std::string& reason) override {
+  void ProductDropped(const std::string& code, const std::string& reason, uint32_t) override {
     dropped.push_back(code + ": " + reason);
   }
   void StockZeroed(const std::string&, const std::string&) override {}

@@ -35,8 +35,8 @@ struct GaugeRepaintCase {
 };
 inline const std::vector<GaugeRepaintCase> kGaugeRepaintCases = {
     {"AddProgress moving the percentage", {{GaugeCall::kAddProgress, 100}}, 1},
-    {"AddProgress within the same percentage", {{GaugeCall::kAddProgress, 1}}, 1},
-    {"AddProgress at the maximum", {{GaugeCall::kSetProgress, 200}, {GaugeCall::kAddProgress, 1}}, 2},
+    {"AddProgress within the same percentage", {{GaugeCall::kAddProgress, 1}}, 0},
+    {"AddProgress at the maximum", {{GaugeCall::kSetProgress, 200}, {GaugeCall::kAddProgress, 1}}, 1},
     {"SetProgress moving the percentage", {{GaugeCall::kSetProgress, 2}}, 1},
     {"SetProgress within the same percentage", {{GaugeCall::kSetProgress, 1}}, 0},
     {"SetProgress to the same position", {{GaugeCall::kSetProgress, 0}}, 0},

@@ -23,7 +23,7 @@ class RecordingProgress : public stages::StageProgress {
  public:
   void RecordsToWalk(int32_t count) override { log.push_back("walk " + std::to_string(count)); }
   void RecordDone() override { log.push_back("done"); }
-  void ProductDropped(const std::string& code, uint32_t, const std::string&) override {
+  void ProductDropped(const std::string& code, const std::string&, uint32_t) override {
     log.push_back("dropped " + code);
   }
   void StockZeroed(const std::string& code, const std::string&) override { log.push_back("stock0 " + code); }

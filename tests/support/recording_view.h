@@ -7,6 +7,7 @@
 // live in a GaugeModel like a real window's.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@
 #include "support/recording_progress.h"
 
 namespace sorvan::testing {
+
+// The captions of a run refused in its checks of the store, before its
+// first walk: the check's, then the window's after the box.
+inline const std::vector<std::string> kRefusedInTheStoreChecks = {std::string("caption ") + kStoreCheckCaption,
+                                                                  std::string("caption ") + gui::kUnchangedCaption};
 
 class RecordingView : public RunObserver, private gui::RunWindow {
  public:
@@ -91,7 +97,10 @@ class RecordingView : public RunObserver, private gui::RunWindow {
   std::string folder_;
   bool button_ = true;
   bool stop_ = false;
-  gui::WindowProtocol protocol_{*this};
+  // A clock a second further on at every look: the window processes its
+  // events after every record, so the log shows each pass.
+  std::chrono::steady_clock::time_point now_{};
+  gui::WindowProtocol protocol_{*this, {}, {}, {}, [this] { return now_ += std::chrono::seconds(1); }};
 };
 
 }  // namespace sorvan::testing

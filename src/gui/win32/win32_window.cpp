@@ -1,5 +1,7 @@
 #include "gui/win32/win32_window.h"
 
+#include <algorithm>
+
 #include "core/program_title.h"
 #include "gui/win32/dpi.h"
 #include "gui/win32/wide_text.h"
@@ -42,8 +44,8 @@ int OtherWindowsOpen(HWND self) {
 
 }  // namespace
 
-Win32Window::Win32Window(SettingsSource settings, RunLauncher launcher)
-    : protocol_(*this, std::move(settings), std::move(launcher)),
+Win32Window::Win32Window(SettingsSource settings, RunLauncher launcher, ReportSaver save_report)
+    : protocol_(*this, std::move(settings), std::move(launcher), std::move(save_report)),
       program_title_(Widen(ProgramTitle())),
       taskbar_(program_title_) {
   static const bool registered = [] {
@@ -83,7 +85,7 @@ void Win32Window::CreateControls() {
 }
 
 void Win32Window::DeleteFonts() {
-  for (HFONT* font : {&window_font_, &caption_font_, &bold_font_}) {
+  for (HFONT* font : {&window_font_, &caption_font_, &bold_font_, &fitted_caption_font_}) {
     if (*font) DeleteObject(*font);
     *font = nullptr;
   }
@@ -117,6 +119,35 @@ void Win32Window::ApplyLayout(UINT dpi) {
   }
 
   SizeClientArea({Scaled(layout::kClientWidth, dpi), Scaled(layout::kClientHeight, dpi)});
+  FitCaption();
+}
+
+void Win32Window::FitCaption() {
+  // A caption wider than the label would lose both its ends: its font
+  // shrinks instead, down to the window's small font.
+  const std::wstring text = Widen(WindowText(label1_));
+  RECT label;
+  GetClientRect(label1_, &label);
+  const int room = label.right - label.left - 4;
+  int pixels = Scaled(layout::kCaptionFontPixels, dpi_);
+  const int smallest = std::min(pixels, Scaled(8, dpi_));
+  HFONT font = caption_font_;
+  HFONT made = nullptr;
+  const HDC dc = GetDC(label1_);
+  for (;;) {
+    const HGDIOBJ before = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, before);
+    if (size.cx <= room || pixels <= smallest) break;
+    if (made) DeleteObject(made);
+    made = LegacyFont(--pixels, true);
+    font = made;
+  }
+  ReleaseDC(label1_, dc);
+  SendMessageW(label1_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  if (fitted_caption_font_) DeleteObject(fitted_caption_font_);
+  fitted_caption_font_ = made;
 }
 
 void Win32Window::SizeClientArea(SIZE client) {
@@ -174,7 +205,10 @@ void Win32Window::SetButtonEnabled(bool enabled) {
   EnableWindow(button1_, enabled ? TRUE : FALSE);
 }
 
-void Win32Window::SetCaption(const std::string& caption) { SetWindowTextW(label1_, Widen(caption).c_str()); }
+void Win32Window::SetCaption(const std::string& caption) {
+  SetWindowTextW(label1_, Widen(caption).c_str());
+  FitCaption();
+}
 
 void Win32Window::GaugeSetProgress(int32_t value) { gauge1_->SetProgress(value); }
 void Win32Window::GaugeSetMaxValue(int32_t value) { gauge1_->SetMaxValue(value); }
@@ -204,7 +238,7 @@ void Win32Window::CloseWindow() {
 }
 
 void Win32Window::ShowReadyAgain() {
-  SetWindowTextW(label1_, Widen(layout::kReadyCaption).c_str());
+  SetCaption(layout::kReadyCaption);
   gauge1_->SetProgress(0);
 }
 

@@ -47,8 +47,9 @@ class Win32Window final : public RunWindow {
  public:
   // Creates the window, hidden. The settings are read at every click, so a
   // broken settings file shows in the error box with the window up; tests
-  // pass their own source and launcher.
-  explicit Win32Window(SettingsSource settings = ProgramSettings, RunLauncher launcher = ImportRunLauncher());
+  // pass their own source and launcher, and where the reports go.
+  explicit Win32Window(SettingsSource settings = ProgramSettings, RunLauncher launcher = ImportRunLauncher(),
+                       ReportSaver save_report = ProgramFolderReports());
   ~Win32Window() override;
   Win32Window(const Win32Window&) = delete;
   Win32Window& operator=(const Win32Window&) = delete;
@@ -103,6 +104,8 @@ class Win32Window final : public RunWindow {
   void SizeClientArea(SIZE client);
   void ShowBox(const std::string& text, UINT icon);
   void DeleteFonts();
+  // Label1's font made smaller until its text fits the label.
+  void FitCaption();
 
   WindowProtocol protocol_;
   std::wstring program_title_;
@@ -117,6 +120,7 @@ class Win32Window final : public RunWindow {
   HFONT window_font_ = nullptr;
   HFONT caption_font_ = nullptr;
   HFONT bold_font_ = nullptr;
+  HFONT fitted_caption_font_ = nullptr;  // a smaller caption font, while one is needed
   UINT dpi_ = 96;
 };
 

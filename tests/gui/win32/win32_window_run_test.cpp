@@ -5,10 +5,14 @@
 // BoxWatcher; screenshots are asked of the script running these tests.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/import_run.h"
+#include "app/report_files.h"
 #include "box_watcher.h"
 #include "core/failure.h"
 #include "gui/win32/wide_text.h"
@@ -26,9 +30,11 @@ using testing::SeenBox;
 const std::string kTitle = "win32_window_tests";  // the title of this test program (first letter kept)
 const std::string kReady = "Importação de Dados";
 
-// A shown window whose settings and runs come from the test.
+// A shown window whose settings and runs come from the test (and where its
+// reports go: none unless given).
 struct ShownWindow {
-  ShownWindow(SettingsSource settings, RunLauncher launcher) : w(std::move(settings), std::move(launcher)) {
+  ShownWindow(SettingsSource settings, RunLauncher launcher, ReportSaver save_report = {})
+      : w(std::move(settings), std::move(launcher), std::move(save_report)) {
     w.on_closed = [this] { ++closed; };
     w.Show();
     testing::Pump(w);
@@ -166,7 +172,7 @@ TEST(Win32WindowRunTest, FailureAfterThePurgeShowsTheErrorBoxAndKeepsTheButtonDi
   EXPECT_EQ(boxes[0].buttons, 1);
   EXPECT_FALSE(boxes[0].button1_enabled);
   EXPECT_FALSE(IsWindowEnabled(shown.w.Button1())) << "stays disabled until the program starts again";
-  EXPECT_EQ(shown.Caption(), "Importando Fornecedores...");
+  EXPECT_EQ(shown.Caption(), kStoppedCaption) << "the window says the run is over";
   EXPECT_EQ(shown.w.Gauge1().Progress(), 1);
   EXPECT_EQ(shown.w.Gauge1().MaxValue(), 4);
   EXPECT_NE(shown.w.Handle(), nullptr);
@@ -174,6 +180,52 @@ TEST(Win32WindowRunTest, FailureAfterThePurgeShowsTheErrorBoxAndKeepsTheButtonDi
   EXPECT_EQ(runs, 1);
   shown.Click();  // a disabled button starts nothing
   EXPECT_EQ(runs, 1);
+}
+
+// The window writes the run's report and its box says where; the file names
+// the store and lists every dropped product, which the box does not.
+TEST(Win32WindowRunTest, FailureBoxSaysWhereTheReportIsAndTheReportListsEveryDrop) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(error) / "sorvan-win32-relatorios";
+  std::filesystem::remove_all(folder, error);
+  RunReport report;
+  report.store = {"127.0.0.1", "C:\\Sorvan\\TORVALE.FDB", "padrão", "arquivo C:\\Sorvan\\importacao-sorvan.ini"};
+  TableReport products;
+  products.table = "PRODUTOS";
+  for (uint32_t i = 1; i <= 12; ++i) products.dropped_products.push_back({"P" + std::to_string(i), "grupo inválido", i});
+  products.dropped = 12;
+  report.tables = {products};
+  report.failure = "Falhou.";
+  ShownWindow shown(
+      SomeSettings,
+      [&](const RunInputs&, RunObserver& run) {
+        ChecksAndPurge(run, 10);
+        Walk(run, "Importando Produtos...", 12);
+        run.RunEnded({RunOutcome::kFailed, "Falhou.", false, &report});
+      },
+      [&folder](const RunReport& r) { return SaveReport(r, {folder}); });
+  BoxWatcher watcher(shown.w.Button1(), 1);
+  shown.Click();
+  ASSERT_EQ(watcher.Seen().size(), 1u);
+  const std::string text = watcher.Seen()[0].text;
+  const std::string where = "Falhou.\n\nRelatório completo: " + folder.string() + "\\importacao-";
+  EXPECT_EQ(text.rfind(where, 0), 0u) << text;
+  EXPECT_EQ(shown.Caption(), kStoppedCaption);
+  std::vector<std::filesystem::path> written;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) written.push_back(entry.path());
+  ASSERT_EQ(written.size(), 2u) << "the report's text and JSON";
+  const auto text_file = written[0].extension() == ".txt" ? written[0] : written[1];
+  std::ifstream in(text_file, std::ios::binary);
+  std::stringstream file;
+  file << in.rdbuf();
+  EXPECT_NE(file.str().find("Banco de dados: servidor 127.0.0.1 (padrão), banco C:\\Sorvan\\TORVALE.FDB"),
+            std::string::npos)
+      << file.str();
+  for (int i = 1; i <= 12; ++i) {
+    const std::string line = "  P" + std::to_string(i) + " (registro " + std::to_string(i) + "): grupo inválido";
+    EXPECT_NE(file.str().find(line), std::string::npos) << line;
+  }
+  std::filesystem::remove_all(folder, error);
 }
 
 TEST(Win32WindowRunTest, FailureFromInsideTheRunIsShownByTheWindowsOwnHandler) {
@@ -209,7 +261,7 @@ TEST(Win32WindowRunTest, RefusalThatChangedNothingMakesTheWindowReadyAgain) {
   EXPECT_TRUE(box.icon);
   EXPECT_FALSE(box.button1_enabled) << "disabled while the box is up";
   EXPECT_TRUE(IsWindowEnabled(shown.w.Button1()));
-  EXPECT_EQ(shown.Caption(), kReady);
+  EXPECT_EQ(shown.Caption(), kUnchangedCaption);
   EXPECT_EQ(shown.w.Gauge1().PercentDone(), 0);
   EXPECT_EQ(WindowText(shown.w.Gauge1().Handle()), "0%");
   EXPECT_NE(shown.w.Handle(), nullptr);
@@ -259,13 +311,16 @@ TEST(Win32WindowRunTest, SettingsFailureShowsTheErrorBoxAndIsReadAgainOnTheNextC
   EXPECT_NE(shown.w.Handle(), nullptr);
 }
 
-TEST(Win32WindowRunTest, CloseRequestDuringARunWaitsForTheRunToReturn) {
+// A close during the checks asks the run to stop (nothing is deleted yet);
+// once the purge has begun it waits for the run, and the caption says so.
+TEST(Win32WindowRunTest, CloseBeforeThePurgeStopsTheRunAndAfterItWaitsForTheRun) {
   struct Case {
     bool close_during_run;
     bool open_after;
   };
   for (const Case c : {Case{false, true}, Case{true, false}}) {
     bool open_while_running = false;
+    bool stop_before_purge = false, stop_after_purge = true;
     std::string caption_after_close, next_caption;
     ShownWindow* shown_ptr = nullptr;
     ShownWindow shown(SomeSettings, [&](const RunInputs&, RunObserver& run) {
@@ -276,10 +331,14 @@ TEST(Win32WindowRunTest, CloseRequestDuringARunWaitsForTheRunToReturn) {
           SendMessageW(shown_ptr->w.Handle(), WM_CLOSE, 0, 0);
           SendMessageW(shown_ptr->w.Handle(), WM_CLOSE, 0, 0);
         }
-        if (done == 3) caption_after_close = WindowText(shown_ptr->w.Label1());
+        if (done == 3) {
+          caption_after_close = WindowText(shown_ptr->w.Label1());
+          stop_before_purge = run.StopRequested();
+        }
       });
       run.StepStarted("Apagando os dados antigos...");
       next_caption = WindowText(shown_ptr->w.Label1());
+      stop_after_purge = run.StopRequested();
       open_while_running = shown_ptr->w.Handle() != nullptr;
       run.RunEnded({RunOutcome::kFailed, "Falhou.", true, nullptr});
     });
@@ -292,9 +351,12 @@ TEST(Win32WindowRunTest, CloseRequestDuringARunWaitsForTheRunToReturn) {
     shown.Click();
     ASSERT_EQ(watcher.Seen().size(), 1u);
     EXPECT_TRUE(open_while_running) << "closed under the running import";
-    // The caption says the program ends with the import, now and at the next step.
+    // Before the purge the run is asked to stop; once it has begun, the
+    // caption says the program ends with the import.
+    EXPECT_EQ(stop_before_purge, c.close_during_run);
+    EXPECT_FALSE(stop_after_purge);
+    EXPECT_EQ(caption_after_close, c.close_during_run ? kStoppingCaption : kCheckWalkCaption);
     const std::string note = c.close_during_run ? kClosingNote : "";
-    EXPECT_EQ(caption_after_close, kCheckWalkCaption + note);
     EXPECT_EQ(next_caption, "Apagando os dados antigos..." + note);
     EXPECT_TRUE(open_while_box_up) << "closed under the running import's box";
     EXPECT_EQ(shown.w.Handle() != nullptr, c.open_after) << "close during run: " << c.close_during_run;

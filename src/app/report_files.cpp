@@ -1,0 +1,63 @@
+#include "app/report_files.h"
+
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include "core/failure.h"
+#include "core/paths.h"
+
+namespace sorvan {
+namespace {
+
+void WriteWhole(const std::filesystem::path& file, const std::string& content) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out.flush()) {
+    throw Failure("não foi possível gravar " + PathToUtf8(file) + " (a pasta aceita gravação? há espaço no disco?)");
+  }
+}
+
+}  // namespace
+
+void WriteReportFiles(const RunReport& report, const ReportFiles& files) {
+  for (const std::filesystem::path* file : {&files.text, &files.json}) {
+    std::error_code error;
+    std::filesystem::create_directories(file->parent_path(), error);
+    if (error) {
+      throw Failure("não foi possível criar a pasta " + PathToUtf8(file->parent_path()) + ": " + error.message());
+    }
+  }
+  WriteWhole(files.text, ReportText(report, ReportLists::kWhole));
+  WriteWhole(files.json, ReportJson(report));
+}
+
+ReportFiles DatedReportFiles(const std::filesystem::path& folder, std::time_t when) {
+  std::tm local{};
+  if (const std::tm* now = std::localtime(&when)) local = *now;
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "importacao-%Y%m%d-%H%M%S", &local);
+  for (int n = 1;; ++n) {
+    const std::string name = n == 1 ? stamp : std::string(stamp) + "-" + std::to_string(n);
+    ReportFiles files{folder / (name + ".txt"), folder / (name + ".json")};
+    std::error_code error;
+    if (!std::filesystem::exists(files.text, error) && !std::filesystem::exists(files.json, error)) return files;
+  }
+}
+
+std::string SaveReport(const RunReport& report, const std::vector<std::filesystem::path>& folders, std::time_t when) {
+  std::string problems;
+  for (const std::filesystem::path& folder : folders) {
+    if (folder.empty()) continue;
+    const ReportFiles files = DatedReportFiles(folder, when);
+    try {
+      WriteReportFiles(report, files);
+      return "Relatório completo: " + PathToUtf8(files.text) + " (e " + PathToUtf8(files.json.filename()) + ").";
+    } catch (const Failure& f) {
+      problems += (problems.empty() ? "" : "; ") + std::string(f.what());
+    }
+  }
+  return "O relatório não pôde ser gravado: " + problems + ".";
+}
+
+}  // namespace sorvan
