@@ -123,4 +123,17 @@ TargetAfterFailure WhatTheTargetHolds(const FailureCircumstances& c) {
   return after;
 }
 
+std::string ConnectionLostText(const std::string& step, const std::string& table, const std::string& client_text) {
+  std::string where = "durante as verificações";
+  if (!step.empty()) {
+    std::string caption = step;
+    while (!caption.empty() && caption.back() == '.') caption.pop_back();
+    where = "durante a etapa \"" + caption + "\"";
+  }
+  if (!table.empty()) where += " (tabela " + table + ")";
+  return "A conexão com o banco de dados caiu " + where +
+         ": o servidor parou, a rede caiu ou um administrador encerrou a conexão.\nMensagem do cliente Firebird: " +
+         client_text;
+}
+
 }  // namespace sorvan

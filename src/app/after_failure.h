@@ -46,4 +46,9 @@ struct TargetAfterFailure {
 
 TargetAfterFailure WhatTheTargetHolds(const FailureCircumstances& c);
 
+// The failure's own sentence for a connection lost during the run: the step
+// it was lost in (`step`, its caption; empty: the checks before the first),
+// the table being written (empty: none), and the client's own text.
+std::string ConnectionLostText(const std::string& step, const std::string& table, const std::string& client_text);
+
 }  // namespace sorvan

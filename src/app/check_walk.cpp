@@ -34,9 +34,11 @@ void ImportRun::Impl::CheckWalk() {
   }
   stages::WriteThrough(components_, writer);
 
+  product_repeats_.clear();
   for (const stages::Stage& stage : stages::StageTable()) RunStage(stage, walk, writer);
   // What the tables would hold: the purge empties them, the walk fills them.
   keeper_.RowsAfter([&writer](std::string_view table) { return writer.Rows(table); });
+  for (const target::RepeatedValue& repeat : writer.DroppedRepeats()) product_repeats_[repeat.again] = repeat;
   stages::PrepareStatementsBeside(components_);
   target::PrepareMaintenanceStatements(components_.QExec, purge_plan_, stages::GeneratorOrder());
 }

@@ -36,9 +36,15 @@ std::vector<std::string> Unusable(const std::vector<PassedOver>& passed_over) {
   return lines;
 }
 
+// Each place looked at once, in the order looked at.
 std::string JoinedPaths(const std::vector<PassedOver>& passed_over) {
+  std::vector<std::string> places;
+  for (const PassedOver& passed : passed_over) {
+    const std::string place = PathToUtf8(passed.candidate);
+    if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+  }
   std::string joined;
-  for (const PassedOver& passed : passed_over) joined += (joined.empty() ? "" : "; ") + PathToUtf8(passed.candidate);
+  for (const std::string& place : places) joined += (joined.empty() ? "" : "; ") + place;
   return joined;
 }
 
@@ -90,12 +96,16 @@ std::string ConnectHint(target::ConnectProblem problem, const target::ConnectAtt
 }
 
 std::string ConnectAttemptLines(const ConnectFailure& failure, const Settings& s) {
+  // The settings file is named once, at the end of the line.
+  auto from = [&s](const std::string& origin) {
+    return !s.file.empty() && origin == "arquivo " + s.file ? std::string("arquivo de configuração") : origin;
+  };
   const SettingOrigins& o = s.origins;
   std::string text = "\nTentativa: ";
-  text += s.server.empty() ? "sem servidor, o arquivo aberto direto (" + o.server + ")"
-                           : "servidor " + s.server + " (" + o.server + ")";
-  text += "; banco " + s.database + " (" + o.database + "); usuário " + s.user + " (" + o.user +
-          "); senha: " + o.password +
+  text += s.server.empty() ? "sem servidor, o arquivo aberto direto (" + from(o.server) + ")"
+                           : "servidor " + s.server + " (" + from(o.server) + ")";
+  text += "; banco " + s.database + " (" + from(o.database) + "); usuário " + s.user + " (" + from(o.user) +
+          "); senha: " + from(o.password) +
           "; arquivo de configuração: " + (s.file.empty() ? "nenhum na pasta do programa nem na pasta atual" : s.file) +
           ".";
   const target::ConnectAttempt attempt{s.server, s.database, !s.password.empty()};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "app/after_failure.h"
 #include "app/connect_failure.h"
@@ -11,6 +12,7 @@
 #include "app/store_words.h"
 #include "core/failure.h"
 #include "core/paths.h"
+#include "core/record_place.h"
 #include "core/text_encoding.h"
 #include "legacy/code_page_choice.h"
 #include "legacy/field_reader.h"
@@ -19,6 +21,7 @@
 #include "stages/stage_table.h"
 #include "target/commit_triggers.h"
 #include "target/fb_client.h"
+#include "target/findings.h"
 #include "target/maintenance.h"
 #include "target/outside_references.h"
 #include "target/outside_triggers.h"
@@ -199,10 +202,21 @@ void ImportRun::Impl::RecordDone() {
 
 void ImportRun::Impl::ProductDropped(const std::string& legacy_code, const std::string& multi_line_reason,
                                      uint32_t record) {
+  Dropped(legacy_code, multi_line_reason, record, true);
+}
+
+void ImportRun::Impl::Dropped(const std::string& legacy_code, const std::string& multi_line_reason, uint32_t record,
+                              bool tell) {
+  dropped_records_.insert(record);
   const std::string code = ShownValue(legacy_code);
-  const std::string reason = ShownValue(OneLine(multi_line_reason));
-  keeper_.Dropped(code, reason, record);
-  observer_.RecordDropped(code, reason);
+  std::string reason = ShownValue(OneLine(multi_line_reason));
+  std::string server;
+  const auto repeat = product_repeats_.find(record);
+  if (repeat != product_repeats_.end() && !dropped_records_.contains(repeat->second.first)) {
+    server = std::exchange(reason, ShownValue(OneLine(target::Worded(repeat->second) + RecordNote({}, record))));
+  }
+  keeper_.Dropped(code, reason, record, server);
+  if (tell) observer_.RecordDropped(code, reason);
 }
 
 void ImportRun::Impl::StockZeroed(const std::string& legacy_code, const std::string& multi_line_reason) {
@@ -235,6 +249,8 @@ void ImportRun::Impl::RunStage(const stages::Stage& stage, stages::StageProgress
   const int64_t rows_before = writer.Rows(stage.Table());
   const int64_t executions_before = writer.Executions(stage.Table());
   const auto held = rows_before_.find(stage.Table());
+  stage_table_ = std::string(stage.Table());
+  dropped_records_.clear();
   keeper_.StartTable(stage.Table(), WhereIn(stage), held != rows_before_.end() ? held->second : -1);
   struct EndTable {
     Impl& run;
@@ -255,7 +271,14 @@ void ImportRun::Impl::RunStage(const stages::Stage& stage, stages::StageProgress
       throw;
     }
   }
+  stage_table_.clear();
   CheckStageWroteRows(stage, *keeper_.Last());
+}
+
+void ImportRun::Impl::StartStep(const std::string& caption) {
+  step_ = caption;
+  stage_table_.clear();
+  observer_.StepStarted(caption);
 }
 
 void ImportRun::Impl::FinishReport(const std::string& failure) {
@@ -297,7 +320,7 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
     // Each check waits on the server or reads the legacy files without a
     // record to count: between them the front end shows it is alive, and a
     // stop asked for meanwhile ends the run before the next one.
-    observer_.StepStarted(kStoreCheckCaption);
+    StartStep(kStoreCheckCaption);
     Checkpoint();
     if (auto problem = target::ReadOnlyProblem(connection)) throw Failure(SchemaProblemText(*problem));
     Checkpoint();
@@ -365,7 +388,7 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
   phase_ = Phase::kPurging;
   {
     ReportKeeper::PhaseTimer timer(keeper_, RunPhase::kPurging);
-    observer_.StepStarted(kPurgeCaption);
+    StartStep(kPurgeCaption);
     observer_.Busy();
     // A stop asked for while the tables were being emptied is honoured
     // before the purge is committed.
@@ -376,7 +399,7 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
   // Per row, each row is committed as it is written.
   keeper_.RowsCommitted(!AllOrNothing());
   for (const stages::Stage& stage : stages::StageTable()) {
-    observer_.StepStarted(std::string(stage.caption));
+    StartStep(std::string(stage.caption));
     RunStage(stage, *this, components_.ServerRows);
   }
   // A record added to a legacy file during the import was never read: not
@@ -469,9 +492,11 @@ std::string ImportRun::Impl::AfterFailure(std::string failure, bool connection_l
   }
   // The records dropped so far: the check walk's or the dress rehearsal's before the
   // purge, the import's after it (while purging nothing was imported or
-  // dropped yet).
+  // dropped yet). An all-or-nothing import undone whole imported nothing to
+  // leave a product out of; the report keeps them.
+  const bool undone_whole = AllOrNothing() && phase_ == Phase::kImporting;
   const std::string dropped = DroppedText(keeper_.Report(), "\n", kListedInTheText);
-  if (phase_ != Phase::kPurging && !dropped.empty()) failure += "\n" + dropped;
+  if (phase_ != Phase::kPurging && !undone_whole && !dropped.empty()) failure += "\n" + dropped;
   return failure;
 }
 
@@ -510,6 +535,8 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
   outside_writers_ = false;
   outside_writes_stay_ = false;
   stop_seen_ = false;
+  step_.clear();
+  stage_table_.clear();
   if (!ConfigureAndConnect()) return outcome_;
   Modes modes(components_.IB_Torvale.DefaultTransaction(), inputs_);
 
@@ -533,7 +560,7 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
     commit_refused = true;
   } catch (const ConnectionLost& e) {
     // Nothing more can be said to the server; it undoes what was pending.
-    failure = e.what();
+    failure = ConnectionLostText(step_, stage_table_, e.what());
     lost = true;
     components_.IB_Torvale.Abandon();
   } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "stages/import_components.h"
 #include "stages/stage_progress.h"
 #include "stages/stage_table.h"
+#include "target/findings.h"
 #include "target/purge_plan.h"
 #include "target/record_figures.h"
 #include "target/store_attachments.h"
@@ -108,6 +110,9 @@ class ImportRun::Impl final : private stages::StageProgress {
   void CheckWritesToOtherTables(const target::RecordFigures& before, bool rehearsal);
   // Tells the technician now and keeps it in the report.
   void Tell(const std::string& text);
+  // Starts a step the operator sees, and keeps its caption for a failure
+  // that must say where it happened.
+  void StartStep(const std::string& caption);
   // Every stage through a writer that only checks.
   void CheckWalk();
   // The purge and every stage on the server, in the run's transaction with
@@ -140,6 +145,11 @@ class ImportRun::Impl final : private stages::StageProgress {
   void RecordsToWalk(int32_t count) override { observer_.RecordsToWalk(count); }
   void RecordDone() override;
   void ProductDropped(const std::string& code, const std::string& reason, uint32_t record) override;
+  // A product dropped in a walk: kept in the report, and told when `tell`.
+  // A record the check walk found repeating an earlier record's key, that
+  // earlier one not dropped in this walk, is told in the check walk's words
+  // (both records); the server's own text goes to the report only.
+  void Dropped(const std::string& code, const std::string& reason, uint32_t record, bool tell);
   void StockZeroed(const std::string& code, const std::string& reason) override;
   void ValueLeftOut(std::string_view table, std::string_view column, std::string_view value,
                     std::string_view stored) override;
@@ -177,6 +187,15 @@ class ImportRun::Impl final : private stages::StageProgress {
   bool outside_writes_stay_ = false;
   // Set by AfterFailure: the failed run left the target as it was.
   bool changed_nothing_ = false;
+  // The step under way (its caption, empty before the first), and the
+  // table a stage is writing in it (empty between stages): where a lost
+  // connection is told to have happened.
+  std::string step_;
+  std::string stage_table_;
+  // The products the check walk dropped as repeats, by record; and the
+  // product records dropped in the walk under way.
+  std::map<uint32_t, target::RepeatedValue> product_repeats_;
+  std::set<uint32_t> dropped_records_;
   // The operator's stop request reached the run (read by another thread).
   std::atomic<bool> stop_seen_{false};
 };
@@ -192,13 +211,13 @@ class ImportRun::Impl::WholeWalk final : public stages::StageProgress {
     for (const stages::Stage& stage : stages::StageTable()) {
       if (stage.walks != nullptr) total += (run.components_.*stage.walks).RecordCount();
     }
-    run.observer_.StepStarted(caption);
+    run.StartStep(caption);
     run.observer_.RecordsToWalk(static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)));
   }
   void RecordsToWalk(int32_t) override {}
   void RecordDone() override { run_.RecordDone(); }
   void ProductDropped(const std::string& code, const std::string& reason, uint32_t record) override {
-    run_.keeper_.Dropped(ShownValue(code), ShownValue(OneLine(reason)), record);
+    run_.Dropped(code, reason, record, false);
   }
   void StockZeroed(const std::string& code, const std::string& reason) override {
     run_.keeper_.StockZeroed(ShownValue(code), ShownValue(OneLine(reason)));

@@ -61,10 +61,11 @@ void ReportKeeper::RecordDone() {
   if (current_) ++current_->records;
 }
 
-void ReportKeeper::Dropped(const std::string& code, const std::string& reason, uint32_t record) {
+void ReportKeeper::Dropped(const std::string& code, const std::string& reason, uint32_t record,
+                           const std::string& server) {
   if (!current_) return;
   ++current_->dropped;
-  current_->dropped_products.push_back({code, reason, record});
+  current_->dropped_products.push_back({code, reason, record, server});
 }
 
 void ReportKeeper::StockZeroed(const std::string& code, const std::string& reason) {

@@ -69,8 +69,9 @@ class ReportKeeper {
   void EndTable(int64_t rows, int64_t executions);
 
   void RecordDone();
-  // A product not imported, with its record in the walked file.
-  void Dropped(const std::string& code, const std::string& reason, uint32_t record);
+  // A product not imported, with its record in the walked file; `server`:
+  // the server's own text, when `reason` words what it refused.
+  void Dropped(const std::string& code, const std::string& reason, uint32_t record, const std::string& server = {});
   void StockZeroed(const std::string& code, const std::string& reason);
   void TextCut(std::string column, std::string_view before, std::string_view after);
   // A text stored with a character the database cannot hold replaced.

@@ -75,6 +75,10 @@ std::string JsonWord(FiguresFrom from) {
   return "";
 }
 
+// What the server itself said of a dropped product, for the report.
+std::string ServerText(const DroppedProduct& d) { return d.server; }
+std::string ServerText(const ZeroedStock&) { return {}; }
+
 // Dropped products and stocks written as 0: a code, a reason and a record
 // each, every one.
 template <typename Example>
@@ -82,7 +86,8 @@ std::string Examples(const std::vector<Example>& examples) {
   std::string out = "[";
   for (size_t d = 0; d < examples.size(); ++d) {
     out += (d ? ",\n       " : "") + std::string("{\"codigo\": ") + Json(examples[d].code) +
-           ", \"registro\": " + std::to_string(examples[d].record) + ", \"motivo\": " + Json(examples[d].reason) + "}";
+           ", \"registro\": " + std::to_string(examples[d].record) + ", \"motivo\": " + Json(examples[d].reason) +
+           (ServerText(examples[d]).empty() ? "" : ", \"servidor\": " + Json(ServerText(examples[d]))) + "}";
   }
   return out + "]";
 }
@@ -144,6 +149,7 @@ void ExampleLists(std::string& out, const RunReport& r, const char* title, int64
     for (const Example& d : t.*examples) {
       if (lists == ReportLists::kFirstTen && listed == 10) break;
       out += "  " + ExampleLine(d) + "\n";
+      if (!ServerText(d).empty()) out += "    recusado pelo servidor: " + ServerText(d) + "\n";
       ++listed;
     }
     if (n > listed) out += "  (e mais " + std::to_string(n - listed) + ")\n";
@@ -171,7 +177,7 @@ void TallySection(std::string& out, const RunReport& r, const char* title, std::
 
 }  // namespace
 
-std::string ReportText(const RunReport& r, ReportLists lists) {
+std::string ReportText(const RunReport& r, ReportLists lists, bool with_failure) {
   std::string out;
   if (r.dry_run) {
     out = "Relatório da verificação (nada foi apagado nem gravado):\n";
@@ -233,7 +239,9 @@ std::string ReportText(const RunReport& r, ReportLists lists) {
   if (!r.client_library.empty()) out += "Cliente Firebird: " + r.client_library + "\n";
   for (const std::string& notice : r.notices) out += "Aviso: " + notice + "\n";
   if (r.dry_run) out += std::string(kDryRunLimits) + "\n";
-  if (!r.failure.empty()) out += (r.dry_run ? "A importação falharia: " : "A importação falhou: ") + r.failure + "\n";
+  if (with_failure && !r.failure.empty()) {
+    out += (r.dry_run ? "A importação falharia: " : "A importação falhou: ") + r.failure + "\n";
+  }
   return out;
 }
 

@@ -22,6 +22,9 @@ struct DroppedProduct {
   std::string code;
   std::string reason;
   uint32_t record = 0;
+  // The server's own text when the reason is the run's words for what it
+  // refused; the report shows it, the box and the console line do not.
+  std::string server = {};
 };
 
 // A product imported with its stock as 0, why, and its record.
@@ -153,7 +156,9 @@ inline constexpr const char* kDryRunLimits =
 // every one (the report's file), or the first ten with how many more (on a
 // screen).
 enum class ReportLists { kWhole, kFirstTen };
-std::string ReportText(const RunReport& report, ReportLists lists = ReportLists::kWhole);
+// `with_failure`: ends with the failure's text ("A importação falhou: ..."),
+// left out by a caller that has shown it already.
+std::string ReportText(const RunReport& report, ReportLists lists = ReportLists::kWhole, bool with_failure = true);
 // "N produtos não foram importados:" and up to `listed` "code (registro N):
 // reason" lines, each cut to a screen's width, joined by `line_break`, then
 // how many more; then the same for the products whose stock was written as

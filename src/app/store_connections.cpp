@@ -55,7 +55,7 @@ std::unique_ptr<target::TablesReserved> ImportRun::Impl::HoldTheStore() {
   if (!reservation.reserved && !reservation.references_kept_changing && !reservation.unreadable_names) {
     const std::vector<target::JudgedAttachment> judged = JudgeOthers();
     const auto running = OfKind(judged, target::AttachmentKind::kOursRunning);
-    if (!running.empty()) throw Failure(ImportRunningNow(running) + "\n" + reservation.server_text);
+    if (!running.empty()) throw Failure(ImportRunningNow(running));
     const auto dead = OfKind(judged, target::AttachmentKind::kOursDeadIdle);
     if (!dead.empty() && inputs_.dry_run) {
       // Says what the real run would do, and checks on unreserved.
@@ -75,8 +75,12 @@ std::unique_ptr<target::TablesReserved> ImportRun::Impl::HoldTheStore() {
     if (!reservation.reserved && !reservation.references_kept_changing && !reservation.unreadable_names) {
       const auto busy = OfKind(judged, target::AttachmentKind::kOursDeadBusy);
       if (!busy.empty()) throw Failure(ImportMaybeRunning(busy) + "\n" + reservation.server_text);
+      // A look again: an import that started meanwhile is told as one.
+      const std::vector<target::JudgedAttachment> now = JudgeOthers();
+      const auto started = OfKind(now, target::AttachmentKind::kOursRunning);
+      if (!started.empty()) throw Failure(ImportRunningNow(started));
       std::vector<target::Attachment> connected;
-      for (const target::JudgedAttachment& j : JudgeOthers()) connected.push_back(j.attachment);
+      for (const target::JudgedAttachment& j : now) connected.push_back(j.attachment);
       throw Failure(TablesHeld(replaced, reservation, connected));
     }
   }

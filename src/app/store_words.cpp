@@ -59,7 +59,15 @@ std::string ConnectionsArrivedBeforePurge(const std::vector<target::Attachment>&
 }
 
 std::string ImportRunningNow(const std::vector<target::Attachment>& running) {
-  return "Uma importação está em andamento agora neste banco de dados, nesta máquina:" + Listed(running) +
+  // The run itself, not its connection: a live import's connection is never
+  // to be ended.
+  std::string runs;
+  for (const target::Attachment& a : running) {
+    runs += "\n- " + (a.process.empty() ? std::string("este programa") : "programa " + a.process);
+    if (a.pid > 0) runs += " (processo " + std::to_string(a.pid) + ")";
+    if (!a.since.empty()) runs += ", em andamento desde " + a.since;
+  }
+  return "Uma importação está em andamento agora neste banco de dados, nesta máquina:" + runs +
          "\nEspere que ela termine (a janela ou o console dela dizem quando) e tente de novo, se ainda for "
          "preciso.";
 }

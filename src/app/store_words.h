@@ -31,7 +31,8 @@ std::string OtherConnectionsAccepted(const std::vector<target::Attachment>& othe
 // would empty the tables.
 std::string ConnectionsArrivedBeforePurge(const std::vector<target::Attachment>& arrived);
 
-// An import of this program running now on this machine: wait for it.
+// An import of this program running now on this machine: which program,
+// its process and since when; wait for it. Nothing on ending connections.
 std::string ImportRunningNow(const std::vector<target::Attachment>& running);
 // Connections of this program from this machine whose process is not seen
 // here but which are working (another container, a Windows program under

@@ -109,9 +109,11 @@ int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::pat
     outcome = run.Execute({settings, options.pasta, options.verificar});
   }
   // On a screen the lists of products stop at ten; redirected to a file,
-  // the report is whole, like the JSON's.
+  // the report is whole, like the JSON's. The failure was printed as the
+  // run ended; the report file keeps it.
   if (outcome != RunOutcome::kConnectFailed) {
-    out << "\n" << ReportText(run.Report(), terminal ? ReportLists::kFirstTen : ReportLists::kWhole) << std::flush;
+    out << "\n"
+        << ReportText(run.Report(), terminal ? ReportLists::kFirstTen : ReportLists::kWhole, false) << std::flush;
   }
   if (options.relatorio) {
     std::ofstream file(PathFromUtf8(*options.relatorio), std::ios::binary | std::ios::trunc);

@@ -1,5 +1,7 @@
 #include "cli/console_options.h"
 
+#include <cctype>
+#include <optional>
 #include <string>
 
 #include "legacy/code_page_choice.h"
@@ -51,13 +53,32 @@ constexpr const char* kUsageTail =
 
 const std::string kUsageText = kUsageHead + std::string(legacy::AcceptedCodePages()) + kUsageTail;
 
+// Every option the command line takes, for the hint given to a
+// Windows-style switch ("/verificar").
+// clang-format off
+constexpr const char* kOptionNames[] = {
+    "--help", "--version", "--servidor", "--banco", "--usuario", "--transacao-unica", "--aceitar-tabelas-vazias",
+    "--aceitar-gatilhos-no-ensaio", "--aceitar-outras-conexoes", "--verificar", "--relatorio", "--pagina-de-codigo"};
+// clang-format on
+
+// "/verificar" for "--verificar": the option it stands for, or nothing.
+std::optional<std::string> OptionWrittenAsSwitch(const std::string& arg) {
+  if (arg.size() < 2 || arg[0] != '/') return std::nullopt;
+  std::string name = "--";
+  for (const char c : arg.substr(1)) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* option : kOptionNames) {
+    if (name == option) return name;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 const char* const kUsage = kUsageText.c_str();
 
 ConsoleOptions ParseOptions(const std::vector<std::string>& args) {
   ConsoleOptions o;
-  bool have_folder = false;
+  std::vector<std::string> folders;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::optional<std::string>& target) {
@@ -88,17 +109,25 @@ ConsoleOptions ParseOptions(const std::vector<std::string>& args) {
       throw UsageError{"a senha não é aceita na linha de comando: use ISC_PASSWORD ou o arquivo de configuração"};
     } else if (a.size() > 1 && a[0] == '-' && a != "--") {
       throw UsageError{"opção desconhecida: " + a};
+    } else if (const auto option = OptionWrittenAsSwitch(a)) {
+      throw UsageError{"opção desconhecida: " + a + " (as opções começam com dois traços: use " + *option + ")"};
     } else {
       if (a == "--") {
         if (i + 1 >= args.size()) break;
         ++i;
       }
-      if (have_folder) throw UsageError{"só uma PASTA pode ser dada"};
-      o.pasta = args[i];
-      have_folder = true;
+      folders.push_back(args[i]);
     }
   }
-  if (!o.help && !o.version && !have_folder) throw UsageError{"falta a PASTA com as tabelas do PX-DATA"};
+  if (folders.size() > 1) {
+    // A folder with spaces, unquoted, comes in pieces.
+    std::string joined;
+    for (const std::string& piece : folders) joined += (joined.empty() ? "" : " ") + piece;
+    throw UsageError{"só uma PASTA pode ser dada; se o nome da pasta tem espaços, ponha a pasta entre aspas: \"" +
+                     joined + "\""};
+  }
+  if (!folders.empty()) o.pasta = folders.front();
+  if (!o.help && !o.version && folders.empty()) throw UsageError{"falta a PASTA com as tabelas do PX-DATA"};
   return o;
 }
 

@@ -139,7 +139,8 @@ void TFrmImportacaoSorvan::showEvent(QShowEvent* event) {
     if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
       QRect frame = frameGeometry();  // a window's position is its frame's
       frame.moveCenter(s->availableGeometry().center());
-      move(frame.topLeft());
+      const int offset = static_cast<int>(std::lround(slot_.Index() * layout::kOpenWindowOffset * ScreenScale()));
+      move(frame.topLeft() + QPoint(offset, offset));
     }
   }
   QWidget::showEvent(event);

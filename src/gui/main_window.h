@@ -1,7 +1,8 @@
 // TFrmImportacaoSorvan: the program's one window (494 x 89, fixed size,
-// centred when shown; places, texts, font and colours in window_layout.h)
-// with the status caption Label1, the gauge Gauge1, the legacy folder in
-// Edit1 and the import button Button1. A click on Button1 is its
+// centred when shown, moved right and down for each window of the program
+// open before it, WindowSlot; places, texts, font and colours in
+// window_layout.h) with the status caption Label1, the gauge Gauge1, the
+// legacy folder in Edit1 and the import button Button1. A click on Button1 is its
 // WindowProtocol's press (window_protocol.h): the settings read anew, the
 // run launched (by default an ImportRun, the same as the console's) with the
 // folder in Edit1, and the run's events driving these controls and boxes. A
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include "gui/window_protocol.h"
+#include "gui/window_slot.h"
 
 class QLabel;
 class QLineEdit;
@@ -82,6 +84,8 @@ class TFrmImportacaoSorvan : public QWidget, public RunWindow {
   // Label1's font made smaller until its text fits the label.
   void FitCaption();
 
+  // Its place among the program's windows open: how far from the centre it opens.
+  WindowSlot slot_;
   bool centred_ = false;
   int event_passes_ = 0;
   int caption_pixels_ = 0;  // Label1's font size at the layout's scale

@@ -13,6 +13,9 @@ struct Place {
 // The client area: fixed, 494 x 89 at 96 dpi.
 inline constexpr int kClientWidth = 494;
 inline constexpr int kClientHeight = 89;
+// A window opened while others of the program are open goes this much
+// right and down from the centre for each of them, so none hides another.
+inline constexpr int kOpenWindowOffset = 30;
 
 inline constexpr Place kLabel1{8, 0, 481, 24};
 inline constexpr Place kGauge1{8, 24, 481, 25};

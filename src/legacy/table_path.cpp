@@ -10,8 +10,33 @@
 
 namespace sorvan::legacy {
 
+namespace {
+
+constexpr const char* kGiveTheLegacyFolder = "informe a pasta que contém as tabelas .DBF do PX-DATA.";
+
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && EqualsIgnoringAsciiCase(text.substr(text.size() - end.size()), end);
+}
+
+// The store's database typed where the legacy folder goes: a path to a
+// .FDB file (there or not).
+void RefuseTheStoresDatabase(const std::string& folder) {
+  std::string_view path = folder;
+  while (!path.empty() && (path.back() == '/' || path.back() == '\\' || path.back() == ' ')) path.remove_suffix(1);
+  if (!EndsWithIgnoringAsciiCase(path, ".fdb")) return;
+  throw Failure(
+      "O caminho informado como pasta do PX-DATA, " + folder +
+      ", é o de um banco de dados do Sorvan (um arquivo .FDB), não a pasta do sistema antigo: " + kGiveTheLegacyFolder);
+}
+
+}  // namespace
+
 std::filesystem::path FindTableFile(const std::string& folder, std::string_view file_name) {
   namespace fs = std::filesystem;
+  if (folder.find_first_not_of(" \t") == std::string::npos) {
+    throw Failure(std::string("A pasta do PX-DATA está em branco: ") + kGiveTheLegacyFolder);
+  }
+  RefuseTheStoresDatabase(folder);
   const fs::path dir = PathFromUtf8(folder);
   const fs::path exact = dir / PathFromUtf8(file_name);
   std::error_code error;
@@ -32,14 +57,22 @@ std::filesystem::path FindTableFile(const std::string& folder, std::string_view 
   }
   std::vector<fs::path> matches;
   std::vector<std::string> tables;  // the folder's .DBF files, for the message
+  bool store_database = false;      // the folder holds TORVALE.FDB
   for (fs::directory_iterator it(search_dir, error), end; !error && it != end; it.increment(error)) {
     const std::string name = PathToUtf8(it->path().filename());
     std::error_code entry_error;
     if (!it->is_regular_file(entry_error)) continue;
     if (EqualsIgnoringAsciiCase(name, file_name)) matches.push_back(it->path());
-    if (name.size() > 4 && EqualsIgnoringAsciiCase(name.substr(name.size() - 4), ".dbf")) tables.push_back(name);
+    if (EndsWithIgnoringAsciiCase(name, ".dbf")) tables.push_back(name);
+    if (EqualsIgnoringAsciiCase(name, "TORVALE.FDB")) store_database = true;
   }
   if (matches.size() == 1) return matches.front();
+  if (matches.empty() && tables.empty() && store_database) {
+    throw Failure("A pasta informada como pasta do PX-DATA, " + PathToUtf8(shown.parent_path()) +
+                  ", é a do banco de dados do Sorvan (tem o TORVALE.FDB e nenhuma tabela .DBF), não a pasta do "
+                  "sistema antigo: " +
+                  kGiveTheLegacyFolder);
+  }
   if (matches.empty()) {
     std::string found;
     std::sort(tables.begin(), tables.end());

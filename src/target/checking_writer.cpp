@@ -53,7 +53,10 @@ class CheckingWriter::Statement final : public RowStatement {
                                  uint32_t again) const {
     RepeatedValue repeat{
         table_ + "." + check.column, check.legacy_field, value, writer_.Source().file, first, again, check.droppable};
-    if (check.droppable) throw RepeatDropped(std::move(repeat));
+    if (check.droppable) {
+      writer_.dropped_repeats_.push_back(repeat);
+      throw RepeatDropped(std::move(repeat));
+    }
     throw RepeatRefused(std::move(repeat));
   }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "target/connection.h"
+#include "target/findings.h"
 #include "target/row_writer.h"
 
 namespace sorvan::target {
@@ -34,6 +35,10 @@ class CheckingWriter final : public RowWriter {
   // record). Call before the table's statement is prepared.
   void CheckUnique(std::string_view table, std::string_view column, std::string_view legacy_field, bool droppable);
 
+  // The repeats found so far whose record was dropped, in the order found:
+  // the walks after this one meet the same records.
+  const std::vector<RepeatedValue>& DroppedRepeats() const { return dropped_repeats_; }
+
  private:
   class Statement;
   struct UniqueCheck {
@@ -49,6 +54,7 @@ class CheckingWriter final : public RowWriter {
 
   Connection& connection_;
   std::map<std::string, TableState, std::less<>> tables_;
+  std::vector<RepeatedValue> dropped_repeats_;
 };
 
 }  // namespace sorvan::target

@@ -1,8 +1,9 @@
 #include "target/fb_client.h"
 
 #include <algorithm>
-
+#include <cctype>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "core/paths.h"
@@ -49,6 +50,32 @@ struct LoadedClient {
   ClientLibraryInfo info;
 };
 
+}  // namespace
+
+std::string ProductVersion(const std::string& reported) {
+  const size_t product = reported.find(" Firebird ");
+  if (product == std::string::npos) {
+    return !reported.empty() && std::isdigit(static_cast<unsigned char>(reported.front())) ? "Firebird " + reported
+                                                                                           : reported;
+  }
+  std::string version = reported.substr(product + 10);
+  // The build's own numbers: the release is the third ("WI-V3.0.11.33703",
+  // or "LI-V6.3.11.33703", whose first two are kept for old programs).
+  const size_t numbers = reported.find("-V");
+  if (numbers != std::string::npos && numbers < product && std::count(version.begin(), version.end(), '.') == 1) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : reported.substr(numbers + 2, product - numbers - 2) + ".") {
+      if (c != '.') part += c;
+      else parts.push_back(std::exchange(part, {}));
+    }
+    if (parts.size() >= 3 && !parts[2].empty()) version += "." + parts[2];
+  }
+  return "Firebird " + version;
+}
+
+namespace {
+
 // The client library is loaded when first needed, not linked: a machine
 // without a usable one gets a message saying what was looked for, where,
 // and why each file found was passed over.
@@ -63,15 +90,10 @@ LoadedClient LoadClient() {
   if (auto get_version = reinterpret_cast<GetVersion>(SymbolOf(loaded.library, "isc_get_client_version"))) {
     char buffer[256] = {};
     get_version(buffer);
-    // "WI-V3.0.11.33703 Firebird 3.0" (or "LI-V6.3.11..." on Linux, a
-    // number kept for old programs): the product's version first.
-    const std::string text = EnsureUtf8(buffer);
-    const size_t product = text.find(" Firebird ");
-    client.info.version =
-        product == std::string::npos ? text : text.substr(product + 1) + ", " + text.substr(0, product);
+    client.info.version = ProductVersion(EnsureUtf8(buffer));
   } else {
     const unsigned v = client.master->getUtilInterface()->getClientVersion();
-    client.info.version = std::to_string(v >> 8) + "." + std::to_string(v & 0xFF);
+    client.info.version = ProductVersion(std::to_string(v >> 8) + "." + std::to_string(v & 0xFF));
   }
   return client;
 }

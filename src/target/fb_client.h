@@ -25,11 +25,15 @@ Firebird::IMaster* Master();
 // and the places looked at before it (kMissing: nothing there).
 struct ClientLibraryInfo {
   std::string file;
-  std::string version;
+  std::string version;  // "Firebird 3.0.11" (ProductVersion)
   std::vector<PassedOver> passed_over;
 };
 // Loads the library like Master().
 const ClientLibraryInfo& ClientLibrary();
+// The product and its release from the version the client reports:
+// "WI-V3.0.11.33703 Firebird 3.0" gives "Firebird 3.0.11"; a bare number
+// ("3.0") gives "Firebird 3.0"; anything else is kept as it is.
+std::string ProductVersion(const std::string& reported);
 Firebird::IUtil* Util();
 
 // The SQL dialect every statement is prepared in.

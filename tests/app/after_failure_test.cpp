@@ -130,5 +130,27 @@ TEST(AfterFailureTest, SaysWhatTheTargetHoldsForEveryPhaseAndMode) {
   }
 }
 
+// A lost connection is told in the operator's words with the step (and the
+// table) it was lost in; the client's text follows on a line of its own.
+TEST(AfterFailureTest, LostConnectionNamesTheStepItHappenedIn) {
+  const struct {
+    const char* step;
+    const char* table;
+    const char* says;
+  } cases[] = {
+      {"Importando Produtos...", "PRODUTOS", "caiu durante a etapa \"Importando Produtos\" (tabela PRODUTOS): "},
+      {"Apagando os dados antigos...", "", "caiu durante a etapa \"Apagando os dados antigos\": "},
+      {"Verificando os dados...", "CLIENTES", "caiu durante a etapa \"Verificando os dados\" (tabela CLIENTES): "},
+      {"", "", "caiu durante as verificações: "},
+  };
+  for (const auto& c : cases) {
+    const std::string text = ConnectionLostText(c.step, c.table, "Error writing data to the connection.");
+    EXPECT_EQ(text.rfind("A conexão com o banco de dados caiu durante ", 0), 0u) << text;
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_NE(text.find("o servidor parou, a rede caiu ou um administrador encerrou a conexão."), std::string::npos);
+    EXPECT_NE(text.find("\nMensagem do cliente Firebird: Error writing data to the connection."), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace sorvan

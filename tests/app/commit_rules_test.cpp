@@ -25,6 +25,7 @@ namespace {
 
 using sorvan::testing::FillWithOldRows;
 using sorvan::testing::kEveryMode;
+using sorvan::testing::LegacyFolder;
 using sorvan::testing::OneRun;
 using sorvan::testing::RecordingView;
 using sorvan::testing::RunIn;
@@ -79,11 +80,15 @@ TEST(CommitRulesTest, ACommitTimeRuleRefusesTheDefaultModeBeforeThePurgeAndMeets
 // program has posted a flag row, which it does while the all-or-nothing run
 // purges. The one commit at the end is refused: the run ends telling the
 // commit's refusal and the server's words, never as a product's refusal,
-// and the store is as before. (The default mode refuses every such trigger
-// before the purge; a rule installed while the run is attached never reaches
-// the run's attachment, whose database triggers Firebird loads once.)
+// and the store is as before. A product dropped on the way (a repeated
+// code) is not told as left out: nothing was imported; the report keeps it.
+// (The default mode refuses every such trigger before the purge; a rule
+// installed while the run is attached never reaches the run's attachment,
+// whose database triggers Firebird loads once.)
 TEST(CommitRulesTest, TheOneCommitRefusedIsToldAsTheCommitsRefusalTheStoreAsBefore) {
-  const StoreFolder written(SmallStore());
+  LegacyFolder store = SmallStore();
+  store.produtos.push_back({{"CODMAT03", "P2"}, {"GRUMAT03", "1"}});
+  const StoreFolder written(store);
   const auto& folder = written.path();
   TestDatabase db("commit_refused");
   db.Execute({"CREATE TABLE BLOQUEIO (ID INTEGER)", "CREATE EXCEPTION E_BLOQUEIO 'cadastro bloqueado'"});
@@ -102,8 +107,12 @@ TEST(CommitRulesTest, TheOneCommitRefusedIsToldAsTheCommitsRefusalTheStoreAsBefo
                            "T_BLOQUEIO", "A importação foi desfeita por inteiro"}) {
     EXPECT_NE(run.text.find(part), std::string::npos) << run.text;
   }
+  EXPECT_EQ(run.text.find("não foi importado"), std::string::npos) << run.text;
   EXPECT_EQ(run.text.find("não foram importados"), std::string::npos) << run.text;
-  EXPECT_TRUE(run.Lines("dropped ").empty());
+  // The repeat alone is a dropped product; the refused commit is none.
+  EXPECT_EQ(run.Lines("dropped "), std::vector<std::string>{"dropped P2"});
+  ASSERT_GE(run.report.tables.size(), 2u);
+  EXPECT_EQ(run.report.tables[1].dropped, 1);
   EXPECT_EQ(WithoutTable(db.Snapshot(), "BLOQUEIO"), WithoutTable(before, "BLOQUEIO"));
   EXPECT_FALSE(run.report.rows_committed);
 }

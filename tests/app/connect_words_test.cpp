@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/connect_failure.h"
+#include "target/fb_client.h"
 #include "target/findings.h"
 
 namespace sorvan {
@@ -95,12 +96,44 @@ TEST(ConnectWordsTest, NoUsableClientLibrarySaysWhereItLookedAndWhyEachFileWasPa
             "bits\n"
             "  C:/Firebird/fbclient.dll: é de um cliente Firebird anterior à versão 3 (não tem "
             "fb_get_master_interface); este programa precisa do cliente do Firebird 3 ou mais novo\n"
-            "Procurada em: C:/Prog/fbclient.dll; C:/Firebird/fbclient.dll; fbclient.dll; C:/Firebird/fbclient.dll. "
+            "Procurada em: C:/Prog/fbclient.dll; C:/Firebird/fbclient.dll; fbclient.dll. "
             "Instale o cliente do Firebird 3 de 64 bits ou copie o fbclient.dll dele para a pasta do programa.");
   const target::ClientLibraryInfo used{"/usr/lib/libfbclient.so.2", "Firebird 3.0", {missing, narrow}};
   EXPECT_EQ(ClientLibraryText(used),
             "/usr/lib/libfbclient.so.2 (Firebird 3.0); não usada: C:/Prog/fbclient.dll: é de 32 bits; este programa "
             "é de 64 bits e precisa de um cliente Firebird de 64 bits");
+}
+
+TEST(ConnectWordsTest, ClientVersionIsTheProductsRelease) {
+  const struct {
+    const char* reported;
+    const char* shown;
+  } cases[] = {
+      {"WI-V3.0.11.33703 Firebird 3.0", "Firebird 3.0.11"}, {"LI-V6.3.11.33703 Firebird 3.0", "Firebird 3.0.11"},
+      {"LI-V4.0.2.2816 Firebird 4.0", "Firebird 4.0.2"},    {"3.0", "Firebird 3.0"},
+      {"cliente sem versão", "cliente sem versão"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(target::ProductVersion(c.reported), c.shown) << c.reported;
+}
+
+// Settings read from the file name it once, at the end of the line; the
+// others keep their own origin.
+TEST(ConnectWordsTest, AttemptNamesTheSettingsFileOnce) {
+  Settings s;
+  s.file = "/loja/importacao-sorvan.ini";
+  s.server = "srv";
+  s.database = "/d/T.FDB";
+  s.password = "x";
+  s.origins.server = "arquivo " + s.file;
+  s.origins.database = "arquivo " + s.file;
+  s.origins.password = "arquivo " + s.file;
+  s.origins.user = "variável ISC_USER";
+  const std::string text = ConnectAttemptLines(ConnectFailure("recusada", {isc_unavailable}), s);
+  const std::string line = text.substr(0, text.find('\n', 1));
+  EXPECT_EQ(line,
+            "\nTentativa: servidor srv (arquivo de configuração); banco /d/T.FDB (arquivo de configuração); usuário "
+            "SYSDBA (variável ISC_USER); senha: arquivo de configuração; arquivo de configuração: "
+            "/loja/importacao-sorvan.ini.");
 }
 
 }  // namespace

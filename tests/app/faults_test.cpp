@@ -94,7 +94,11 @@ TEST_F(FaultsTest, ConnectionLostMidStageKeepsEveryCommittedRowAndNothingHalfWri
   const OneRun ran = RunThrough(view, ThroughProxy());
   EXPECT_EQ(ran.outcome, RunOutcome::kFailed);
   ASSERT_EQ(ran.Lines("error").size(), 1u);
-  // The client's own words for a connection that went away.
+  // Told in the operator's words, where it happened, then the client's own.
+  EXPECT_NE(ran.error.find("A conexão com o banco de dados caiu durante a etapa \"Importando clientes\" (tabela "
+                           "CLIENTES)"),
+            std::string::npos)
+      << ran.error;
   EXPECT_NE(ran.error.find("connection"), std::string::npos) << ran.error;
   EXPECT_TRUE(ran.Lines("message").empty());
   const auto rows = db_.Rows("SELECT CODIGO, NOME FROM CLIENTES ORDER BY CODIGO");
@@ -125,6 +129,8 @@ TEST_F(FaultsTest, ConnectionLostAmongProductsFailsTheRunInsteadOfDroppingEveryP
   // A lost connection is no fault of the record at hand nor of the ones after it.
   EXPECT_TRUE(ran.Lines("dropped").empty()) << ran.Lines("dropped")[0];
   ASSERT_EQ(ran.Lines("error").size(), 1u);
+  EXPECT_NE(ran.error.find("caiu durante a etapa \"Importando Produtos\" (tabela PRODUTOS)"), std::string::npos)
+      << ran.error;
   EXPECT_NE(ran.error.find("connection"), std::string::npos) << ran.error;
   EXPECT_EQ(db_.Count("PRODUTOS"), 4);
 }

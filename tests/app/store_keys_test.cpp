@@ -331,18 +331,49 @@ TEST(StoreKeysTest, ControlCharactersOfALegacyValueAreShownEscapedAndStoredAsThe
   const OneRun ran = RunOnce(SettingsFor(db), folder);
   ASSERT_EQ(ran.outcome, RunOutcome::kSuccess) << ran.text;
   const std::string shown = "P\\x1B[2J\\x07X";
-  EXPECT_TRUE(Has(ran.text, shown)) << ran.text;
-  // The server's quote of the value too.
-  EXPECT_TRUE(Has(ran.text, "valor repetido na chave PK_PRODUTOS de PRODUTOS: (\"CODIGO\" = '" + shown + "')"))
-      << ran.text;
+  EXPECT_TRUE(Has(ran.text, "código '" + shown + "' repetido")) << ran.text;
   ASSERT_EQ(ran.report.tables.size(), 6u);
   ASSERT_EQ(ran.report.tables[1].dropped_products.size(), 1u);
   EXPECT_EQ(ran.report.tables[1].dropped_products[0].code, shown);
+  // The server's quote of the value too, in the report.
+  EXPECT_TRUE(Has(ran.report.tables[1].dropped_products[0].server,
+                  "valor repetido na chave PK_PRODUTOS de PRODUTOS: (\"CODIGO\" = '" + shown + "')"))
+      << ran.report.tables[1].dropped_products[0].server;
   auto raw = [](const std::string& s) { return s.find_first_of("\x1B\x07") != std::string::npos; };
   EXPECT_FALSE(raw(ran.text)) << ran.text;
   for (const std::string& line : ran.log) EXPECT_FALSE(raw(line)) << line;
   EXPECT_FALSE(raw(ReportText(ran.report))) << ReportText(ran.report);
   EXPECT_EQ(db.Rows("SELECT PRODUTO FROM PRODUTOS WHERE CODIGO = '" + code + "'")[0][0], name);
+}
+
+// A product whose code an earlier record already has is dropped with the
+// same sentence in every mode, naming both records; the real runs, where
+// the server refuses it, keep the server's own text in the report only.
+TEST(StoreKeysTest, ARepeatedProductIsToldNamingBothRecordsInEveryMode) {
+  TempDir dir;
+  const auto folder = dir.path() / "legado";
+  LegacyFolder store = SmallStore();
+  store.produtos.push_back({{"CODMAT03", "P2"}, {"GRUMAT03", "1"}});
+  store.WriteTo(folder);
+  const std::string sentence = "código 'P2' repetido (PRODUTOS.CODIGO); já importado do registro 2 (registro 6)";
+  for (const RunMode& m : kEveryMode) {
+    SCOPED_TRACE(m.name);
+    TestDatabase db(std::string("keys_repeat_") + std::to_string(&m - kEveryMode));
+    const OneRun ran = RunIn(m, SettingsFor(db), folder);
+    ASSERT_EQ(ran.outcome, m.dry_run ? RunOutcome::kVerified : RunOutcome::kSuccess) << ran.text;
+    ASSERT_EQ(ran.report.tables.size(), 6u);
+    const TableReport& products = ran.report.tables[1];
+    ASSERT_EQ(products.dropped_products.size(), 1u);
+    EXPECT_EQ(products.dropped_products[0].reason, sentence);
+    if (m.dry_run) continue;
+    EXPECT_EQ(db.Count("PRODUTOS"), 5);
+    EXPECT_TRUE(Has(ran.text, "\nP2 (registro 6): " + sentence)) << ran.text;
+    for (const char* server : {"PK_PRODUTOS", "violation", "recusou a linha"})
+      EXPECT_FALSE(Has(ran.text, server)) << ran.text;
+    EXPECT_TRUE(Has(products.dropped_products[0].server, "PK_PRODUTOS")) << products.dropped_products[0].server;
+    EXPECT_TRUE(Has(ReportText(ran.report), "  P2 (registro 6): " + sentence + "\n    recusado pelo servidor: "))
+        << ReportText(ran.report);
+  }
 }
 
 }  // namespace

@@ -11,17 +11,31 @@ namespace {
 
 using sorvan::testing::TempDir;
 
+// Each error says what is wrong on one line, with the usage after it; a
+// Windows-style switch and a folder with spaces left unquoted are told how
+// to write them.
 TEST(ConsoleUsageTest, UsageErrorsExitWith64) {
   TempDir dir;
-  for (const auto& args : std::vector<std::vector<std::string>>{{},
-                                                                {"--nope", "x"},
-                                                                {"a", "b"},
-                                                                {"--servidor"},
-                                                                {"--senha", "x", "pasta"},
-                                                                {"--pagina-de-codigo", "utf16", "pasta"},
-                                                                {"--relatorio"}}) {
-    const ConsoleResult r = RunConsole(args, dir.path());
-    EXPECT_EQ(r.code, 64);
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{}, "falta a PASTA"},
+      {{"--nope", "x"}, "opção desconhecida: --nope\n"},
+      {{"a", "b"}, "só uma PASTA pode ser dada"},
+      {{"--servidor"}, "a opção --servidor precisa de um valor"},
+      {{"--senha", "x", "pasta"}, "a senha não é aceita na linha de comando"},
+      {{"--pagina-de-codigo", "utf16", "pasta"}, "página de código desconhecida: utf16"},
+      {{"--relatorio"}, "a opção --relatorio precisa de um valor"},
+      {{"/verificar", "C:\\PX"}, "opção desconhecida: /verificar (as opções começam com dois traços: use --verificar)"},
+      {{"C:\\PX", "/Transacao-Unica"}, "use --transacao-unica)"},
+      {{"C:\\Meus", "Dados\\PX"}, "ponha a pasta entre aspas: \"C:\\Meus Dados\\PX\"\n"},
+      {{"--verificar", "/dados/px", "antigo", "2"}, "ponha a pasta entre aspas: \"/dados/px antigo 2\"\n"},
+  };
+  for (const auto& c : cases) {
+    const ConsoleResult r = RunConsole(c.args, dir.path());
+    EXPECT_EQ(r.code, 64) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Uso: importacao-sorvan"), std::string::npos);
   }
   // The help however it is asked for, Windows' spellings included: "/?" is

@@ -154,8 +154,12 @@ TEST(DryRunTest, FailuresExitWith1AndChangeNothing) {
     const auto json_file = dir.path() / "relatorio.json";
     const ConsoleResult r = RunAgainst(db, dir.path() / "legado", {"--verificar", "--relatorio", json_file.string()});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("A importação falharia: "), std::string::npos) << r.out;
+    // Told once: on the error output, not again in the report after it.
+    const size_t told = r.err.find(c.expected);
+    EXPECT_NE(told, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(c.expected, told + 1), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find(c.expected), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("A importação falharia"), std::string::npos) << r.out;
     EXPECT_EQ(db.Snapshot(), before);
     const JsonValue json = ReadJson(json_file);
     EXPECT_EQ(json["resultado"].text, "falha");

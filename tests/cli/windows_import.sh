@@ -83,7 +83,7 @@ linux_run sucesso --banco "$L" "$LEGADO"
 same_ending sucesso 0 "Importação realizada com sucesso!!!"
 same_target sucesso "$W" "$L"
 if grep -qF '"cliente_firebird": "' "$REPORT_DIR/importação.json" 2>/dev/null \
-   && grep -qF 'firebird\\fbclient.dll (Firebird 3.0, ' "$REPORT_DIR/importação.json"; then
+   && grep -qF 'firebird\\fbclient.dll (Firebird 3.0.' "$REPORT_DIR/importação.json"; then
   ok "sucesso: the report at C:\\Relatórios names the client used: $(grep -o '"cliente_firebird": "[^"]*"' "$REPORT_DIR/importação.json")"
 else
   fail "sucesso: no report at C:\\Relatórios\\importação.json naming firebird\\fbclient.dll"

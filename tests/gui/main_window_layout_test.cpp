@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <cmath>
+#include <memory>
 
 #include "gui/gauge_widget.h"
 #include "gui/main_window.h"
@@ -125,6 +127,27 @@ TEST(MainWindowLayoutTest, IsCentredOnTheScreenWhenShown) {
   const QPoint centre = w.screen()->availableGeometry().center();
   EXPECT_LE((w.frameGeometry().center() - centre).manhattanLength(), 1)
       << w.frameGeometry().center().x() << "," << w.frameGeometry().center().y();
+}
+
+// A window opened while another is open goes right and down from it; once
+// the first is gone, the next one opens centred again.
+TEST(MainWindowLayoutTest, ASecondWindowOpensBesideTheFirstNotOverIt) {
+  const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+  const int step = static_cast<int>(
+      std::lround(layout::kOpenWindowOffset * QGuiApplication::primaryScreen()->logicalDotsPerInch() / 96.0));
+  auto shown_at = [](TFrmImportacaoSorvan& w) {
+    w.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    return w.frameGeometry().center();
+  };
+  auto first = std::make_unique<TFrmImportacaoSorvan>(NoSettings);
+  const QPoint at_first = shown_at(*first);
+  EXPECT_LE((at_first - centre).manhattanLength(), 1);
+  TFrmImportacaoSorvan second(NoSettings);
+  EXPECT_EQ(shown_at(second) - at_first, QPoint(step, step));
+  first.reset();
+  TFrmImportacaoSorvan third(NoSettings);
+  EXPECT_EQ(shown_at(third), at_first);
 }
 
 TEST(MainWindowLayoutTest, GridLiesOutsideTheClientAreaBoundToNothing) {

@@ -66,7 +66,9 @@ TEST(LegacyTable, IsClosedUntilOpened) {
 // its name, in a folder with accents; otherwise the failure names the full
 // path looked at and says what the operator gave instead (no such folder,
 // a folder without the file, an empty folder, a folder of other tables, a
-// table file instead of its folder, several files told apart only by case).
+// table file instead of its folder, several files told apart only by case,
+// an empty text, the store's database or its folder instead of the legacy
+// folder).
 TEST(LegacyTable, MissingFileSaysWhatTheFolderHolds) {
   struct Case {
     const char* name = "";
@@ -96,6 +98,24 @@ TEST(LegacyTable, MissingFileSaysWhatTheFolderHolds) {
        .files = {"MATER03I.DBF"},
        .folder = "MATER03I.DBF",
        .says = {"é um arquivo: informe a pasta"}},
+      {.name = "an empty text", .says = {"A pasta do PX-DATA está em branco"}, .given_as_is = true},
+      {.name = "blanks only", .folder = "  ", .says = {"A pasta do PX-DATA está em branco"}, .given_as_is = true},
+      {.name = "the store's database given instead of the folder",
+       .files = {"TORVALE.FDB"},
+       .folder = "TORVALE.FDB",
+       .says = {"é o de um banco de dados do Sorvan (um arquivo .FDB), não a pasta do sistema antigo"},
+       .path = {"TORVALE.FDB"}},
+      {.name = "a path to a database that is not there",
+       .folder = "Sorvan/Loja.fdb",
+       .says = {"é o de um banco de dados do Sorvan", "informe a pasta que contém as tabelas .DBF do PX-DATA"},
+       .path = {"Sorvan", "Loja.fdb"}},
+      {.name = "the store's folder",
+       .files = {"TORVALE.FDB", "importacao-sorvan.ini"},
+       .says = {"é a do banco de dados do Sorvan (tem o TORVALE.FDB e nenhuma tabela .DBF), não a pasta do sistema "
+                "antigo"}},
+      {.name = "a legacy folder that also holds a TORVALE.FDB",
+       .files = {"TORVALE.FDB", "MATER03I.DBF"},
+       .says = {"(as tabelas .DBF que ela tem: MATER03I.DBF)"}},
       {.name = "another letter case", .files = {"stock01.dbf"}},
       {.name = "several files told apart by case",
        .files = {"stock01.dbf", "Stock01.DBF"},

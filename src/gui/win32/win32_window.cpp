@@ -31,6 +31,17 @@ HWND Control(HWND parent, const wchar_t* window_class, const char* utf8, DWORD s
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
 }
 
+// How many other windows of the program are open on this desktop (any
+// process's): windows of this class but `self`, shown.
+int OtherWindowsOpen(HWND self) {
+  int count = 0;
+  for (HWND other = FindWindowExW(nullptr, nullptr, kClassName, nullptr); other != nullptr;
+       other = FindWindowExW(nullptr, other, kClassName, nullptr)) {
+    if (other != self && IsWindowVisible(other)) ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 Win32Window::Win32Window(SettingsSource settings, RunLauncher launcher, ReportSaver save_report)
@@ -157,7 +168,8 @@ void Win32Window::SizeClientArea(SIZE client) {
 
 void Win32Window::Show() {
   if (!hwnd_) return;
-  // Centred on the work area (the screen less the taskbar) of the window's monitor.
+  // Centred on the work area (the screen less the taskbar) of the window's
+  // monitor, moved right and down for each other window of the program open.
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &monitor);
@@ -166,8 +178,10 @@ void Win32Window::Show() {
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
   const RECT& work = monitor.rcWork;
-  SetWindowPos(hwnd_, nullptr, work.left + (work.right - work.left - width) / 2,
-               work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const int offset = OtherWindowsOpen(hwnd_) * Scaled(layout::kOpenWindowOffset, DpiOf(hwnd_));
+  SetWindowPos(hwnd_, nullptr, work.left + (work.right - work.left - width) / 2 + offset,
+               work.top + (work.bottom - work.top - height) / 2 + offset, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   taskbar_.Show();
   ShowWindow(hwnd_, SW_SHOWNORMAL);
   UpdateWindow(hwnd_);

@@ -2,7 +2,8 @@
 // (gui/main_window.h) looks and behaves: a client area of 494 x 89 at 96 dpi,
 // scaled to the dpi of its monitor and laid out again when that changes;
 // a single fixed border with the system menu and the close button only;
-// centred on the screen when shown. Its controls: the status caption
+// centred on the screen when shown (moved right and down for each other
+// window of the program open, so none opens over another). Its controls: the status caption
 // Label1, the gauge Gauge1 (win32_gauge.h), the label Label2, the legacy
 // folder in Edit1 and the import button Button1 (not a default button:
 // Enter in Edit1 starts nothing). Its caption is "Importação do Sistema
@@ -53,8 +54,9 @@ class Win32Window final : public RunWindow {
   Win32Window(const Win32Window&) = delete;
   Win32Window& operator=(const Win32Window&) = delete;
 
-  // Shows the window centred on its monitor's work area, with the taskbar
-  // button, and gives Edit1 the keyboard focus.
+  // Shows the window centred on its monitor's work area (moved by
+  // layout::kOpenWindowOffset for each other window of the program open),
+  // with the taskbar button, and gives Edit1 the keyboard focus.
   void Show();
 
   // Null once the window has been closed.
