@@ -8,7 +8,9 @@
 # the run goes, the success box read from Wine's message box trace and
 # answered, the window closed by it and the program ended with status 0; the
 # target compared row for row with the Linux console's import of the same
-# folder. Screenshots in OUT_DIR (janela-wine-importando-N.png, caixa-wine-sucesso.png).
+# folder. Screenshots in OUT_DIR (janela-wine-importando-N.png, caixa-wine-sucesso.png and
+# caixa-wine-sucesso-recorte.png, the box over the window; janela-wine-importando-recorte.png, the window part-way
+# through a stage).
 #
 #   tests/gui/win32_import.sh BUILD_WINDOWS CLIENT_DIR LINUX_BUILD OUT_DIR
 set -uo pipefail
@@ -61,6 +63,12 @@ for i in $(seq 400); do
     cp "$WI_WORK/s.png" "$OUT/janela-wine-importando-${#labels[@]}.png"
   fi
   fills+=("$fill")
+  # The window with its gauge between a quarter and three quarters of a
+  # stage (479 x 23 pixels inside), for the manual.
+  if [ ! -f "$OUT/janela-wine-importando-recorte.png" ] && [ "$fill" -gt 2750 ] && [ "$fill" -lt 8250 ]; then
+    "$CONVERT" "$WI_WORK/s.png" -crop "$((W_WIDTH + 32))x$((W_HEIGHT + 32))+$((W_X - 16))+$((W_Y - 16))" +repage \
+      "$OUT/janela-wine-importando-recorte.png"
+  fi
   sleep 0.2
 done
 distinct_fills=$(printf '%s\n' "${fills[@]}" | sort -un | wc -l)
@@ -73,6 +81,16 @@ if BOX=$(timeout 600 bash -c 'until xdotool search --onlyvisible --name "^'"$TIT
   sleep 0.5
   took=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
   import -window root "$OUT/caixa-wine-sucesso.png"
+  # The box over the window, cropped to both with a margin (the manual's picture).
+  for w in $(xdotool search --onlyvisible --name "^$TITLE\$" 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w" | sed 's/^/B_/')"
+    [ "$B_WIDTH" -gt 1 ] || continue
+    left=$(( (W_X < B_X ? W_X : B_X) - 16 )); top=$(( (W_Y < B_Y ? W_Y : B_Y) - 16 ))
+    right=$(( (W_X + W_WIDTH > B_X + B_WIDTH ? W_X + W_WIDTH : B_X + B_WIDTH) + 16 ))
+    bottom=$(( (W_Y + W_HEIGHT > B_Y + B_HEIGHT ? W_Y + W_HEIGHT : B_Y + B_HEIGHT) + 16 ))
+    "$CONVERT" "$OUT/caixa-wine-sucesso.png" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage \
+      "$OUT/caixa-wine-sucesso-recorte.png"
+  done
   text=$(grep -a 'trace:msgbox:MSGBOX_OnInit' "$WI_WORK/app.log" | tail -1)
   if [[ "$text" == *'L"Importa\00e7\00e3o realizada com sucesso!!!'* ]]; then ok "success box after $took s: ${text#*MSGBOX_OnInit }"; else
     fail "box text: $text"; fi
