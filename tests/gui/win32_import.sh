@@ -63,9 +63,11 @@ for i in $(seq 400); do
     cp "$WI_WORK/s.png" "$OUT/janela-wine-importando-${#labels[@]}.png"
   fi
   fills+=("$fill")
-  # The window with its gauge between a quarter and three quarters of a
-  # stage (479 x 23 pixels inside), for the manual.
-  if [ ! -f "$OUT/janela-wine-importando-recorte.png" ] && [ "$fill" -gt 2750 ] && [ "$fill" -lt 8250 ]; then
+  # For the manual: the window with its gauge between a quarter and three
+  # quarters (479 x 23 pixels inside), in the last caption seen so (a stage
+  # of the import, after the checks).
+  if [ "$fill" -gt 2750 ] && [ "$fill" -lt 8250 ] && [ "${cropped_label:-}" != "$label" ]; then
+    cropped_label=$label
     "$CONVERT" "$WI_WORK/s.png" -crop "$((W_WIDTH + 32))x$((W_HEIGHT + 32))+$((W_X - 16))+$((W_Y - 16))" +repage \
       "$OUT/janela-wine-importando-recorte.png"
   fi
