@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The console importer, the window and the import core for 64-bit Windows,
 # cross-built with mingw-w64 and tested under Wine:
-#   1. installs the cross compiler, Wine, zip, cmark-gfm (the manual's page),
+#   1. installs the cross compiler, Wine, zip, cmark-gfm (the manual's page and text),
 #      and Xvfb, xdotool, xclip and ImageMagick for the window's tests, when
 #      missing;
 #   2. builds the console, the window and the test programs that need no
@@ -24,7 +24,8 @@
 #      importacao-sorvan\, with the console, the window, LEIA-ME.txt,
 #      "Verificar (sem alterar nada).cmd" (the console's dry run on a folder
 #      typed or dropped on it), the manual as MANUAL.html with its pictures
-#      (scripts/manual-html.sh) and firebird\fbclient.dll with its licences;
+#      and as MANUAL.txt (scripts/manual.sh) and firebird\fbclient.dll with
+#      its licences;
 #   7. checks the zip unpacked (tests/cli/windows_package.sh): its contents,
 #      LEIA-ME.txt's first lines, and the .cmd run by Wine's cmd.exe (a real
 #      dry run against the server when the client library was at hand).
@@ -157,8 +158,14 @@ cp "$EXE" "$BUILD/ImportacaoSorvan.exe" "$PACK/$TOP/"
 # cmd.exe reads batch files by CR LF lines.
 VERIFY='Verificar (sem alterar nada).cmd'
 sed 's/$/\r/' "$ROOT/scripts/$VERIFY" > "$PACK/$TOP/$VERIFY"
-# The manual as a page for the browser, its pictures beside it.
-if ! scripts/manual-html.sh "$PACK/$TOP"; then failed "MANUAL.html"; fi
+# The manual as a page for the browser, its pictures beside it, and as
+# plain text for Notepad (UTF-8 with a byte order mark and CR LF).
+if scripts/manual.sh "$PACK/$TOP"; then
+  { printf '\xef\xbb\xbf'; sed 's/$/\r/' "$PACK/$TOP/MANUAL.txt"; } > "$PACK/$TOP/MANUAL.txt.crlf"
+  mv "$PACK/$TOP/MANUAL.txt.crlf" "$PACK/$TOP/MANUAL.txt"
+else
+  failed "the manual"
+fi
 if [ -n "$CLIENT_DIR" ]; then
   mkdir -p "$PACK/$TOP/firebird"
   cp "$CLIENT_DIR"/fbclient.dll "$CLIENT_DIR"/*.txt "$PACK/$TOP/firebird/" 2>/dev/null || true

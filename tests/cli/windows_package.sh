@@ -3,7 +3,8 @@
 # sets WINEPREFIX and LC_ALL):
 #   contents    one top folder, importacao-sorvan\, holding both programs,
 #               LEIA-ME.txt, the .cmd of the dry run, MANUAL.html with every
-#               picture it shows beside it (relative links) and, when the zip
+#               picture it shows beside it (relative links), MANUAL.txt (no
+#               prose line past 80 columns, no table left) and, when the zip
 #               has one, firebird\fbclient.dll;
 #   leia-me     its first lines say what comes first (the backup, the dry
 #               run, the import) and how the password is given;
@@ -30,7 +31,7 @@ echo "-- contents"
 entries=$(unzip -Z1 "$ZIP")
 outside=$(grep -v "^$TOP/" <<<"$entries")
 [ -z "$outside" ] && ok "every entry is under $TOP/" || fail "entries outside $TOP/: $outside"
-for want in importacao-sorvan.exe ImportacaoSorvan.exe LEIA-ME.txt MANUAL.html "$CMD"; do
+for want in importacao-sorvan.exe ImportacaoSorvan.exe LEIA-ME.txt MANUAL.html MANUAL.txt "$CMD"; do
   grep -qxF "$TOP/$want" <<<"$entries" || fail "no $TOP/$want"
 done
 [ -z "$CLIENT" ] || grep -qxF "$TOP/firebird/fbclient.dll" <<<"$entries" || fail "no $TOP/firebird/fbclient.dll"
@@ -51,6 +52,12 @@ for p in $pictures; do
   if [ -f "$APP/$p" ] && [ "$(head -c4 "$APP/$p" | od -An -c | tr -d ' ')" = 211PNG ]; then ok "MANUAL.html shows $p, beside it"; else
     fail "MANUAL.html shows $p, which is not beside it"; fi
 done
+
+# The text: only commands and examples (indented) may pass 80 columns.
+long=$(tr -d '\r' < "$APP/MANUAL.txt" | grep -v '^    ' | LC_ALL=C.UTF-8 grep -c '^.\{81,\}')
+tables=$(grep -c '^|' "$APP/MANUAL.txt")
+[ "$long" = 0 ] && [ "$tables" = 0 ] && ok "MANUAL.txt: prose within 80 columns, tables as lists" \
+  || fail "MANUAL.txt: $long prose lines past 80 columns, $tables table lines"
 
 echo "-- leia-me"
 # Notepad's encoding marks, then the text: what comes first is said first.
