@@ -1,5 +1,5 @@
-// The console's last question in a window of its own, and that a terminal
-// never gets it.
+// The console's last question in a window of its own, when the program owns
+// its console (Windows), and that a terminal never gets it.
 #include "cli/close_prompt.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,12 @@
 
 #include "core/platform.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,7 +42,21 @@ TEST(ClosePromptTest, AsksOnItsOwnLineAndTakesOneLine) {
   }
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// A console of the program's own (what Explorer gives a console program
+// started by a double-click) closes with it; with no console, nothing does.
+// Run where the output is not a console, which the test leaves and makes anew.
+TEST(ClosePromptTest, OwnConsoleClosesWithProgram) {
+  if (_isatty(_fileno(stdout)) || _isatty(_fileno(stderr))) GTEST_SKIP() << "the output is a console";
+  FreeConsole();
+  EXPECT_FALSE(ConsoleClosesWithProgram());
+  if (!AllocConsole()) GTEST_SKIP() << "no console could be made here";
+  EXPECT_TRUE(ConsoleClosesWithProgram());
+  FreeConsole();
+  EXPECT_FALSE(ConsoleClosesWithProgram());
+  AttachConsole(ATTACH_PARENT_PROCESS);
+}
+#else
 // A terminal outlives the program: the real console ends with its standard
 // input still open, never asking for Enter.
 TEST(ClosePromptTest, ConsoleOnPosixEndsWithoutWaiting) {
