@@ -8,9 +8,7 @@
 # the run goes, the success box read from Wine's message box trace and
 # answered, the window closed by it and the program ended with status 0; the
 # target compared row for row with the Linux console's import of the same
-# folder. Screenshots in OUT_DIR (janela-wine-importando-N.png, caixa-wine-sucesso.png and
-# caixa-wine-sucesso-recorte.png, the box over the window; janela-wine-importando-recorte.png, the window part-way
-# through a stage).
+# folder. Screenshots in OUT_DIR (janela-wine-importando-N.png, caixa-wine-sucesso.png).
 #
 #   tests/gui/win32_import.sh BUILD_WINDOWS CLIENT_DIR LINUX_BUILD OUT_DIR
 set -uo pipefail
@@ -63,9 +61,10 @@ for i in $(seq 400); do
     cp "$WI_WORK/s.png" "$OUT/janela-wine-importando-${#labels[@]}.png"
   fi
   fills+=("$fill")
-  # For the manual: the window with its gauge between a quarter and three
-  # quarters (479 x 23 pixels inside), in the last caption seen so (a stage
-  # of the import, after the checks).
+  # For the manual (janela-wine-importando-recorte.png, which
+  # scripts/screenshots.sh --windows copies): the window with its gauge
+  # between a quarter and three quarters (479 x 23 pixels inside), in the
+  # last caption seen so (a stage of the import, after the checks).
   if [ "$fill" -gt 2750 ] && [ "$fill" -lt 8250 ] && [ "${cropped_label:-}" != "$label" ]; then
     cropped_label=$label
     "$CONVERT" "$WI_WORK/s.png" -crop "$((W_WIDTH + 32))x$((W_HEIGHT + 32))+$((W_X - 16))+$((W_Y - 16))" +repage \
@@ -83,7 +82,8 @@ if BOX=$(timeout 600 bash -c 'until xdotool search --onlyvisible --name "^'"$TIT
   sleep 0.5
   took=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
   import -window root "$OUT/caixa-wine-sucesso.png"
-  # The box over the window, cropped to both with a margin (the manual's picture).
+  # The box over the window, cropped to both with a margin: the manual's
+  # picture (caixa-wine-sucesso-recorte.png).
   for w in $(xdotool search --onlyvisible --name "^$TITLE\$" 2>/dev/null); do
     eval "$(xdotool getwindowgeometry --shell "$w" | sed 's/^/B_/')"
     [ "$B_WIDTH" -gt 1 ] || continue
