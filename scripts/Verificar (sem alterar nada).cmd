@@ -3,11 +3,12 @@ rem A verificacao da importacao (importacao-sorvan --verificar): confere a
 rem pasta do PX-DATA e o banco como a importacao faria, sem gravar nada.
 rem De um duplo clique e digite a pasta, ou arraste a pasta do PX-DATA para
 rem cima deste arquivo. Fica na pasta dos programas (o zip o poe la).
+rem O cmd.exe le este arquivo na pagina de codigo do console: so ASCII aqui.
 setlocal
 cd /d "%~dp0"
 set "PASTA=%~1"
 if not defined PASTA (
-  echo Verificacao da importacao PX-DATA -^> Sorvan: nada e gravado no banco.
+  echo Verificacao da importacao PX-DATA -^> Sorvan, sem gravar nada no banco.
   echo.
   set /p "PASTA=Digite a pasta das tabelas do PX-DATA (ou arraste a pasta para esta janela) e tecle Enter: "
 )
