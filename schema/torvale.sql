@@ -140,9 +140,13 @@ CREATE TABLE CONVENIOS (
   CONSTRAINT PK_CONVENIOS PRIMARY KEY (CODIGO)
 );
 
-/* One row per agreement and sub-section. The importer never deletes here:
-   the cascades remove an agreement's or a sub-section's discounts when the
-   import empties CONVENIOS and SUBSECAO, so a repeated import starts clean. */
+/* An agreement's discount per sub-section. The importer replaces this table
+   with the others: its purge empties it first, before CONVENIOS and SUBSECAO
+   (the keys' cascades find nothing left to remove). For each agreement whose
+   legacy discount (DESCON23) is at least 0.01 it then writes, right after the
+   agreement's row, one row for every sub-section SUBSECAO holds by then, in
+   one INSERT ... SELECT: DESCONTOVISTA 0.00, DESCONTOPRAZO the agreement's
+   discount. An agreement with no discount gets no rows here. */
 CREATE TABLE DESCONTOCONVENIOSUBSECAO (
   CONVENIO             INTEGER NOT NULL,
   SUBSECAO             INTEGER NOT NULL,

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The demo: installs what is missing, builds only what it runs (the console,
-# the demo data's writer and, with --gui, the window), creates a demo TORVALE.FDB beside
-# the executables through the embedded engine (no server), writes a small demo
-# legacy folder and imports it with the console importer; then shows how many
-# rows each target table holds.
+# The demo: installs the packages it needs (scripts/packages.sh --demo),
+# builds only what it runs (the console, the demo data's writer and, with
+# --gui, the window), creates a demo TORVALE.FDB beside the executables
+# through the embedded engine, writes a small demo legacy folder and imports
+# it with the console importer; then shows how many rows each target table
+# holds. It never installs, configures, starts or stops a Firebird server:
+# one the machine runs is left as it is.
 #
 #   scripts/demo.sh              # console import of the demo store
 #   scripts/demo.sh --gui        # the same data, in the window (needs a display)
@@ -34,7 +36,7 @@ if [ "${1:-}" = "--prepare" ]; then
   exit 0
 fi
 
-scripts/packages.sh
+scripts/packages.sh --demo
 targets=(importacao-sorvan sorvan-demo-legacy)
 [ "${1:-}" = "--gui" ] && targets+=(ImportacaoSorvan)
 echo "Compilando ${targets[*]} em $BUILD (só o que a demonstração usa; a primeira vez leva alguns minutos)..."

@@ -11,10 +11,30 @@
 # The demo store imports in well under a second, so the program is run in
 # short slices (SIGCONT, a few milliseconds, SIGSTOP) and the window is
 # photographed between slices until its gauge is part-way through a stage.
+#
+#   scripts/screenshots.sh --windows [BUILD_WINDOWS]
+#
+# The manual's pictures of the Windows window instead: scripts/windows.sh
+# photographs the real ImportacaoSorvan.exe under Wine during a whole import
+# (tests/gui/win32_import.sh, in BUILD_WINDOWS/shots, default
+# build-windows/); this copies the window part-way through a stage to
+# docs/janela-windows.png and the success box over it to
+# docs/caixa-sucesso-windows.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=${BUILD:-$ROOT/build}
+
+if [ "${1:-}" = "--windows" ]; then
+  SHOTS=$(realpath -m "${2:-$ROOT/build-windows}")/shots
+  for shot in janela-wine-importando-recorte caixa-wine-sucesso-recorte; do
+    [ -f "$SHOTS/$shot.png" ] || { echo "no $SHOTS/$shot.png: run scripts/windows.sh first (it needs fbclient.dll)" >&2; exit 1; }
+  done
+  cp "$SHOTS/janela-wine-importando-recorte.png" docs/janela-windows.png
+  cp "$SHOTS/caixa-wine-sucesso-recorte.png" docs/caixa-sucesso-windows.png
+  echo "docs/janela-windows.png and docs/caixa-sucesso-windows.png written"
+  exit 0
+fi
 . "$ROOT/tests/gui/xvfb_driver.sh"
 
 DEMO=${1:-}

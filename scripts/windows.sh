@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The console importer, the window and the import core for 64-bit Windows,
 # cross-built with mingw-w64 and tested under Wine:
-#   1. installs the cross compiler, Wine, zip, and Xvfb, xdotool, xclip and
-#      ImageMagick for the window's tests, when missing;
+#   1. installs the cross compiler, Wine, zip, cmark-gfm (the manual's page and text),
+#      and Xvfb, xdotool, xclip and ImageMagick for the window's tests, when
+#      missing;
 #   2. builds the console, the window and the test programs that need no
 #      database server in build-windows/ (BUILD_WINDOWS overrides it; static
 #      C++ runtime: no DLLs beside the .exe);
@@ -19,9 +20,15 @@
 #      against the Firebird server on 127.0.0.1 (tests/cli/windows_import.sh,
 #      tests/gui/win32_import.sh), started here when none runs; without
 #      either, says so and skips them;
-#   6. packs dist/importacao-sorvan-windows-x64.zip with the console, the
-#      window, LEIA-ME.txt, the manual (MANUAL.txt) and firebird\fbclient.dll
-#      with its licences.
+#   6. packs dist/importacao-sorvan-windows-x64.zip: one folder,
+#      importacao-sorvan\, with the console, the window, LEIA-ME.txt,
+#      "Verificar (sem alterar nada).cmd" (the console's dry run on a folder
+#      typed or dropped on it), the manual as MANUAL.html with its pictures
+#      and as MANUAL.txt (scripts/manual.sh) and firebird\fbclient.dll with
+#      its licences;
+#   7. checks the zip unpacked (tests/cli/windows_package.sh): its contents,
+#      LEIA-ME.txt's first lines, and the .cmd run by Wine's cmd.exe (a real
+#      dry run against the server when the client library was at hand).
 # Exit status: 0 when everything passed; the last line says which parts failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +36,7 @@ ROOT=$PWD
 BUILD=$(realpath -m "${BUILD_WINDOWS:-$ROOT/build-windows}")
 
 scripts/packages.sh g++-mingw-w64-x86-64-posix wine64 zip cmake ninja-build libgtest-dev libgmock-dev firebird-dev \
-  xvfb xauth xdotool xclip imagemagick libicu-dev unzip patch
+  xvfb xauth xdotool xclip imagemagick libicu-dev unzip patch cmark-gfm
 
 # The Firebird headers only (never -I/usr/include, which would bring glibc's).
 mkdir -p "$BUILD/fbinclude"
@@ -138,23 +145,41 @@ if [ -n "$CLIENT_DIR" ]; then
     || failed "window import under Wine"
 fi
 
+# The zip: one folder, as the technician keeps it.
 mkdir -p "$ROOT/dist"
 ZIP="$ROOT/dist/importacao-sorvan-windows-x64.zip"
 rm -f "$ZIP"
 PACK=$(mktemp -d)
-cp "$EXE" "$BUILD/ImportacaoSorvan.exe" "$PACK/"
+TOP=importacao-sorvan
+mkdir -p "$PACK/$TOP"
+cp "$EXE" "$BUILD/ImportacaoSorvan.exe" "$PACK/$TOP/"
 # UTF-8 with a byte order mark and CR LF: Notepad before Windows 10 needs both.
-{ printf '\xef\xbb\xbf'; sed 's/$/\r/' "$ROOT/scripts/LEIA-ME.txt"; } > "$PACK/LEIA-ME.txt"
-{ printf '\xef\xbb\xbf'; sed 's/$/\r/' "$ROOT/docs/MANUAL.md"; } > "$PACK/MANUAL.txt"
-files=(importacao-sorvan.exe ImportacaoSorvan.exe LEIA-ME.txt MANUAL.txt)
-if [ -n "$CLIENT_DIR" ]; then
-  mkdir -p "$PACK/firebird"
-  cp "$CLIENT_DIR"/fbclient.dll "$CLIENT_DIR"/*.txt "$PACK/firebird/" 2>/dev/null || true
-  files+=(firebird)
+{ printf '\xef\xbb\xbf'; sed 's/$/\r/' "$ROOT/scripts/LEIA-ME.txt"; } > "$PACK/$TOP/LEIA-ME.txt"
+# cmd.exe reads batch files by CR LF lines.
+VERIFY='Verificar (sem alterar nada).cmd'
+sed 's/$/\r/' "$ROOT/scripts/$VERIFY" > "$PACK/$TOP/$VERIFY"
+# The manual as a page for the browser, its pictures beside it, and as
+# plain text for Notepad (UTF-8 with a byte order mark and CR LF).
+if scripts/manual.sh "$PACK/$TOP"; then
+  { printf '\xef\xbb\xbf'; sed 's/$/\r/' "$PACK/$TOP/MANUAL.txt"; } > "$PACK/$TOP/MANUAL.txt.crlf"
+  mv "$PACK/$TOP/MANUAL.txt.crlf" "$PACK/$TOP/MANUAL.txt"
+else
+  failed "the manual"
 fi
-(cd "$PACK" && zip -q -9 -r "$ZIP" "${files[@]}")
+if [ -n "$CLIENT_DIR" ]; then
+  mkdir -p "$PACK/$TOP/firebird"
+  cp "$CLIENT_DIR"/fbclient.dll "$CLIENT_DIR"/*.txt "$PACK/$TOP/firebird/" 2>/dev/null || true
+fi
+(cd "$PACK" && zip -q -9 -r "$ZIP" "$TOP")
 rm -rf "$PACK"
 echo "packed $ZIP ($(du -h "$ZIP" | cut -f1)): $(unzip -Z1 "$ZIP" | tr '\n' ' ')"
+
+echo "== the zip as the technician unpacks it"
+if [ -n "$CLIENT_DIR" ]; then
+  bash "$ROOT/tests/cli/windows_package.sh" "$ZIP" "$CLIENT_DIR" "$LINUX_BUILD" || failed "the zip"
+else
+  bash "$ROOT/tests/cli/windows_package.sh" "$ZIP" || failed "the zip"
+fi
 if [ "$status" = 0 ]; then
   echo "windows.sh: everything passed (exit 0)"
 else

@@ -157,6 +157,18 @@ bool StdoutIsTerminal() {
 #endif
 }
 
+bool ConsoleClosesWithProgram() {
+#ifdef _WIN32
+  // The console's processes: this one alone when Explorer made the console
+  // for it; the command interpreter too when started from a prompt; none
+  // when it has no console.
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+#else
+  return false;
+#endif
+}
+
 void UseUtf8SystemText() {
 #ifndef _WIN32
   const char* current = setlocale(LC_CTYPE, nullptr);

@@ -39,6 +39,13 @@ void UseUtf8Console();
 // Whether the standard output stream is a terminal.
 bool StdoutIsTerminal();
 
+// Whether the program's console window is its own and closes when the
+// program ends: on Windows, a console program started by a double-click in
+// Explorer (no other process attached to its console, so nothing is left to
+// read its last lines). Never on POSIX, where a terminal outlives the
+// programs it runs.
+bool ConsoleClosesWithProgram();
+
 // Makes the C library read and write system text (file names the database
 // client converts) as UTF-8, the program's own encoding; POSIX only, where a
 // process starts in the ASCII "C" locale. Idempotent.

@@ -63,6 +63,15 @@ for i in $(seq 400); do
     cp "$WI_WORK/s.png" "$OUT/janela-wine-importando-${#labels[@]}.png"
   fi
   fills+=("$fill")
+  # For the manual (janela-wine-importando-recorte.png, which
+  # scripts/screenshots.sh --windows copies): the window with its gauge
+  # between a quarter and three quarters (479 x 23 pixels inside), in the
+  # last caption seen so (a stage of the import, after the checks).
+  if [ "$fill" -gt 2750 ] && [ "$fill" -lt 8250 ] && [ "${cropped_label:-}" != "$label" ]; then
+    cropped_label=$label
+    "$CONVERT" "$WI_WORK/s.png" -crop "$((W_WIDTH + 32))x$((W_HEIGHT + 32))+$((W_X - 16))+$((W_Y - 16))" +repage \
+      "$OUT/janela-wine-importando-recorte.png"
+  fi
   sleep 0.2
 done
 distinct_fills=$(printf '%s\n' "${fills[@]}" | sort -un | wc -l)
@@ -75,6 +84,17 @@ if BOX=$(timeout 600 bash -c 'until xdotool search --onlyvisible --name "^'"$TIT
   sleep 0.5
   took=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
   import -window root "$OUT/caixa-wine-sucesso.png"
+  # The box over the window, cropped to both with a margin: the manual's
+  # picture (caixa-wine-sucesso-recorte.png).
+  for w in $(xdotool search --onlyvisible --name "^$TITLE\$" 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w" | sed 's/^/B_/')"
+    [ "$B_WIDTH" -gt 1 ] || continue
+    left=$(( (W_X < B_X ? W_X : B_X) - 16 )); top=$(( (W_Y < B_Y ? W_Y : B_Y) - 16 ))
+    right=$(( (W_X + W_WIDTH > B_X + B_WIDTH ? W_X + W_WIDTH : B_X + B_WIDTH) + 16 ))
+    bottom=$(( (W_Y + W_HEIGHT > B_Y + B_HEIGHT ? W_Y + W_HEIGHT : B_Y + B_HEIGHT) + 16 ))
+    "$CONVERT" "$OUT/caixa-wine-sucesso.png" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage \
+      "$OUT/caixa-wine-sucesso-recorte.png"
+  done
   text=$(grep -a 'trace:msgbox:MSGBOX_OnInit' "$WI_WORK/app.log" | tail -1)
   if [[ "$text" == *'L"Importa\00e7\00e3o realizada com sucesso!!!'* ]]; then ok "success box after $took s: ${text#*MSGBOX_OnInit }"; else
     fail "box text: $text"; fi
