@@ -106,7 +106,7 @@ TEST(LegacyTable, MissingFileSaysWhatTheFolderHolds) {
        .says = {"é o de um banco de dados do Sorvan (um arquivo .FDB), não a pasta do sistema antigo"},
        .path = {"TORVALE.FDB"}},
       {.name = "a path to a database that is not there",
-       .folder = "Sorvan/Loja.fdb",
+       .folder = PathToUtf8(std::filesystem::path("Sorvan") / "Loja.fdb"),  // as this system writes paths
        .says = {"é o de um banco de dados do Sorvan", "informe a pasta que contém as tabelas .DBF do PX-DATA"},
        .path = {"Sorvan", "Loja.fdb"}},
       {.name = "the store's folder",
