@@ -17,10 +17,14 @@ TGauge::TGauge(QWidget* parent) : QWidget(parent) {
 
 void TGauge::SetMaxValue(int32_t value) { RepaintIf(model_.SetMaxValue(value)); }
 void TGauge::SetProgress(int32_t value) { RepaintIf(model_.SetProgress(value)); }
-void TGauge::AddProgress(int32_t step) { RepaintIf(model_.AddProgress(step)); }
+void TGauge::AddProgress(int32_t step) { UpdateIf(model_.AddProgress(step)); }
 
 void TGauge::RepaintIf(bool needed) {
   if (needed) repaint();
+}
+
+void TGauge::UpdateIf(bool needed) {
+  if (needed) update();
 }
 
 void TGauge::paintEvent(QPaintEvent*) {

@@ -1,9 +1,12 @@
 // TGauge: the window's progress gauge. It wraps the GaugeModel numbers and
 // draws them: a thin black frame, a navy bar on white from the left covering
 // PercentDone per cent of the inner width, and the percentage ("%d%%")
-// centred, navy over the white part and white over the bar. Every change the
-// model reports is painted before the setter returns (repaint, not update),
-// so the gauge moves even while the run keeps the event loop busy.
+// centred, navy over the white part and white over the bar. A new position or
+// maximum the model reports is painted before the setter returns (repaint,
+// not update), so the gauge moves even while the run keeps the event loop
+// busy; a step (AddProgress) that changes the percentage is painted at the
+// window's next pass of its event loop, which a walk makes every few tens of
+// milliseconds: one paint per record would cost more than the record.
 // A plain child widget; the parent keeps it alive.
 #pragma once
 
@@ -38,6 +41,7 @@ class TGauge : public QWidget {
 
  private:
   void RepaintIf(bool needed);
+  void UpdateIf(bool needed);
 
   GaugeModel model_;
   int paint_count_ = 0;

@@ -49,11 +49,12 @@ linux_run() {
   ISC_PASSWORD=$WI_PW "$WI_LINUX/importacao-sorvan" --servidor 127.0.0.1 "$@" >"$WI_WORK/$name.linux" 2>&1
   RC_LINUX=$?
 }
-# The texts of both runs with the paths and timings that differ taken out.
+# The texts of both runs with the paths and timings that differ taken out
+# (and the database's line: each run names its own, from its own source).
 comparable() {
   sed -e 's|\\|/|g' -e "s|Z:$WI_DB/||g; s|$WI_DB/||g; s|Z:$WI_WORK/||g; s|$WI_WORK/||g" \
       -e 's/[0-9]*[.,][0-9]* s\b/N s/g; s/[0-9.]* registros\/s//g; s/\r$//; s/ *[0-9]*\.[0-9][0-9]$//' "$1" \
-    | grep -v -e '^Cliente Firebird:' -e 'Etapas:'
+    | grep -v -e '^Cliente Firebird:' -e 'Etapas:' -e '^Banco de dados: '
 }
 same_target() {  # $1 case, $2 $3 databases
   wi_dump "$2" > "$WI_WORK/$1.dump-wine"; wi_dump "$3" > "$WI_WORK/$1.dump-linux"
@@ -81,6 +82,12 @@ REPORT_DIR="$WINEPREFIX/drive_c/Relatórios"; rm -rf "$REPORT_DIR"; mkdir -p "$R
 wine_run sucesso --relatorio 'C:\Relatórios\importação.json' "$(wi_winpath "$LEGADO")"
 linux_run sucesso --banco "$L" "$LEGADO"
 same_ending sucesso 0 "Importação realizada com sucesso!!!"
+if grep -qE "^Banco de dados: servidor 127\.0\.0\.1 \(arquivo .*importacao-sorvan\.ini\), banco $W \(arquivo " \
+     "$WI_WORK/sucesso.wine"; then
+  ok "sucesso: the Windows console names its database and where it came from"
+else
+  fail "sucesso: no line naming $W from the settings file: $(grep 'Banco de dados' "$WI_WORK/sucesso.wine" | head -2)"
+fi
 same_target sucesso "$W" "$L"
 if grep -qF '"cliente_firebird": "' "$REPORT_DIR/importação.json" 2>/dev/null \
    && grep -qF 'firebird\\fbclient.dll (Firebird 3.0.' "$REPORT_DIR/importação.json"; then

@@ -4,6 +4,7 @@
 
 #include "qstring_printer.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QImage>
 #include <QTest>
@@ -112,14 +113,17 @@ TEST_F(GaugeWidgetTest, PercentageIsLegibleOverBarAndBackground) {
   EXPECT_FALSE(AnyPixelOtherThan(full, QRect(1, 1, 479, 3), kNavy));
 }
 
-TEST_F(GaugeWidgetTest, PaintsBeforeTheSetterReturnsWhenTheModelAsks) {
-  // Each step starts from 0 of 200 and checks the paint count right after the
-  // call, with no event processing in between.
+TEST_F(GaugeWidgetTest, PaintsSettersAtOnceAndStepsAtTheNextEventPass) {
+  // Each case starts from 0 of 200 and checks the paint count right after the
+  // calls, with no event processing in between, then after it.
   for (const auto& c : sorvan::testing::kGaugeRepaintCases) {
     Show(0, 200);
+    QCoreApplication::processEvents();
     const int before = gauge.PaintCount();
     sorvan::testing::MakeCalls(gauge, c.calls);
     EXPECT_EQ(gauge.PaintCount() - before, c.paints) << c.what;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gauge.PaintCount() - before, c.paints_after_events) << c.what;
   }
 }
 

@@ -26,22 +26,28 @@ struct GaugeCall {
   int32_t value;
 };
 
-// Calls made on a gauge at 0 of 200, and the paints they cause before the
-// last call returns (with no event processed in between).
+// Calls made on a gauge at 0 of 200: the paints they cause before the last
+// call returns (with no event processed in between), and all the paints
+// once the window has processed its events (steps are painted then, once).
 struct GaugeRepaintCase {
   const char* what;
   std::vector<GaugeCall> calls;
   int paints;
+  int paints_after_events;
 };
 inline const std::vector<GaugeRepaintCase> kGaugeRepaintCases = {
-    {"AddProgress moving the percentage", {{GaugeCall::kAddProgress, 100}}, 1},
-    {"AddProgress within the same percentage", {{GaugeCall::kAddProgress, 1}}, 0},
-    {"AddProgress at the maximum", {{GaugeCall::kSetProgress, 200}, {GaugeCall::kAddProgress, 1}}, 1},
-    {"SetProgress moving the percentage", {{GaugeCall::kSetProgress, 2}}, 1},
-    {"SetProgress within the same percentage", {{GaugeCall::kSetProgress, 1}}, 0},
-    {"SetProgress to the same position", {{GaugeCall::kSetProgress, 0}}, 0},
-    {"SetMaxValue to another maximum", {{GaugeCall::kSetMaxValue, 300}}, 1},
-    {"SetMaxValue to the same maximum", {{GaugeCall::kSetMaxValue, 200}}, 0},
+    {"AddProgress moving the percentage", {{GaugeCall::kAddProgress, 100}}, 0, 1},
+    {"AddProgress moving it three times",
+     {{GaugeCall::kAddProgress, 2}, {GaugeCall::kAddProgress, 2}, {GaugeCall::kAddProgress, 2}},
+     0,
+     1},
+    {"AddProgress within the same percentage", {{GaugeCall::kAddProgress, 1}}, 0, 0},
+    {"AddProgress at the maximum", {{GaugeCall::kSetProgress, 200}, {GaugeCall::kAddProgress, 1}}, 1, 1},
+    {"SetProgress moving the percentage", {{GaugeCall::kSetProgress, 2}}, 1, 1},
+    {"SetProgress within the same percentage", {{GaugeCall::kSetProgress, 1}}, 0, 0},
+    {"SetProgress to the same position", {{GaugeCall::kSetProgress, 0}}, 0, 0},
+    {"SetMaxValue to another maximum", {{GaugeCall::kSetMaxValue, 300}}, 1, 1},
+    {"SetMaxValue to the same maximum", {{GaugeCall::kSetMaxValue, 200}}, 0, 0},
 };
 
 // Makes the calls on either toolkit's gauge.

@@ -49,19 +49,19 @@ Gauge::Gauge(HWND parent, int id) {
 
 void Gauge::SetMaxValue(int32_t value) { RepaintIf(model_.SetMaxValue(value)); }
 void Gauge::SetProgress(int32_t value) { RepaintIf(model_.SetProgress(value)); }
-void Gauge::AddProgress(int32_t step) { RepaintIf(model_.AddProgress(step)); }
+void Gauge::AddProgress(int32_t step) { RepaintIf(model_.AddProgress(step), false); }
 
 void Gauge::SetFont(HFONT font) {
   font_ = font;
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-void Gauge::RepaintIf(bool needed) {
+void Gauge::RepaintIf(bool needed, bool now) {
   if (!needed || !hwnd_) return;
   const std::wstring text = std::to_wstring(model_.PercentDone()) + L"%";
   SetWindowTextW(hwnd_, text.c_str());
   InvalidateRect(hwnd_, nullptr, FALSE);
-  UpdateWindow(hwnd_);
+  if (now) UpdateWindow(hwnd_);
 }
 
 void Gauge::Draw(HDC dc, const RECT& area) const {

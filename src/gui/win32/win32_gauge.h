@@ -2,10 +2,13 @@
 // wraps the GaugeModel numbers and draws them as the Qt window's gauge does:
 // a thin black frame, a navy bar on white from the left covering PercentDone
 // per cent of the inner width, and the percentage ("%d%%") centred, navy
-// over the white part and white over the bar. Every change the model
-// reports is painted before the setter returns (UpdateWindow, not a later
-// WM_PAINT), so the gauge moves even while the run keeps the message loop
-// busy. The control's window text is the percentage it shows ("37%"), for
+// over the white part and white over the bar. A new position or maximum the
+// model reports is painted before the setter returns (UpdateWindow, not a
+// later WM_PAINT), so the gauge moves even while the run keeps the message
+// loop busy; a step (AddProgress) that changes the percentage is painted by
+// the WM_PAINT of the window's next pass of its message loop, which a walk
+// makes every few tens of milliseconds: one paint per record would cost more
+// than the record. The control's window text is the percentage it shows ("37%"), for
 // screen readers and for tests in other threads.
 // The parent window owns the control; the object must outlive it.
 #pragma once
@@ -45,7 +48,8 @@ class Gauge {
 
  private:
   static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-  void RepaintIf(bool needed);
+  // `now`: painted before returning; otherwise at the next WM_PAINT.
+  void RepaintIf(bool needed, bool now = true);
   void Draw(HDC dc, const RECT& area) const;
 
   HWND hwnd_ = nullptr;

@@ -118,15 +118,17 @@ TEST_F(Win32GaugeTest, PercentageIsLegibleOverBarAndBackground) {
   EXPECT_FALSE(AnyPixelOtherThan(full, {1, 1, 479, 3}, kNavy));
 }
 
-TEST_F(Win32GaugeTest, PaintsBeforeTheSetterReturnsWhenTheModelAsks) {
-  // Each step starts from 0 of 200 and checks the paint count right after
-  // the call, with no message processed in between.
+TEST_F(Win32GaugeTest, PaintsSettersAtOnceAndStepsAtTheNextMessagePass) {
+  // Each case starts from 0 of 200 and checks the paint count right after
+  // the calls, with no message processed in between, then after a pass.
   for (const auto& c : sorvan::testing::kGaugeRepaintCases) {
     Show(0, 200);
     testing::Pump(window, 20);  // nothing left to paint from before
     const int before = gauge.PaintCount();
     sorvan::testing::MakeCalls(gauge, c.calls);
     EXPECT_EQ(gauge.PaintCount() - before, c.paints) << c.what;
+    testing::Pump(window, 20);
+    EXPECT_EQ(gauge.PaintCount() - before, c.paints_after_events) << c.what;
   }
   // What the screen shows right after the setter: the bar at half the width.
   Show(0, 200);

@@ -128,7 +128,10 @@ TEST(Win32WindowRunTest, WholeRunMovesTheGaugeStageByStageThenShowsSuccessAndClo
     EXPECT_FALSE(moments[m].button) << caption << ": the button is disabled during the run";
     ++m;
   }
-  EXPECT_GT(paints_after - paints_before, 6 * 50) << "the gauge painted record by record";
+  // Each walk paints its reset gauge at once; the steps are painted at the
+  // window's passes of its message loop, never one paint per record.
+  EXPECT_GE(paints_after - paints_before, 7);
+  EXPECT_LT(paints_after - paints_before, 5 * kRecords) << "a paint per record";
 
   const std::vector<SeenBox> boxes = watcher.Seen();
   ASSERT_EQ(boxes.size(), 1u);
