@@ -154,8 +154,19 @@ console_seconds() {  # $1 = what to run after the program's name
 console_run() { console_seconds --banco "$PC" 'C:\Quadrelo\Importações\Importação PXDATA Sorvan\DADOS'; }
 w1=$(window_seconds); c1=$(console_run); w2=$(window_seconds); c2=$(console_run)
 records=$(grep -ao 'Verificando os dados\.\.\. [0-9]* registros' "$WI_WORK/pace-console.out" | grep -o '[0-9]*' | head -1)
+tr -d '\r' < "$WI_WORK/pace-console.out" > "$WI_WORK/pace-console.last"
 start_cost=$(console_seconds --version)
 c2_net=$(awk -v c="$c2" -v s="$start_cost" 'BEGIN { printf "%.2f", c - s }')
+# Where the time went, as each run's report times it (the checks, the
+# rehearsal, the purge; then each table).
+window_report=$(ls -t "$APP"/relatorios/*.txt 2>/dev/null | head -1)
+run_seconds() {  # $1 = a report's text: its phases and tables, summed
+  awk '/^Etapas:/ { for (i = 1; i <= NF; ++i) if ($(i+1) == "s;" || $(i+1) == "s") s += $i }
+       /^  [A-Z]+ +[0-9]+ +[0-9]+ +[0-9]+ +[0-9]+ +[0-9]+ +[0-9.]+$/ { s += $NF } END { printf "%.2f", s }' "$1"
+}
+[ -n "$window_report" ] && echo "pace under Wine, the runs' own time: window $(run_seconds "$window_report") s" \
+  "($(grep '^Etapas:' "$window_report")); console $(run_seconds "$WI_WORK/pace-console.last")" \
+  "s ($(grep '^Etapas:' "$WI_WORK/pace-console.last"))"
 echo "pace under Wine ($records records): window ${w1:-?} s then ${w2:-?} s (click to box); console ${c1:-?} s then ${c2:-?} s" \
   "(less Wine's start, ${start_cost} s: ${c2_net} s); window/console $(awk -v w="${w2:-0}" -v c="$c2_net" \
   'BEGIN { if (c > 0) printf "%.2f", w / c; else printf "?" }')"
