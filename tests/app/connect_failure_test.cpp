@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "support/shown_without.h"
 #include "support/one_run.h"
 #include "support/run_settings.h"
 #include "support/temp_dir.h"
@@ -80,13 +81,9 @@ TEST(ConnectFailureTest, SaysWhatWasTriedAndWhatToCheck) {
     EXPECT_NE(box.find(c.hint), std::string::npos) << box;
     EXPECT_NE(box.find("\nCliente Firebird: "), std::string::npos) << box;
     if (!s.password.empty()) {
-      // The password must not show; the database's path may hold the same
-      // letters ("sorvan-test" in "/tmp/sorvan-test-databases").
-      std::string shown = box;
-      for (size_t at = shown.find(s.database); at != std::string::npos; at = shown.find(s.database, at)) {
-        shown.erase(at, s.database.size());
-      }
-      EXPECT_EQ(shown.find(s.password), std::string::npos) << "the password shown: " << box;
+      // The password must not show; the database's path may hold the same letters.
+      EXPECT_EQ(sorvan::testing::ShownWithout(box, s.database).find(s.password), std::string::npos)
+          << "the password shown: " << box;
     }
   }
 }

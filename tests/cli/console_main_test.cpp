@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/run_console.h"
+#include "support/shown_without.h"
 #include "support/json_reader.h"
 #include "support/legacy_folder.h"
 #include "support/temp_dir.h"
@@ -50,7 +51,10 @@ TEST(ConsoleMainTest, ImportSucceedsThenABadSupplierFailsWith1) {
   EXPECT_NE(r.out.find("Importando clientes... 3 registros em "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Importação realizada com sucesso!!!"), std::string::npos);
   EXPECT_NE(r.err.find("Produto GRUPOERRADO não importado: '1A' is not a valid integer value"), std::string::npos);
-  EXPECT_EQ(r.out.find(db.Login().password), std::string::npos);
+  // The report names the database, whose path may hold the password's letters.
+  EXPECT_NE(r.out.find("banco " + db.Path().string()), std::string::npos) << r.out;
+  const std::string shown = sorvan::testing::ShownWithout(r.out + r.err, db.Path().string());
+  EXPECT_EQ(shown.find(db.Login().password), std::string::npos) << shown;
 
   store.fornecedores.push_back({{"CODFORN2", "ABC"}});
   store.WriteTo(dir.path() / "bad");
