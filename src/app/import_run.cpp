@@ -103,7 +103,14 @@ void ImportRun::Impl::PointAndCheckLegacyTables() {
 }
 
 void ImportRun::Impl::CheckEmptyLegacyTables() {
-  target::Connection& connection = components_.IB_Torvale;
+  // The rows each replaced table holds were counted once the tables were
+  // reserved (CountRowsBefore): nothing has changed them since.
+  const auto held_rows = [this](std::string_view table) {
+    for (const TableRowsBefore& t : keeper_.Report().rows_before) {
+      if (t.table == table) return t.rows;
+    }
+    return int64_t{0};
+  };
   rows_before_.clear();
   bool every_table_empty = true;
   std::string files;
@@ -116,12 +123,12 @@ void ImportRun::Impl::CheckEmptyLegacyTables() {
       continue;
     }
     // Told at the end: what the purge emptied that no row replaces.
-    rows_before_[std::string(stage.Table())] = target::RowCount(connection, stage.Table());
+    rows_before_[std::string(stage.Table())] = held_rows(stage.Table());
   }
   if (!every_table_empty || inputs_.settings.accept_empty_tables) return;
   std::string held;
   for (std::string_view table : stages::PurgeOrder()) {
-    if (target::TableHasRows(connection, table)) held += (held.empty() ? "" : ", ") + std::string(table);
+    if (held_rows(table) > 0) held += (held.empty() ? "" : ", ") + std::string(table);
   }
   if (held.empty()) return;
   throw Failure("Nenhum dos arquivos do sistema antigo em " + inputs_.legacy_folder + " (" + files +

@@ -121,10 +121,6 @@ std::optional<SchemaProblem> GeneratorsProblem(Connection& connection, std::span
   return std::nullopt;
 }
 
-bool TableHasRows(Connection& connection, std::string_view table) {
-  return !ReadRows(connection, "SELECT FIRST 1 1 FROM " + std::string(PlainIdentifier(table))).empty();
-}
-
 int64_t RowCount(Connection& connection, std::string_view table) {
   const auto rows = ReadRows(connection, "SELECT COUNT(*) FROM " + std::string(PlainIdentifier(table)));
   return rows.empty() ? 0 : std::stoll(rows[0][0].value_or("0"));

@@ -49,9 +49,7 @@ std::optional<SchemaProblem> ReadOnlyProblem(Connection& connection);
 std::optional<SchemaProblem> TargetTablesProblem(Connection& connection, std::span<const WrittenTable> tables);
 std::optional<SchemaProblem> GeneratorsProblem(Connection& connection, std::span<const GeneratorLink> generators);
 
-// Whether `table` (one of the program's own names) holds any row, and how
-// many.
-bool TableHasRows(Connection& connection, std::string_view table);
+// How many rows `table` (one of the program's own names) holds.
 int64_t RowCount(Connection& connection, std::string_view table);
 
 // The columns of `table` that alone make an active unique index (the
