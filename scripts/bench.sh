@@ -15,6 +15,9 @@
 #   (e) the dress rehearsal of (a) ("Testando cada linha..."), on an empty
 #       target and on a re-import over the first import's rows
 #   (v) the dry run, --verificar, over the imported store
+#   (k) the copy of the replaced rows written before the purge, in (a'2) an
+#       all-or-nothing re-import over (a')'s rows; then --desfazer of that
+#       copy, and the seven tables compared with what (a') left
 #   (d) reading + converting the legacy tables, beside reading their bytes
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,18 +57,34 @@ import_run() {  # $1 = label, $2... extra options; prints stage lines and totals
   local out=$WORK/import-$1.txt start end
   start=$(date +%s.%N)
   /usr/bin/time -f "peak_kb %M" -o "$WORK/time-$1.txt" \
-    "$BUILD/importacao-sorvan" --servidor 127.0.0.1 --banco "$DB" --relatorio "$WORK/report-$1.json" "${@:2}" \
-    "$LEGADO" >"$out" 2>"$WORK/err-$1.txt" || true
+    "$BUILD/importacao-sorvan" --servidor 127.0.0.1 --banco "$DB" --relatorio "$WORK/report-$1.json" \
+    --pasta-copias "$WORK/copias" "${@:2}" >"$out" 2>"$WORK/err-$1.txt" || true
   end=$(date +%s.%N)
   echo "$(echo "$end - $start" | bc)" > "$WORK/seconds-$1.txt"
 }
 
 echo "== scripts/bench.sh $SIZE: $(nproc) cores, forced writes $([ "$FW" = 1 ] && echo ON || echo OFF), load $(cut -d" " -f1-3 /proc/loadavg)"
-import_run perrow
-import_run reimport
+# The seven replaced tables as isql prints them, in key order.
+dump_tables() {
+  for t in CLIENTES PRODUTOS SECAO SUBSECAO FORNECEDORES CONVENIOS DESCONTOCONVENIOSUBSECAO; do
+    echo "SELECT * FROM $t ORDER BY 1, 2;"
+  done | isql-fb -q -user SYSDBA -password "$ISC_PASSWORD" "127.0.0.1:$DB"
+  for g in GEN_CLIENTES_ID GEN_SECAO_ID GEN_SUBSECAO_ID GEN_FORNECEDORES_ID GEN_CONVENIOS_ID; do
+    echo "SELECT GEN_ID($g, 0) FROM RDB\$DATABASE;"
+  done | isql-fb -q -user SYSDBA -password "$ISC_PASSWORD" "127.0.0.1:$DB"
+}
+rm -rf "$WORK/copias"
+import_run perrow "$LEGADO"
+import_run reimport "$LEGADO"
 new_db
-import_run single --transacao-unica
-import_run verify --verificar
+import_run single --transacao-unica "$LEGADO"
+dump_tables >"$WORK/dump-single.txt"
+import_run resingle --transacao-unica "$LEGADO"
+COPY=$(sed -n 's/.*"copia": {"arquivo": "\([^"]*\)".*/\1/p' "$WORK/report-resingle.json")
+import_run undo --desfazer "$COPY"
+dump_tables >"$WORK/dump-undone.txt"
+ROUND_TRIP=$(cmp -s "$WORK/dump-single.txt" "$WORK/dump-undone.txt" && echo "identical" || echo "DIFFERENT")
+import_run verify --verificar "$LEGADO"
 new_db
 LIMIT_B=$("$BUILD/sorvan-bench-limit" "127.0.0.1:$DB" retain "$SIZE")
 new_db
@@ -93,6 +112,11 @@ secs_e2=$(awk '/^Testando cada linha/ {print $(NF-1)}' "$WORK/import-reimport.tx
 secs_p=$(awk '/^Apagando os dados antigos/ {print $(NF-1)}' "$WORK/import-perrow.txt")
 secs_p2=$(awk '/^Apagando os dados antigos/ {print $(NF-1)}' "$WORK/import-reimport.txt")
 secs_r=$(awk '/^Verificando os dados/ {print $(NF-1)}' "$WORK/import-single.txt")
+secs_a3=$(cat "$WORK/seconds-resingle.txt"); peak_a3=$(awk '{print $2}' "$WORK/time-resingle.txt")
+secs_k=$(awk '/^Guardando uma cópia/ {print $(NF-1)}' "$WORK/import-resingle.txt")
+rows_k=$(awk '/^Guardando uma cópia/ {print $(NF-4)}' "$WORK/import-resingle.txt")
+bytes_k=$(stat -c %s "$COPY" 2>/dev/null || echo 0)
+secs_u=$(cat "$WORK/seconds-undo.txt")
 secs_v=$(cat "$WORK/seconds-verify.txt"); peak_v=$(awk '{print $2}' "$WORK/time-verify.txt")
 peak_a=$(awk '{print $2}' "$WORK/time-perrow.txt"); peak_a1=$(awk '{print $2}' "$WORK/time-single.txt")
 echo
@@ -113,6 +137,9 @@ printf '%-44s %10.1f %12.0f\n' "(c) limit, one commit" "$secs_c" "$(val "$LIMIT_
 printf '%-44s %10.1f %12.0f\n' "(c') limit, one commit, rows in blocks" "$secs_cb" "$(val "$LIMIT_CB" limit_rows_per_s)"
 printf '%-44s %10.1f %12.0f\n' "(f) floor, the server inserting the rows" "$secs_f" "$(val "$LIMIT_F" limit_rows_per_s)"
 printf '%-44s %10.2f\n' "(r) check before the purge, in (a')" "$secs_r"
+printf '%-44s %10.1f %12.0f %10.1f\n' "(a'2) re-import over (a'), --transacao-unica" "$secs_a3" "$(echo "$rows_b / $secs_a3" | bc -l)" "$(echo "$peak_a3/1024" | bc -l)"
+printf '%-44s %10.2f %12.0f  (%s rows, %.1f MB)\n' "(k) copy of the replaced rows, in (a'2)" "$secs_k" "$(echo "$rows_k / $secs_k" | bc -l)" "$rows_k" "$(echo "$bytes_k/1048576" | bc -l)"
+printf '%-44s %10.1f  (tables and generators after it: %s)\n' "    --desfazer of that copy" "$secs_u" "$ROUND_TRIP"
 printf '%-44s %10.2f\n' "(e) dress rehearsal, in (a), empty target" "$secs_e"
 printf '%-44s %10.2f\n' "(e2) dress rehearsal, in (a2), re-import" "$secs_e2"
 printf '%-44s %10.2f / %.2f\n' "    purge in (a) / in (a2)" "$secs_p" "$secs_p2"
@@ -150,5 +177,6 @@ printf 'ratios: import/(b) %.2f   re-import/(b) %.2f   dress rehearsal/(a) %.3f 
 printf '        all-or-nothing import/(f) %.2f   all-or-nothing import/(c) %.2f   blocks (c\x27)/(c) %.2f   (f)/(c) %.2f\n' \
   "$(echo "$secs_a1 / $secs_f" | bc -l)" "$(echo "$secs_a1 / $secs_c" | bc -l)" "$(echo "$secs_cb / $secs_c" | bc -l)" \
   "$(echo "$secs_f / $secs_c" | bc -l)"
+printf '        copy (k)/(a\x272) %.3f   peak (a\x272)/(a\x27) %.2f\n' "$(echo "$secs_k / $secs_a3" | bc -l)" "$(echo "$peak_a3 / $peak_a1" | bc -l)"
 printf '        check/(a\x27) %.3f   read/raw %.2f   load: %s\n' "$(echo "$secs_r / $secs_a1" | bc -l)" \
   "$(echo "$(val "$READ" read_seconds) / $(val "$READ" raw_seconds)" | bc -l)" "$(cut -d' ' -f1-3 /proc/loadavg)"

@@ -64,6 +64,7 @@ TargetAfterFailure WhatTheTargetHolds(const FailureCircumstances& c) {
   switch (c.phase) {
     case RunPhase::kChecking:
     case RunPhase::kRehearsing:
+    case RunPhase::kCopying:
       // Nothing before the purge is ever committed; the dress rehearsal's
       // rows are undone with the rest.
       after.text = Problem(c) + "\n" + Undone(c, kNothingChangedText);

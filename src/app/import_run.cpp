@@ -331,7 +331,8 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
     Checkpoint();
     if (auto problem = target::ReadOnlyProblem(connection)) throw Failure(SchemaProblemText(*problem));
     Checkpoint();
-    PointAndCheckLegacyTables();
+    // The copy put back is checked with the store's tables (CheckTheCopy).
+    if (!Restoring()) PointAndCheckLegacyTables();
     Checkpoint();
     if (auto problem = target::TargetTablesProblem(connection, stages::WrittenTables())) {
       throw Failure(SchemaProblemText(*problem));
@@ -361,15 +362,18 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
     const auto references = target::ReferencesFromOtherTables(connection, stages::PurgeOrder());
     if (!references.empty()) throw Failure(ReferencesFromOtherTablesRefusal(references));
     Checkpoint();
-    CheckEmptyLegacyTables();
+    if (!Restoring()) CheckEmptyLegacyTables();
     CheckTriggersActingOutside();
     Checkpoint();
     CheckCommitTriggers();
     Checkpoint();
-    CheckWalk();
+    if (Restoring()) CheckTheCopy();
+    else CheckWalk();
   }
 
   if (inputs_.dry_run) {
+    // Where the copy would go and how big it would be.
+    KeepCopy();
     tr.Rollback();
     outcome_ = RunOutcome::kVerified;
     keeper_.Finished();
@@ -382,7 +386,11 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
   CheckOtherConnections(true);
   // What was checked is what will be imported: a legacy file written since
   // (the old system still running) stops the run before anything is emptied.
-  for (const legacy::LegacyTable* table : legacy_tables_) table->CheckUnchanged();
+  if (!Restoring()) {
+    for (const legacy::LegacyTable* table : legacy_tables_) table->CheckUnchanged();
+  }
+  // Every row the purge removes, kept first.
+  KeepCopy();
   // What the all-or-nothing import writes is watched up to its commit.
   std::optional<target::RecordFigures> before;
   if (AllOrNothing()) before = target::ReadRecordFigures(connection);
@@ -405,14 +413,19 @@ void ImportRun::Impl::CheckPurgeAndImport(Modes& modes) {
   keeper_.NewFigures(FiguresFrom::kImport);  // from here on, what is done rather than what would be
   // Per row, each row is committed as it is written.
   keeper_.RowsCommitted(!AllOrNothing());
-  for (const stages::Stage& stage : stages::StageTable()) {
-    StartStep(std::string(stage.caption));
-    RunStage(stage, *this, components_.ServerRows);
+  if (Restoring()) {
+    // The generators go back to the copy's values, not to the highest keys.
+    RestoreTheCopy();
+  } else {
+    for (const stages::Stage& stage : stages::StageTable()) {
+      StartStep(std::string(stage.caption));
+      RunStage(stage, *this, components_.ServerRows);
+    }
+    // A record added to a legacy file during the import was never read: not
+    // a success.
+    for (const legacy::LegacyTable* table : legacy_tables_) table->CheckUnchanged();
+    target::ResyncGenerators(components_.QExec, stages::GeneratorOrder());
   }
-  // A record added to a legacy file during the import was never read: not
-  // a success.
-  for (const legacy::LegacyTable* table : legacy_tables_) table->CheckUnchanged();
-  target::ResyncGenerators(components_.QExec, stages::GeneratorOrder());
   if (before) CheckWritesToOtherTables(*before, false);
   // Ends the transaction, and with it the hold on the tables (per row,
   // everything is already committed).
@@ -478,6 +491,10 @@ std::string ImportRun::Impl::AfterFailure(std::string failure, bool connection_l
   const TargetAfterFailure after = WhatTheTargetHolds(c);
   changed_nothing_ = after.changed_nothing;
   failure += after.text;
+  // Once the tables were emptied, the copy is the way back.
+  if (!after.changed_nothing) {
+    if (const std::string copy = CopyText(keeper_.Report(), "\n"); !copy.empty()) failure += "\n" + copy;
+  }
   // After a refused commit, what the store holds is counted, not taken from
   // what was posted.
   if (commit_refused && keeps_rows && !connection_lost) {
@@ -508,9 +525,11 @@ std::string ImportRun::Impl::AfterFailure(std::string failure, bool connection_l
 }
 
 std::string ImportRun::Impl::SuccessText() const {
-  std::string text = kSuccessText;
   const RunReport& report = keeper_.Report();
+  std::string text = Restoring() ? kRestoredText : kSuccessText;
+  if (Restoring()) text += "\nCópia posta de volta: " + report.restored_from + " (feita em " + restored_.made_at + ").";
   text += "\nBanco de dados: " + StoreText(report.store) + ".";
+  if (const std::string copy = CopyText(report, "\n"); !copy.empty()) text += "\n" + copy;
   if (const std::string rows = RowsBeforeAfterText(report, "\n"); !rows.empty()) text += "\n" + rows;
   const std::string listed = DroppedText(report, "\n", kListedInTheText);
   if (!listed.empty()) text += "\n" + listed;
@@ -529,9 +548,13 @@ std::string ImportRun::Impl::SuccessText() const {
 
 RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
   inputs_ = inputs;
+  // A copy goes back whole or not at all.
+  if (Restoring()) inputs_.settings.single_transaction = true;
   outcome_ = RunOutcome::kFailed;
   phase_ = Phase::kChecking;
-  keeper_.Begin(inputs.dry_run, inputs.settings.single_transaction);
+  keeper_.Begin(inputs_.dry_run, inputs_.settings.single_transaction);
+  if (Restoring()) keeper_.Restoring(inputs_.restore_copy);
+  restored_ = {};
   emptied_tables_.clear();
   rows_before_.clear();
   referring_.clear();

@@ -5,7 +5,9 @@
 // walks every stage without writing (the same stage code through a writer
 // that only checks). In the default mode it then holds a dress rehearsal:
 // the purge and every row of every stage executed on the server exactly as
-// the run will, then undone. Only then it empties the target tables, runs
+// the run will, then undone. It then writes a copy of every row and
+// generator it replaces to a file, synced to disk (store_copy.cpp); only
+// then it empties the target tables, runs
 // the stages in order, sets the key generators and ends in success. Any
 // failure ends the run where it happened; the run then says what the target
 // holds, and, when rows were already replaced one by one, first sets the
@@ -33,7 +35,10 @@ inline constexpr const char* kConnectFailureText = "Falha ao conectar no banco d
 inline constexpr const char* kStoreCheckCaption = "Verificando o banco de dados...";
 inline constexpr const char* kCheckWalkCaption = "Verificando os dados...";
 inline constexpr const char* kDressRehearsalCaption = "Testando cada linha no banco de dados...";
+inline constexpr const char* kCopyCaption = "Guardando uma cópia dos dados que serão substituídos...";
 inline constexpr const char* kPurgeCaption = "Apagando os dados antigos...";
+inline constexpr const char* kRestoreCaption = "Pondo de volta os dados da cópia...";
+inline constexpr const char* kRestoredText = "Cópia posta de volta com sucesso!!!";
 inline constexpr const char* kInterruptedText = "Importação interrompida pelo operador.";
 inline constexpr const char* kNothingChangedText = "Nada foi apagado nem gravado no banco de dados.";
 
@@ -44,6 +49,13 @@ struct RunInputs {
   // A dry run stops after the checks and the walk of every stage: no
   // DELETE, no INSERT, no generator change, and only read-only transactions.
   bool dry_run = false;
+  // A copy kept by an earlier run (UTF-8 path): the run puts it back
+  // instead of importing the legacy folder, in one transaction, after the
+  // same checks. Empty for an import.
+  std::string restore_copy;
+  // Puts the copy back even when a later run over the same database kept a
+  // copy of its own (refused otherwise, naming those copies).
+  bool restore_older = false;
 };
 
 // The failure's text with a full stop appended unless it already ends in a

@@ -24,6 +24,7 @@
 #include "target/findings.h"
 #include "target/purge_plan.h"
 #include "target/record_figures.h"
+#include "target/store_copy_reader.h"
 #include "target/store_attachments.h"
 #include "target/transaction_modes.h"
 
@@ -108,6 +109,21 @@ class ImportRun::Impl final : private stages::StageProgress {
   // first change of the walk watched (the dress rehearsal, or the
   // all-or-nothing import), the second reading is taken here.
   void CheckWritesToOtherTables(const target::RecordFigures& before, bool rehearsal);
+  // A run that puts a copy back rather than importing the legacy folder.
+  bool Restoring() const { return !inputs_.restore_copy.empty(); }
+  // Writes the copy of every row of the replaced tables and of the
+  // generators, in the run's transaction, to a new file in the copy folder,
+  // synced to disk; a dry run only measures it. Throws, naming the file,
+  // when it cannot be written whole: the purge never runs without it.
+  // (store_copy.cpp)
+  void KeepCopy();
+  // The copy to put back: whole and unaltered (its digest), of this very
+  // database, and not older than a copy a later run kept of it (unless the
+  // inputs accept it, told as a notice); every statement it holds prepared
+  // against the store as it is now.
+  void CheckTheCopy();
+  // The copy's rows into the emptied tables, and its generators' values.
+  void RestoreTheCopy();
   // Tells the technician now and keeps it in the report.
   void Tell(const std::string& text);
   // Starts a step the operator sees, and keeps its caption for a failure
@@ -185,6 +201,8 @@ class ImportRun::Impl final : private stages::StageProgress {
   // Set by CheckWritesToOtherTables when it refuses the run after triggers
   // committed writes outside its transaction: they stay whatever is undone.
   bool outside_writes_stay_ = false;
+  // The copy being put back, as its file's header describes it.
+  target::CopyFileHeader restored_;
   // Set by AfterFailure: the failed run left the target as it was.
   bool changed_nothing_ = false;
   // The step under way (its caption, empty before the first), and the

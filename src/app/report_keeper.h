@@ -37,6 +37,10 @@ class ReportKeeper {
   // The rows of those tables after the run (or the dry run's walk), as
   // `rows(table)` gives them.
   void RowsAfter(const std::function<int64_t(std::string_view table)>& rows);
+  // The copy of what the run replaces (or, for a dry run, would keep).
+  void Copy(CopyReport copy) { report_.copy = std::move(copy); }
+  // The run puts back the copy in `file`.
+  void Restoring(std::string file) { report_.restored_from = std::move(file); }
   // Something the run told the technician.
   void Notice(std::string text) { report_.notices.push_back(std::move(text)); }
   // The tables' figures from here on come from `from`; an earlier walk's

@@ -50,6 +50,7 @@ std::string PhaseName(RunPhase phase) {
   switch (phase) {
     case RunPhase::kChecking: return "verificação";
     case RunPhase::kRehearsing: return "ensaio no servidor";
+    case RunPhase::kCopying: return "cópia dos dados substituídos";
     case RunPhase::kPurging: return "limpeza das tabelas";
     case RunPhase::kImporting: return "importação";
     case RunPhase::kFinished: return "geradores";
@@ -60,6 +61,7 @@ std::string JsonWord(RunPhase phase) {
   switch (phase) {
     case RunPhase::kChecking: return "verificacao";
     case RunPhase::kRehearsing: return "ensaio";
+    case RunPhase::kCopying: return "copia";
     case RunPhase::kPurging: return "limpeza";
     case RunPhase::kImporting: return "importacao";
     case RunPhase::kFinished: return "geradores";
@@ -194,7 +196,13 @@ std::string ReportText(const RunReport& r, ReportLists lists, bool with_failure)
   } else {
     out = "Relatório da importação:\n";
   }
+  // A run that puts a copy back says so from its first word.
+  if (const std::string run = "Relatório da importação"; !r.restored_from.empty() && out.starts_with(run)) {
+    out.replace(0, run.size(), "Relatório da volta da cópia");
+  }
   if (const std::string store = StoreText(r.store); !store.empty()) out += "Banco de dados: " + store + "\n";
+  if (!r.restored_from.empty()) out += "Cópia posta de volta: " + r.restored_from + "\n";
+  if (const std::string copy = CopyText(r, "\n"); !copy.empty()) out += copy + "\n";
   if (const std::string rows = RowsBeforeAfterText(r, "\n  "); !rows.empty()) {
     out += "Linhas em cada tabela substituída:\n  " + rows + "\n";
   }
@@ -283,6 +291,32 @@ std::string DroppedText(const RunReport& report, const std::string& line_break, 
   return text;
 }
 
+namespace {
+
+// "812 bytes", "35 KB", "4,2 MB".
+std::string SizeText(int64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + " bytes";
+  if (bytes < 1024 * 1024) return std::to_string((bytes + 1023) / 1024) + " KB";
+  const int64_t tenths = (bytes * 10 + 1024 * 1024 / 2) / (1024 * 1024);
+  return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " MB";
+}
+
+}  // namespace
+
+std::string UndoCommand(const std::string& copy_file) { return "importacao-sorvan --desfazer \"" + copy_file + "\""; }
+
+std::string CopyText(const RunReport& r, const std::string& line_break) {
+  const CopyReport& c = r.copy;
+  if (c.file.empty()) return "";
+  const std::string size = std::to_string(c.rows) + (c.rows == 1 ? " linha, " : " linhas, ") + SizeText(c.bytes);
+  if (!c.written) return "A cópia dos dados substituídos seria gravada em " + c.file + " (" + size + ").";
+  // A run undone whole changed nothing to undo.
+  if (!r.finished && !r.rows_committed) return "Cópia dos dados substituídos: " + c.file + " (" + size + ").";
+  const char* what = r.restored_from.empty() ? "esta importação" : "esta restauração";
+  return "Cópia dos dados substituídos: " + c.file + " (" + size + ")." + line_break + "Para desfazer " + what + ": " +
+         UndoCommand(c.file);
+}
+
 std::string StoreText(const StoreReport& s) {
   if (s.database.empty()) return "";
   const std::string server = s.server.empty() ? "sem servidor, o arquivo aberto direto" : "servidor " + s.server;
@@ -328,6 +362,14 @@ std::string EmptySourcesText(const RunReport& report, const std::string& line_br
 std::string ReportJson(const RunReport& r) {
   std::string out = "{\n";
   out += "  \"modo\": " + Json(r.dry_run ? "verificacao" : "importacao") + ",\n";
+  out += "  \"copia_restaurada\": " + (r.restored_from.empty() ? std::string("null") : Json(r.restored_from)) + ",\n";
+  if (r.copy.file.empty()) {
+    out += "  \"copia\": null,\n";
+  } else {
+    out += "  \"copia\": {\"arquivo\": " + Json(r.copy.file) + ", \"gravada\": " + (r.copy.written ? "true" : "false") +
+           ", \"linhas\": " + std::to_string(r.copy.rows) + ", \"bytes\": " + std::to_string(r.copy.bytes) +
+           (r.copy.written ? ", \"desfazer\": " + Json(UndoCommand(r.copy.file)) : std::string()) + "},\n";
+  }
   out += "  \"transacao\": " + Json(r.single_transaction ? "unica" : "por_linha") + ",\n";
   out += "  \"resultado\": " + Json(r.finished ? "sucesso" : "falha") + ",\n";
   out += "  \"falha\": " + (r.failure.empty() ? std::string("null") : Json(r.failure)) + ",\n";

@@ -121,8 +121,19 @@ struct TableRowsBefore {
   int64_t after = -1;
 };
 
+// The copy of the replaced tables and generators a run keeps before it
+// empties them, or, for a dry run, would keep.
+struct CopyReport {
+  std::string file;  // UTF-8 path; empty: no copy (the run ended before it)
+  int64_t bytes = 0;
+  int64_t rows = 0;
+  bool written = false;  // on disk, synced (a dry run only measures it)
+};
+
 struct RunReport {
   bool dry_run = false;
+  // A run that puts a copy back: the copy's file (empty for an import).
+  std::string restored_from;
   bool single_transaction = false;
   bool finished = false;  // the run (or dry run) went through
   std::string failure;
@@ -138,6 +149,7 @@ struct RunReport {
   // Counted once the tables were reserved, in the purge's order; empty when
   // the run ended before.
   std::vector<TableRowsBefore> rows_before;
+  CopyReport copy;
   std::vector<PhaseReport> phases;
   std::vector<TableReport> tables;
   std::vector<LegacyFileReport> files;
@@ -176,6 +188,14 @@ std::string RowsBeforeAfterText(const RunReport& report, const std::string& line
 // ("CONVENIOS: 3 linhas apagadas, nenhuma importada — CONVE23I.DBF não tem
 // registros"); empty without any.
 std::string EmptySourcesText(const RunReport& report, const std::string& line_break);
+// The command that puts `copy_file` back, as typed at a prompt in the
+// programs' folder.
+std::string UndoCommand(const std::string& copy_file);
+// Where the copy is and the command that undoes the run ("Cópia dos dados
+// substituídos: F (N linhas, X KB).", "Para desfazer ...: importacao-sorvan
+// --desfazer \"F\""), or, for a dry run, where it would go and its size;
+// joined by `line_break`; empty without a copy.
+std::string CopyText(const RunReport& report, const std::string& line_break);
 std::string ReportJson(const RunReport& report);
 
 }  // namespace sorvan

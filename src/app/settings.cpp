@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "core/paths.h"
 #include "core/trim.h"
 #include "core/paths.h"
 #include "core/platform.h"
@@ -63,6 +64,7 @@ constexpr Key kKeys[] = {
     {"importacao", "aceitar_tabelas_vazias"},
     {"importacao", "aceitar_gatilhos_no_ensaio"},
     {"importacao", "aceitar_outras_conexoes"},
+    {"importacao", "pasta_copias"},
     {"legado", "pagina_de_codigo"},
 };
 
@@ -141,6 +143,10 @@ void ReadFile(const std::filesystem::path& file, Settings& settings) {
       if (answer == "sim") setting = true;
       else if (answer == "não" || answer == "nao") setting = false;
       else refuse(std::string(key) + "=" + value + " não é aceito; aceito: sim ou não");
+    } else if (key == "pasta_copias") {
+      if (value.empty()) refuse("pasta_copias está vazia; dê a pasta onde guardar as cópias, ou tire a linha");
+      // A relative folder is taken from the settings file's own folder.
+      settings.copy_folder = PathToUtf8(file.parent_path() / PathFromUtf8(value));
     } else if (key == "pagina_de_codigo") {
       const auto page = legacy::CodePageFromSetting(value);
       if (!page) {
@@ -164,6 +170,7 @@ Settings LoadSettings(const std::filesystem::path& program_folder, const Environ
                       const std::filesystem::path& current_folder) {
   Settings settings;
   settings.database = PathToUtf8(program_folder / "TORVALE.FDB");
+  settings.copy_folder = PathToUtf8(program_folder / kCopyFolderName);
   std::vector<std::filesystem::path> places = {program_folder / kSettingsFileName};
   std::error_code error;
   if (!current_folder.empty() && !std::filesystem::equivalent(program_folder, current_folder, error)) {

@@ -3,7 +3,8 @@
 // defaults; the file importacao-sorvan.ini in the program's folder, or when
 // there is none there, in the current folder ([conexao] usuario, servidor,
 // banco, senha; [importacao] transacao=unica, aceitar_tabelas_vazias=sim,
-// aceitar_gatilhos_no_ensaio=sim, aceitar_outras_conexoes=sim; [legado]
+// aceitar_gatilhos_no_ensaio=sim, aceitar_outras_conexoes=sim,
+// pasta_copias=PASTA; [legado]
 // pagina_de_codigo);
 // the environment variables ISC_USER and ISC_PASSWORD; then the console's
 // options. An empty server means the embedded engine. A password in the file
@@ -50,6 +51,9 @@ struct Settings {
   // server's service connections); refused otherwise, before anything
   // changes. They are named in a notice.
   bool accept_other_connections = false;
+  // Where each run keeps its copy of what it replaces (UTF-8); default: the
+  // folder kCopyFolderName beside the program.
+  std::string copy_folder;
   // The legacy tables' code page (a converter name) whatever their files
   // mark; empty lets each file decide.
   std::string legacy_code_page;
@@ -64,6 +68,7 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const char* n
 std::optional<std::string> ProcessEnvironment(const char* name);
 
 inline constexpr const char* kSettingsFileName = "importacao-sorvan.ini";
+inline constexpr const char* kCopyFolderName = "copias";
 
 // Throws Failure for a settings file that cannot be read or parsed.
 // `current_folder`, when given, is where the file is looked for after the

@@ -78,6 +78,7 @@ int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::pat
   if (options.aceitar_gatilhos_no_ensaio) settings.accept_rehearsal_triggers = true;
   if (options.aceitar_outras_conexoes) settings.accept_other_connections = true;
   if (options.pagina_de_codigo) settings.legacy_code_page = *options.pagina_de_codigo;
+  if (options.pasta_copias) settings.copy_folder = *options.pasta_copias;
 
   // The report's file must be writable before anything is done, not found
   // unwritable after an import.
@@ -106,7 +107,8 @@ int ConsoleMain(const std::vector<std::string>& args, const std::filesystem::pat
           err << "\n" << GaveUpText(settings.single_transaction, dry_run, run.Phase()) << std::flush;
           std::_Exit(130);
         });
-    outcome = run.Execute({settings, options.pasta, options.verificar});
+    outcome = run.Execute(
+        {settings, options.pasta, options.verificar, options.desfazer.value_or(""), options.restaurar_copia_antiga});
   }
   // On a screen the lists of products stop at ten; redirected to a file,
   // the report is whole, like the JSON's. The failure was printed as the

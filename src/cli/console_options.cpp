@@ -14,8 +14,10 @@ namespace {
 // option itself accepts, so that the help names every one of them.
 constexpr const char* kUsageHead =
     "Uso: importacao-sorvan [opções] PASTA\n"
+    "     importacao-sorvan [opções] --desfazer COPIA\n"
     "Importa os cadastros do PX-DATA (tabelas .DBF da PASTA) para o banco TORVALE.FDB do Sorvan,\n"
     "substituindo clientes, produtos, seções, subseções, fornecedores e convênios.\n"
+    "Antes de apagar, guarda uma cópia do que vai substituir (pasta copias); --desfazer a põe de volta.\n"
     "\n"
     "Opções:\n"
     "  --servidor HOST      servidor Firebird (vazio: abre o arquivo direto, sem servidor)\n"
@@ -37,6 +39,14 @@ constexpr const char* kUsageHead =
     "  --verificar          só verifica: lê e confere tudo, prepara cada comando e mostra o relatório,\n"
     "                       sem apagar nem gravar nada no banco\n"
     "  --relatorio ARQUIVO  grava também o relatório em JSON nesse arquivo (mesmo se falhar)\n"
+    "  --pasta-copias PASTA pasta onde cada importação guarda a cópia dos dados que substitui, antes de\n"
+    "                       apagá-los (padrão: a pasta copias, ao lado do programa)\n"
+    "  --desfazer COPIA     põe de volta no banco as tabelas e os geradores guardados na COPIA (o arquivo\n"
+    "                       .sql que a importação gravou), numa só transação, com as mesmas verificações\n"
+    "                       da importação; no lugar da PASTA\n"
+    "  --restaurar-copia-antiga\n"
+    "                       com --desfazer: aceita uma cópia mais antiga que outra feita depois no mesmo\n"
+    "                       banco (desfaz também o que foi feito depois dela)\n"
     "  --pagina-de-codigo N página de código do texto das tabelas .DBF, acima da marca dos arquivos:\n"
     "                       ";
 constexpr const char* kUsageTail =
@@ -58,7 +68,8 @@ const std::string kUsageText = kUsageHead + std::string(legacy::AcceptedCodePage
 // clang-format off
 constexpr const char* kOptionNames[] = {
     "--help", "--version", "--servidor", "--banco", "--usuario", "--transacao-unica", "--aceitar-tabelas-vazias",
-    "--aceitar-gatilhos-no-ensaio", "--aceitar-outras-conexoes", "--verificar", "--relatorio", "--pagina-de-codigo"};
+    "--aceitar-gatilhos-no-ensaio", "--aceitar-outras-conexoes", "--verificar", "--relatorio", "--pagina-de-codigo",
+    "--pasta-copias", "--desfazer", "--restaurar-copia-antiga"};
 // clang-format on
 
 // "/verificar" for "--verificar": the option it stands for, or nothing.
@@ -97,6 +108,9 @@ ConsoleOptions ParseOptions(const std::vector<std::string>& args) {
     else if (a == "--aceitar-outras-conexoes") o.aceitar_outras_conexoes = true;
     else if (a == "--verificar") o.verificar = true;
     else if (a == "--relatorio") value(o.relatorio);
+    else if (a == "--pasta-copias") value(o.pasta_copias);
+    else if (a == "--desfazer") value(o.desfazer);
+    else if (a == "--restaurar-copia-antiga") o.restaurar_copia_antiga = true;
     else if (a == "--pagina-de-codigo") {
       std::optional<std::string> text;
       value(text);
@@ -127,7 +141,15 @@ ConsoleOptions ParseOptions(const std::vector<std::string>& args) {
                      joined + "\""};
   }
   if (!folders.empty()) o.pasta = folders.front();
-  if (!o.help && !o.version && folders.empty()) throw UsageError{"falta a PASTA com as tabelas do PX-DATA"};
+  if (o.desfazer && !folders.empty()) {
+    throw UsageError{"--desfazer põe de volta uma cópia e não lê nenhuma PASTA do sistema antigo: dê só a cópia"};
+  }
+  if (o.restaurar_copia_antiga && !o.desfazer)
+    throw UsageError{"--restaurar-copia-antiga só vale com --desfazer COPIA"};
+  if (o.desfazer && o.desfazer->empty()) throw UsageError{"--desfazer precisa do arquivo da cópia"};
+  if (!o.help && !o.version && !o.desfazer && folders.empty()) {
+    throw UsageError{"falta a PASTA com as tabelas do PX-DATA"};
+  }
   return o;
 }
 

@@ -3,7 +3,9 @@
 //                     [--transacao-unica] [--aceitar-tabelas-vazias]
 //                     [--aceitar-gatilhos-no-ensaio] [--aceitar-outras-conexoes]
 //                     [--verificar] [--relatorio FILE]
-//                     [--pagina-de-codigo N] PASTA
+//                     [--pagina-de-codigo N] [--pasta-copias PASTA] PASTA
+//   importacao-sorvan [connection options] [--verificar] [--relatorio FILE]
+//                     [--restaurar-copia-antiga] --desfazer COPIA
 // plus --help and --version. --verificar (a dry run) is an option only,
 // never a setting, so it is asked for each time. The password is never taken from the command
 // line (ISC_PASSWORD or the settings file).
@@ -16,7 +18,10 @@
 namespace sorvan::cli {
 
 struct ConsoleOptions {
-  std::optional<std::string> servidor, banco, usuario, relatorio;
+  std::optional<std::string> servidor, banco, usuario, relatorio, pasta_copias;
+  // The copy to put back (a run that undoes an earlier one).
+  std::optional<std::string> desfazer;
+  bool restaurar_copia_antiga = false;
   std::optional<std::string> pagina_de_codigo;  // the converter's name, checked
   bool transacao_unica = false;
   bool aceitar_tabelas_vazias = false;

@@ -45,7 +45,19 @@ TEST(SettingsTest, DefaultsWithoutFileOrEnvironment) {
   EXPECT_EQ(s.password, "");
   EXPECT_EQ(s.server, "localhost");
   EXPECT_EQ(s.database, (dir.path() / "TORVALE.FDB").string());
+  EXPECT_EQ(s.copy_folder, (dir.path() / "copias").string());
   EXPECT_FALSE(s.single_transaction);
+}
+
+// The copies' folder: beside the program unless the file names one; a
+// relative one is taken from the file's folder, not from wherever the
+// program happens to be started.
+TEST(SettingsTest, TheCopyFolderComesFromTheFileRelativeToIt) {
+  TempDir program, current;
+  current.Write(kSettingsFileName, "[importacao]\npasta_copias=guardadas\n");
+  EXPECT_EQ(LoadSettings(program.path(), Env({}), current.path()).copy_folder, (current.path() / "guardadas").string());
+  program.Write(kSettingsFileName, "[importacao]\npasta_copias=" + (current.path() / "c").string() + "\n");
+  EXPECT_EQ(LoadSettings(program.path(), Env({})).copy_folder, (current.path() / "c").string());
 }
 
 TEST(SettingsTest, FileThenEnvironmentEachOverrideTheOneBefore) {
@@ -158,6 +170,7 @@ TEST(SettingsTest, WhatAFileCannotSayIsRefusedWithTheLineAndWhatIsAccepted) {
        {"Linha 2", "transacao=Unica2", "unica"}},
       {"a code page the program does not read", "[legado]\npagina_de_codigo=utf16\n", {"Linha 2", "850"}},
       {"a key outside any section", "banco=/x.fdb\n", {"Linha 1", "fora de uma seção"}},
+      {"an empty copies folder", "[importacao]\npasta_copias=\n", {"Linha 2", "pasta_copias está vazia"}},
       {"a key given twice in a section, even across two headings of it",
        "[conexao]\nbanco=/a.fdb\n[legado]\npagina_de_codigo=850\n[Conexao]\nBanco=/b.fdb\n",
        {"Linha 6", "a chave banco da seção [conexao] já foi dada na linha 2"}},

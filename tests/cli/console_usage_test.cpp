@@ -31,6 +31,10 @@ TEST(ConsoleUsageTest, UsageErrorsExitWith64) {
       {{"C:\\PX", "/Transacao-Unica"}, "use --transacao-unica)"},
       {{"C:\\Meus", "Dados\\PX"}, "ponha a pasta entre aspas: \"C:\\Meus Dados\\PX\"\n"},
       {{"--verificar", "/dados/px", "antigo", "2"}, "ponha a pasta entre aspas: \"/dados/px antigo 2\"\n"},
+      {{"--desfazer", "copia.sql", "C:\\PX"}, "--desfazer põe de volta uma cópia e não lê nenhuma PASTA"},
+      {{"--desfazer"}, "a opção --desfazer precisa de um valor"},
+      {{"--restaurar-copia-antiga", "C:\\PX"}, "--restaurar-copia-antiga só vale com --desfazer COPIA"},
+      {{"--pasta-copias"}, "a opção --pasta-copias precisa de um valor"},
   };
   for (const auto& c : cases) {
     const ConsoleResult r = RunConsole(c.args, dir.path());

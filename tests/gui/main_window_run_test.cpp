@@ -46,6 +46,8 @@ Settings OnTestServer(const std::filesystem::path& database) {
   s.password = login.password;
   s.server = login.server;
   s.database = database.string();
+  // Where TestDatabase keeps the copies of the database at `database`.
+  s.copy_folder = (database.parent_path() / (database.stem().string() + "-copias")).string();
   return s;
 }
 

@@ -12,6 +12,7 @@ inline Settings SettingsFor(const TestDatabase& db) {
   s.password = db.Login().password;
   s.server = db.Login().server;
   s.database = db.Path().string();
+  s.copy_folder = db.CopyFolder().string();
   return s;
 }
 

@@ -91,12 +91,15 @@ TestDatabase::TestDatabase(const std::string& name, const std::vector<std::strin
     : login_(TestServerLogin()), path_(TestDatabaseFolder() / (name + ".fdb")) {
   std::error_code ignored;
   std::filesystem::remove(path_, ignored);
+  std::filesystem::remove_all(CopyFolder(), ignored);
   IAttachment* att = Attach(Dsn(), login_, true);
   RunAll(att, ddl.empty() ? SchemaStatements(SchemaFile()) : ddl);
   Detach(att);
 }
 
 TestDatabase::~TestDatabase() {
+  std::error_code kept;
+  std::filesystem::remove_all(CopyFolder(), kept);
   try {
     IAttachment* att = Attach(Dsn(), login_, false);
     Checked([&](ThrowStatusWrapper* st) { att->dropDatabase(st); });
@@ -186,6 +189,74 @@ std::vector<std::string> TestDatabase::Snapshot() const {
     }
   }
   std::sort(lines.begin(), lines.end());  // rows with equal first columns in any order
+  for (const char* g : kGenerators) lines.push_back(std::string(g) + "=" + std::to_string(Generator(g)));
+  return lines;
+}
+
+std::vector<std::string> TestDatabase::ExactDump(const std::vector<std::string>& tables) const {
+  static const char* const kGenerators[] = {"GEN_CLIENTES_ID", "GEN_SECAO_ID", "GEN_SUBSECAO_ID", "GEN_FORNECEDORES_ID",
+                                            "GEN_CONVENIOS_ID"};
+  static const char kHex[] = "0123456789abcdef";
+  const auto hex = [](const unsigned char* p, size_t n) {
+    std::string text;
+    for (size_t i = 0; i < n; ++i) text += std::string{kHex[p[i] >> 4], kHex[p[i] & 15]};
+    return text;
+  };
+  std::vector<std::string> lines;
+  IAttachment* att = Attach(Dsn(), login_, false);
+  Checked([&](ThrowStatusWrapper* st) {
+    ITransaction* tra = att->startTransaction(st, 0, nullptr);
+    for (const std::string& table : tables) {
+      IStatement* stmt = att->prepare(st, tra, 0, ("SELECT * FROM " + table).c_str(), target::kSqlDialect,
+                                      IStatement::PREPARE_PREFETCH_METADATA);
+      IMessageMetadata* out = stmt->getOutputMetadata(st);
+      const unsigned count = out->getCount(st);
+      std::vector<unsigned char> buffer(out->getMessageLength(st));
+      IResultSet* rs = stmt->openCursor(st, tra, nullptr, nullptr, out, 0);
+      while (rs->fetchNext(st, buffer.data()) == IStatus::RESULT_OK) {
+        std::string line = table;
+        for (unsigned i = 0; i < count; ++i) {
+          line += std::string("|") + out->getField(st, i) + "=";
+          int16_t null_flag;
+          std::memcpy(&null_flag, &buffer[out->getNullOffset(st, i)], 2);
+          if (null_flag) {
+            line += "<null>";
+            continue;
+          }
+          const unsigned char* p = &buffer[out->getOffset(st, i)];
+          const unsigned type = out->getType(st, i) & ~1u;
+          if (type == SQL_VARYING) {
+            uint16_t len;
+            std::memcpy(&len, p, 2);
+            line += hex(p + 2, len);
+          } else if (type == SQL_BLOB) {
+            ISC_QUAD id;
+            std::memcpy(&id, p, sizeof id);
+            IBlob* blob = att->openBlob(st, tra, &id, 0, nullptr);
+            std::string contents;
+            unsigned char chunk[8192];
+            for (;;) {
+              unsigned got = 0;
+              const int result = blob->getSegment(st, sizeof chunk, chunk, &got);
+              if (result != IStatus::RESULT_OK && result != IStatus::RESULT_SEGMENT) break;
+              contents.append(reinterpret_cast<const char*>(chunk), got);
+            }
+            blob->close(st);
+            line += "blob:" + hex(reinterpret_cast<const unsigned char*>(contents.data()), contents.size());
+          } else {
+            line += hex(p, out->getLength(st, i));
+          }
+        }
+        lines.push_back(line);
+      }
+      rs->close(st);
+      out->release();
+      stmt->free(st);
+    }
+    tra->commit(st);
+  });
+  Detach(att);
+  std::sort(lines.begin(), lines.end());
   for (const char* g : kGenerators) lines.push_back(std::string(g) + "=" + std::to_string(Generator(g)));
   return lines;
 }

@@ -41,6 +41,9 @@ class TestDatabase {
   TestDatabase& operator=(const TestDatabase&) = delete;
 
   const std::filesystem::path& Path() const { return path_; }
+  // A folder for the copies the runs over this database keep, removed with
+  // the database.
+  std::filesystem::path CopyFolder() const { return path_.parent_path() / (path_.stem().string() + "-copias"); }
   const ServerLogin& Login() const { return login_; }
   std::string Dsn() const { return login_.server + ":" + path_.string(); }
 
@@ -53,6 +56,13 @@ class TestDatabase {
   // others) and the five generators, one line each: to tell "exactly as
   // before".
   std::vector<std::string> Snapshot() const;
+  // Every row of `tables`, each value as the bytes the server returns in its
+  // own layout (a double's bits, a timestamp's days and ticks, a text in
+  // UTF-8, raw for NONE and OCTETS, a blob's whole contents), in
+  // hexadecimal, one line per row, sorted;
+  // then the five generators. To tell "exactly as before" across a round
+  // trip, whatever the types.
+  std::vector<std::string> ExactDump(const std::vector<std::string>& tables) const;
 
  private:
   ServerLogin login_;
