@@ -1,13 +1,16 @@
 #include "core/platform.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <share.h>
+#include <sys/stat.h>
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
 #include <shellapi.h>
 #else
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -259,6 +262,40 @@ std::FILE* OpenHeldForReading(const std::filesystem::path& file) {
   return _wfsopen(file.c_str(), L"rb", _SH_DENYWR);
 #else
   return std::fopen(file.c_str(), "rb");
+#endif
+}
+
+std::FILE* CreateNewFile(const std::filesystem::path& file) {
+#ifdef _WIN32
+  const int fd = _wopen(file.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = _fdopen(fd, "wb");
+  if (stream == nullptr) _close(fd);
+#else
+  const int fd = open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = fdopen(fd, "wb");
+  if (stream == nullptr) close(fd);
+#endif
+  return stream;
+}
+
+bool SyncToDisk(std::FILE* file, const std::filesystem::path& path) {
+  if (std::fflush(file) != 0) return false;
+#ifdef _WIN32
+  (void)path;
+  return _commit(_fileno(file)) == 0;
+#else
+  if (fsync(fileno(file)) != 0) return false;
+  // The file's name lives in its folder: synced too, so a new file is found
+  // after a crash. A folder the system will not sync is no failure of the file.
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
 #endif
 }
 

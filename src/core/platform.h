@@ -73,6 +73,14 @@ std::FILE* OpenHeldForReading(const std::filesystem::path& file);
 // it cannot.
 bool SeekTo(std::FILE* file, uint64_t offset);
 
+// Creates `file` for writing in binary, refusing one that exists already;
+// nullptr (errno set, EEXIST for an existing file) when it cannot.
+std::FILE* CreateNewFile(const std::filesystem::path& file);
+// Flushes `file`'s buffered bytes and has the system write them to the disk
+// (fsync on POSIX, with the folder holding the new file's name; _commit,
+// which is FlushFileBuffers, on Windows); false (errno set) when it cannot.
+bool SyncToDisk(std::FILE* file, const std::filesystem::path& path);
+
 // Whether a process with this id runs on this machine. Only a process that
 // is certainly gone answers false (one of another user's, or an id the
 // system cannot tell about, counts as running).

@@ -149,6 +149,28 @@ struct ProgramFault {
 };
 std::string Worded(const ProgramFault& fault);
 
+// What keeps the store's copy (store_copy_writer.h) from being written so
+// that its statements put back every value exactly: the table and column,
+// and the row (counted from 1, in the order the server gave them) when a
+// value is to blame.
+struct CopyProblem {
+  enum class Kind {
+    kUnknownType,     // table, column, type: the client's type number (an array, ...)
+    kNotANumber,      // table, column, row: NaN or an infinity
+    kNoExactLiteral,  // table, column, row: an approximate number no literal brings back
+    kTextTooLong,     // table, column, row: more characters than one literal holds
+    kBlobWithoutKey,  // table, column, row: a blob of many pieces in a table with no key to find the row
+    kRowsChanged,     // table: the rows read are not those counted first
+    kNameUnfit,       // table: a table or generator name the copy's header cannot hold
+  };
+  Kind kind = Kind::kUnknownType;
+  std::string table;
+  std::string column = {};
+  int64_t row = 0;
+  unsigned type = 0;
+};
+std::string Worded(const CopyProblem& problem);
+
 // A failure carrying its finding, worded when thrown.
 template <typename F, typename Base = Failure>
 class Found : public Base {
@@ -167,6 +189,7 @@ using NumberRefused = Found<NotANumber, ValueFailure>;
 using NameRefused = Found<NameOutsideCharSet>;
 using RepeatDropped = Found<RepeatedValue>;
 using RepeatRefused = Found<RepeatedValue, LocatedFailure>;
+using CopyImpossible = Found<CopyProblem>;
 using ClientLibraryMissing = Found<ClientLibraryUnusable, ConnectFailure>;
 
 }  // namespace sorvan::target
