@@ -508,7 +508,6 @@ void CheckDigest(const fs::path& file, const std::string& path) {
   if (!in) throw CopyFileRefused(CopyFileProblem::kUnreadable, path, 0, "erro de leitura");
   if (end.empty() || end.back() != '\n') cut_short();
   const size_t start = end.rfind('\n', end.size() - 2);
-  if (start == std::string::npos && tail == size) cut_short();
   const size_t digest_at = start == std::string::npos ? 0 : start + 1;
   const std::string_view last = std::string_view(end).substr(digest_at, end.size() - 1 - digest_at);
   if (start == std::string::npos || !IsDigestLine(last)) cut_short();

@@ -6,8 +6,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "core/sha256.h"
 #include "support/hand_copy.h"
 #include "support/temp_dir.h"
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
 
 namespace sorvan::target {
 namespace {
@@ -147,6 +154,51 @@ TEST(StoreCopyReaderTest, LongLiteralsCrossTheReadersBuffers) {
   }
   EXPECT_EQ(all[2].line, kFirstStatementLine + 2 * (1 + 200));
 }
+
+#if defined(__linux__)
+// The most memory the process has held so far, in KiB.
+long PeakMemory() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(StoreCopyReaderTest, AFileFarLargerThanTheReadersBuffersIsReadInPieces) {
+  const TempDir dir;
+  const auto file = dir.path() / "grande.sql";
+  constexpr int kRows = 12000;
+  {
+    // 12,000 rows of about 1.4 KiB: some 16 MiB, written as it goes.
+    std::ofstream out(file, std::ios::binary);
+    Sha256 sha;
+    const auto write = [&](const std::string& text) {
+      out << text;
+      sha.Update(text);
+    };
+    write(CopyHeaderText({{"T", kRows}}, {}));
+    const std::string text(1400, 'a');
+    for (int row = 0; row < kRows; ++row) {
+      write("INSERT INTO \"T\" (\"ID\", \"TEXTO\") VALUES (" + std::to_string(row) + ", '" + text + "');\n");
+    }
+    write("COMMIT;\n-- linhas: " + std::to_string(kRows) + "\n");
+    out << "-- sha256: " << sha.HexDigest() << "\n";
+  }
+  ASSERT_GT(std::filesystem::file_size(file), 16'000'000u);
+  const long before = PeakMemory();
+  EXPECT_EQ(VerifyCopyFile(file).rows, kRows);
+  CopyStatements statements(file);
+  CopyStatement s;
+  int rows = 0;
+  CopyValue last;
+  while (statements.Next(s)) {
+    ++rows;
+    last = s.values.at(0);
+  }
+  EXPECT_EQ(rows, kRows);
+  EXPECT_EQ(last, Text(std::to_string(kRows - 1)));
+  EXPECT_LT(PeakMemory() - before, 8 * 1024) << "KiB more at the peak";
+}
+#endif
 
 TEST(StoreCopyReaderTest, ACopyCutShortIsToldFromAnAlteredOne) {
   const TempDir dir;
