@@ -162,6 +162,38 @@ std::vector<Row> TestDatabase::Rows(const std::string& select) const {
   return rows;
 }
 
+std::string TestDatabase::Blob(const std::string& select) const {
+  IAttachment* att = Attach(Dsn(), login_, false);
+  std::string bytes;
+  Checked([&](ThrowStatusWrapper* st) {
+    ITransaction* tra = att->startTransaction(st, 0, nullptr);
+    IStatement* stmt =
+        att->prepare(st, tra, 0, select.c_str(), target::kSqlDialect, IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata* out = stmt->getOutputMetadata(st);
+    std::vector<unsigned char> buffer(out->getMessageLength(st));
+    IResultSet* rs = stmt->openCursor(st, tra, nullptr, nullptr, out, 0);
+    if (rs->fetchNext(st, buffer.data()) == IStatus::RESULT_OK) {
+      ISC_QUAD id;
+      std::memcpy(&id, &buffer[out->getOffset(st, 0)], sizeof id);
+      IBlob* blob = att->openBlob(st, tra, &id, 0, nullptr);
+      char segment[4096];
+      unsigned length = 0;
+      for (;;) {
+        const int result = blob->getSegment(st, sizeof segment, segment, &length);
+        if (result != IStatus::RESULT_OK && result != IStatus::RESULT_SEGMENT) break;
+        bytes.append(segment, length);
+      }
+      blob->close(st);
+    }
+    rs->close(st);
+    out->release();
+    stmt->free(st);
+    tra->commit(st);
+  });
+  Detach(att);
+  return bytes;
+}
+
 int64_t TestDatabase::Count(const std::string& table) const {
   return std::stoll(*Rows("SELECT COUNT(*) FROM " + table).at(0).at(0));
 }

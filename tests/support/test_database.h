@@ -50,6 +50,9 @@ class TestDatabase {
   // Runs statements in one transaction and commits (setup of a case).
   void Execute(const std::vector<std::string>& statements) const;
   std::vector<Row> Rows(const std::string& select) const;
+  // The blob in the first column of the first row `select` gives, read
+  // whole: a text blob in UTF-8, any other as it is stored.
+  std::string Blob(const std::string& select) const;
   int64_t Count(const std::string& table) const;
   int64_t Generator(const std::string& name) const;
   // Every row of every table (the seven the import touches and the store's
