@@ -9,6 +9,7 @@
 #include "app/import_run_impl.h"
 #include "core/byte_sink.h"
 #include "core/failure.h"
+#include "core/local_time.h"
 #include "core/paths.h"
 #include "core/platform.h"
 #include "stages/stage_table.h"
@@ -59,7 +60,13 @@ void ImportRun::Impl::KeepCopy() {
   const std::filesystem::path folder = inputs_.settings.copy_folder.empty()
                                            ? ProgramFolder() / kCopyFolderName
                                            : PathFromUtf8(inputs_.settings.copy_folder);
-  std::filesystem::path file = folder / PathFromUtf8(CopyFileName(inputs_.settings.database, now));
+  // Two runs in the same second keep two copies.
+  const std::filesystem::path named = PathFromUtf8(CopyFileName(inputs_.settings.database, now));
+  std::filesystem::path file = folder / named;
+  std::error_code probe;
+  for (int n = 2; std::filesystem::exists(file, probe); ++n) {
+    file = folder / (named.stem().native() + PathFromUtf8("-" + std::to_string(n) + ".sql").native());
+  }
   const std::string shown = PathToUtf8(file);
   phase_ = Phase::kCopying;
   ReportKeeper::PhaseTimer timer(keeper_, RunPhase::kCopying);
@@ -68,7 +75,7 @@ void ImportRun::Impl::KeepCopy() {
   for (const TableRowsBefore& t : keeper_.Report().rows_before) rows += t.rows;
   observer_.RecordsToWalk(static_cast<int32_t>(std::min<int64_t>(rows, INT32_MAX)));
   const target::CopyHeader header{connection.DatabaseName(), target::DatabaseIdentity(connection),
-                                  target::LocalTimeText(now), Restoring() ? "desfazer" : "importacao",
+                                  LocalTimeText(now), Restoring() ? "desfazer" : "importacao",
                                   std::string("importacao-sorvan ") + SORVAN_VERSION};
   const auto each_row = [this] {
     observer_.RecordDone();
@@ -93,7 +100,7 @@ void ImportRun::Impl::KeepCopy() {
         target::WriteStoreCopy(connection, purge_plan_, stages::GeneratorOrder(), header, sink, each_row);
     keeper_.Copy({shown, figures.bytes, figures.total_rows, true});
   } catch (const FileNotWritten& e) {
-    throw Failure(CopyNotWrittenText(shown, e.reason));
+    throw Failure(CopyNotWrittenText(shown, e.Reason()));
   } catch (const target::CopyImpossible& e) {
     throw Failure(CopyImpossibleText(shown, e.what()));
   }

@@ -45,6 +45,7 @@ TEST_F(ImportRunTest, CompleteRunFollowsTheProgressProtocolAndEndsWithSuccessAnd
   const std::vector<std::string> captions = {"caption Verificando o banco de dados...",
                                              "caption Verificando os dados...",
                                              "caption Testando cada linha no banco de dados...",
+                                             "caption Guardando uma cópia dos dados que serão substituídos...",
                                              "caption Apagando os dados antigos...",
                                              "caption Importando clientes...",
                                              "caption Importando Produtos...",
@@ -54,10 +55,11 @@ TEST_F(ImportRunTest, CompleteRunFollowsTheProgressProtocolAndEndsWithSuccessAnd
                                              "caption Importando Convênios..."};
   EXPECT_EQ(view_.Lines("caption"), captions);
   // The check and the dress rehearsal each walk every record once under one
-  // gauge, then each stage walks its own.
+  // gauge, the copy walks the rows the empty target held, then each stage
+  // walks its own.
   EXPECT_EQ(view_.Lines("max"),
-            (std::vector<std::string>{"max 16", "max 16", "max 3", "max 5", "max 2", "max 4", "max 2"}));
-  EXPECT_EQ(view_.Lines("progress").size(), 7u);
+            (std::vector<std::string>{"max 16", "max 16", "max 0", "max 3", "max 5", "max 2", "max 4", "max 2"}));
+  EXPECT_EQ(view_.Lines("progress").size(), 8u);
   EXPECT_EQ(view_.Lines("add").size(), 3 * (3u + 5 + 2 + 4 + 2));
   // Each stage: reset, maximum, one pass of the pump, then per record a step and a pass.
   const auto& log = view_.log;

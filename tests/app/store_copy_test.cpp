@@ -8,6 +8,7 @@
 // changed; a sale made since that refers to an imported row refuses the
 // undo.
 #include <gtest/gtest.h>
+#include <iostream>
 
 #include <chrono>
 #include <cstdlib>
@@ -59,18 +60,20 @@ void MakeRich(const TestDatabase& db) {
       "ADD X_BIN BLOB SUB_TYPE BINARY, ADD X_CALC COMPUTED BY (X_INT * 2)",
       "ALTER TABLE PRODUTOS ADD X_OBS BLOB SUB_TYPE TEXT, ADD X_PESO DOUBLE PRECISION",
   });
-  std::string long_text;
-  for (int i = 0; i < 3000; ++i) long_text += "ação nº " + std::to_string(i) + " ✓ 'aspas' ";
+  // A note of about 50 KB, longer than a statement's literal may be: given
+  // in pieces.
+  std::string piece;
+  for (int i = 0; i < 400; ++i) piece += "ação nº " + std::to_string(i) + " ✓ ''aspas'' ";
   db.Execute({
       "INSERT INTO CLIENTES (CODIGO, NOME, X_SMALL, X_INT, X_BIG, X_NUM, X_DEC, X_DBL, X_FLT, X_DATE, X_TIME, "
       "X_TS, X_BOOL, X_CHAR, X_WIN, X_UTF, X_NONE, X_OCT, X_NOTA, X_BIN) VALUES (900, 'JOSÉ D''ÁVILA', -32768, "
       "2147483647, -9223372036854775808, -12345678901234.5678, 0.05, 0.1, 3.4e38, DATE '1899-12-31', "
       "TIME '23:59:59.9999', TIMESTAMP '2024-02-29 12:34:56.7891', TRUE, 'ab', _WIN1252 'preço € ok', "
-      "_UTF8 'ç ✓ 日本', x'00FF41', x'00010203', '" + long_text + "', x'000102FF')",
+      "_UTF8 'ç ✓ 日本', x'00FF41', x'00010203', '" + piece + "', x'000102FF')",
       "INSERT INTO CLIENTES (CODIGO, NOME, X_DBL, X_UTF, X_NOTA) VALUES (901, 'LINHA\nDUPLA', -2.5e-300, '', '')",
       "INSERT INTO CLIENTES (CODIGO, NOME) VALUES (902, NULL)",
       "INSERT INTO PRODUTOS (CODIGO, PRODUTO, X_OBS, X_PESO) VALUES ('OLD', 'ÁGUA', 'observação', 1.0e0 / 3)",
-      "INSERT INTO SECAO (CODIGO, DESCRICAO) VALUES (9, 'ANTIGA')",
+      "INSERT INTO SECAO (CODIGO) VALUES (9)",
       "INSERT INTO SUBSECAO (CODIGO, SECAO) VALUES (9, 9)",
       "INSERT INTO CONVENIOS (CODIGO) VALUES (9)",
       "INSERT INTO FORNECEDORES (CODIGO) VALUES (9)",
@@ -79,6 +82,7 @@ void MakeRich(const TestDatabase& db) {
       "SET GENERATOR GEN_SECAO_ID TO 77",
       "SET GENERATOR GEN_FORNECEDORES_ID TO 123456789012",
   });
+  for (int i = 0; i < 5; ++i) db.Execute({"UPDATE CLIENTES SET X_NOTA = X_NOTA || '" + piece + "' WHERE CODIGO = 900"});
 }
 
 // Puts `copy` back through a window of its own, as --desfazer does.
@@ -111,7 +115,7 @@ void WriteText(const std::string& path, const std::string& text) {
 class StoreCopyTest : public ::testing::TestWithParam<RunMode> {};
 
 TEST_P(StoreCopyTest, UndoPutsTheRichStoreBackExactly) {
-  TestDatabase db("copy_undo_rich");
+  TestDatabase db(std::string("copy_undo_rich_") + (GetParam().single ? "single" : "per_row"));
   MakeRich(db);
   const auto before = db.ExactDump(kReplaced);
   StoreFolder folder(SmallStore());
@@ -143,6 +147,7 @@ TEST(StoreCopy, TheCopyRunByIsqlGivesTheSameStore) {
   const auto before = db.ExactDump(kReplaced);
   StoreFolder folder(SmallStore());
   const OneRun imported = RunIn(kImportModes[0], SettingsFor(db), folder.path());
+  for (auto& l : imported.log) std::cerr << l << "\n";
   ASSERT_EQ(imported.outcome, RunOutcome::kSuccess) << imported.text;
   const std::string command = "isql-fb -ch UTF8 -b -q -i '" + imported.report.copy.file + "' -user " +
                               db.Login().user + " '" + db.Dsn() + "' > /dev/null 2>&1";
