@@ -13,6 +13,7 @@
 #include "target/approximate_literal.h"
 #include "target/catalog_query.h"
 #include "target/fb_client.h"
+#include "target/field.h"
 #include "target/findings.h"
 #include "target/sql_params.h"
 
@@ -49,63 +50,61 @@ std::string Worded(const CopyProblem& problem) {
 
 namespace {
 
-constexpr unsigned kUtf8 = 4;
 constexpr unsigned kNone = 0;
 constexpr unsigned kOctets = 1;
 constexpr unsigned kLongestVarchar = 32765;
 
 // ---------------------------------------------------------------------------
-// Reading in UTF8 through a connection whose character set is ISO8859_1.
+// Reading text exactly through a connection whose character set is
+// ISO8859_1. Firebird 3 sends every text in the connection's character set,
+// whatever the client's output message or a blob's parameters ask for, and
+// refuses a character that set lacks (a "€" of a WIN1252 column). So the
+// SELECT itself turns text into UTF8 and hands over its bytes as OCTETS
+// (a text blob as a binary blob), which travel untouched.
 
-// Metadata with each item changed by `change(builder, index, described)`.
-Released<IMessageMetadata> Reshaped(
-    IMessageMetadata* described, const std::function<void(ThrowStatusWrapper*, IMetadataBuilder*, unsigned)>& change) {
-  return Released<IMessageMetadata>(Checked([&](ThrowStatusWrapper* st) {
+// `expression` (text of at most `chars` characters) as its UTF-8 bytes.
+std::string Utf8Bytes(const std::string& expression, unsigned chars) {
+  return "CAST(CAST(" + expression + " AS VARCHAR(" + std::to_string(chars) + ") CHARACTER SET UTF8) AS VARCHAR(" +
+         std::to_string(chars * 4) + ") CHARACTER SET OCTETS)";
+}
+
+// `expression` (text, or a text blob) as a binary blob of its UTF-8 bytes.
+// The server hands a stored text blob over in the connection's character
+// set even cast to binary; a blob it makes for the query (the empty
+// concatenation) it hands over as it is.
+std::string Utf8BlobBytes(const std::string& expression) {
+  return "CAST(CAST(" + expression + " AS BLOB SUB_TYPE TEXT CHARACTER SET UTF8) || _UTF8 '' AS BLOB SUB_TYPE BINARY)";
+}
+
+// Rows of a query on the system tables in the default transaction, every
+// value as text: numbers in decimal, text as the bytes the server sends
+// (UTF-8 where the query asks for Utf8Bytes). `params` go as text in the
+// connection's character set.
+std::vector<TextRow> ReadUtf8Rows(Connection& connection, const std::string& sql,
+                                  const std::vector<std::string>& params = {}) {
+  ITransaction* tra = connection.DefaultTransaction().Handle();
+  StatementHandle statement = PrepareStatement(connection, sql, tra);
+  Released<IMessageMetadata> in(Checked([&](ThrowStatusWrapper* st) { return statement->getInputMetadata(st); }));
+  Released<IMessageMetadata> described(
+      Checked([&](ThrowStatusWrapper* st) { return statement->getOutputMetadata(st); }));
+  Released<IMessageMetadata> out(Checked([&](ThrowStatusWrapper* st) {
     IMetadataBuilder* builder = described->getBuilder(st);
     struct Release {
       IMetadataBuilder* b;
       ~Release() { b->release(); }
     } release{builder};
-    const unsigned count = described->getCount(st);
-    for (unsigned i = 0; i < count; ++i) change(st, builder, i);
+    for (unsigned i = 0; i < described->getCount(st); ++i) {
+      const unsigned type = described->getType(st, i) & ~1u;
+      if (type == SQL_TEXT || type == SQL_VARYING) continue;
+      builder->setType(st, i, SQL_VARYING + 1);
+      builder->setLength(st, i, 64);
+      builder->setScale(st, i, 0);
+    }
     return builder->getMetadata(st);
   }));
-}
-
-void MakeUtf8Text(ThrowStatusWrapper* st, IMetadataBuilder* builder, unsigned i, unsigned length) {
-  builder->setType(st, i, SQL_VARYING + 1);
-  builder->setLength(st, i, std::min(length, kLongestVarchar));
-  builder->setCharSet(st, i, kUtf8);
-  builder->setScale(st, i, 0);
-}
-
-// Rows of a query on the system tables, every value as UTF-8 text (names
-// exactly as stored, whatever characters they hold), in the default
-// transaction; `params` go as UTF8 text.
-std::vector<TextRow> ReadUtf8Rows(Connection& connection, const std::string& sql,
-                                  const std::vector<std::string>& params = {}) {
-  ITransaction* tra = connection.DefaultTransaction().Handle();
-  StatementHandle statement = PrepareStatement(connection, sql, tra);
-  Released<IMessageMetadata> in_described(
-      Checked([&](ThrowStatusWrapper* st) { return statement->getInputMetadata(st); }));
-  Released<IMessageMetadata> out_described(
-      Checked([&](ThrowStatusWrapper* st) { return statement->getOutputMetadata(st); }));
-  Released<IMessageMetadata> in =
-      Reshaped(in_described.get(), [&](ThrowStatusWrapper* st, IMetadataBuilder* b, unsigned i) {
-        MakeUtf8Text(st, b, i, static_cast<unsigned>(std::max<size_t>(params.at(i).size(), 1)));
-      });
-  Released<IMessageMetadata> out =
-      Reshaped(out_described.get(), [&](ThrowStatusWrapper* st, IMetadataBuilder* b, unsigned i) {
-        MakeUtf8Text(st, b, i, std::max(out_described->getLength(st, i) * 4, 64u));
-      });
   Message input(in.get());
   if (input.Count() != params.size()) throw ProgramFailure({ProgramFault::Kind::kWrongParameterCount, sql});
-  for (size_t i = 0; i < params.size(); ++i) {
-    const uint16_t length = static_cast<uint16_t>(params[i].size());
-    std::memcpy(input.Data(i), &length, sizeof length);
-    std::memcpy(input.Data(i) + 2, params[i].data(), params[i].size());
-    input.SetNull(i, false);
-  }
+  for (size_t i = 0; i < params.size(); ++i) Field(input, i).AsString(params[i]);
   Message row(out.get());
   ResultSetHandle cursor(Checked(
       [&](ThrowStatusWrapper* st) { return statement->openCursor(st, tra, in.get(), input.Buffer(), out.get(), 0); }));
@@ -128,17 +127,31 @@ std::string WithoutTrailingBlanks(std::string text) {
 // ---------------------------------------------------------------------------
 // The tables as the system tables describe them.
 
-// How a column's value is written.
-enum class Form { kNumber, kText, kBytes, kTextBlob, kByteBlob };
+// How a column is read and its value written.
+enum class Form {
+  kNumber,    // numbers, dates, times, booleans: as the server describes them
+  kText,      // CHAR, VARCHAR in a character set: read as UTF-8 bytes
+  kLongText,  // the same, too long for a VARCHAR of UTF-8: read as a blob
+  kBytes,     // CHAR, VARCHAR in NONE or OCTETS
+  kTextBlob,  // a text blob in a character set: read as UTF-8 bytes
+  kByteBlob,  // any other blob
+};
 
 struct CopyColumn {
   std::string name;
+  int field_type = 0;  // RDB$FIELD_TYPE
   unsigned char_set = kNone;
   unsigned char_length = 0;
   bool text_blob = false;  // a blob of sub type text
   bool not_null = false;
-  Form form = Form::kNumber;  // set once the server describes the SELECT
+  Form form = Form::kNumber;
+  std::string read;  // the SELECT's expression for it
 };
+
+constexpr int kCharType = 14;
+constexpr int kVarcharType = 37;
+constexpr int kCstringType = 40;
+constexpr int kBlobType = 261;
 
 struct CopyTable {
   std::string name;
@@ -149,9 +162,32 @@ struct CopyTable {
 
 bool IsBytes(unsigned char_set) { return char_set == kNone || char_set == kOctets; }
 
+// How the SELECT reads the column, and how its value is written.
+void ChooseForm(CopyColumn& column) {
+  const std::string quoted = QuotedIdentifier(column.name);
+  column.read = quoted;
+  const bool text =
+      column.field_type == kCharType || column.field_type == kVarcharType || column.field_type == kCstringType;
+  if (text && IsBytes(column.char_set)) {
+    column.form = Form::kBytes;
+  } else if (text && std::max(column.char_length, 1u) * 4 <= kLongestVarchar) {
+    column.form = Form::kText;
+    column.read = Utf8Bytes(quoted, std::max(column.char_length, 1u));
+  } else if (text) {
+    column.form = Form::kLongText;
+    column.read = Utf8BlobBytes(quoted);
+  } else if (column.field_type == kBlobType && column.text_blob && !IsBytes(column.char_set)) {
+    column.form = Form::kTextBlob;
+    column.read = Utf8BlobBytes(quoted);
+  } else if (column.field_type == kBlobType) {
+    column.form = Form::kByteBlob;
+  }
+}
+
 std::vector<CopyColumn> StoredColumns(Connection& connection, const std::string& table) {
   static const std::string kSql =
-      "SELECT RF.RDB$FIELD_NAME, COALESCE(F.RDB$CHARACTER_SET_ID, 0), COALESCE(F.RDB$CHARACTER_LENGTH, 0), "
+      "SELECT " + Utf8Bytes("RF.RDB$FIELD_NAME", 31) +
+      ", F.RDB$FIELD_TYPE, COALESCE(F.RDB$CHARACTER_SET_ID, 0), COALESCE(F.RDB$CHARACTER_LENGTH, 0), "
       "CASE WHEN F.RDB$FIELD_TYPE = 261 AND F.RDB$FIELD_SUB_TYPE = 1 THEN 1 ELSE 0 END, "
       "CASE WHEN COALESCE(RF.RDB$NULL_FLAG, 0) + COALESCE(F.RDB$NULL_FLAG, 0) > 0 THEN 1 ELSE 0 END "
       "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
@@ -160,10 +196,12 @@ std::vector<CopyColumn> StoredColumns(Connection& connection, const std::string&
   for (const TextRow& row : ReadUtf8Rows(connection, kSql, {table})) {
     CopyColumn column;
     column.name = WithoutTrailingBlanks(row[0].value_or(""));
-    column.char_set = static_cast<unsigned>(std::stoul(row[1].value_or("0")));
-    column.char_length = static_cast<unsigned>(std::stoul(row[2].value_or("0")));
-    column.text_blob = row[3].value_or("0") == "1";
-    column.not_null = row[4].value_or("0") == "1";
+    column.field_type = std::stoi(row[1].value_or("0"));
+    column.char_set = static_cast<unsigned>(std::stoul(row[2].value_or("0")));
+    column.char_length = static_cast<unsigned>(std::stoul(row[3].value_or("0")));
+    column.text_blob = row[4].value_or("0") == "1";
+    column.not_null = row[5].value_or("0") == "1";
+    ChooseForm(column);
     columns.push_back(std::move(column));
   }
   return columns;
@@ -174,7 +212,8 @@ std::vector<CopyColumn> StoredColumns(Connection& connection, const std::string&
 std::vector<size_t> KeyColumns(Connection& connection, const std::string& table,
                                const std::vector<CopyColumn>& columns) {
   static const std::string kSql =
-      "SELECT I.RDB$INDEX_NAME, S.RDB$FIELD_NAME FROM RDB$INDICES I "
+      "SELECT I.RDB$INDEX_NAME, " + Utf8Bytes("S.RDB$FIELD_NAME", 31) +
+      " FROM RDB$INDICES I "
       "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
       "LEFT JOIN RDB$RELATION_CONSTRAINTS C ON C.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
       "WHERE I.RDB$RELATION_NAME = ? AND I.RDB$UNIQUE_FLAG = 1 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 "
@@ -283,26 +322,12 @@ using BlobHandle = Owned<IBlob, &CloseBlob>;
 
 class BlobPieces {
  public:
-  // Text blobs in a character set come transliterated to UTF8 by the server.
-  BlobPieces(Connection& connection, ISC_QUAD id, const CopyColumn& column) : text_(column.form == Form::kTextBlob) {
+  // A text blob comes as the UTF-8 bytes of its text (Utf8BlobBytes): its
+  // pieces are cut between characters.
+  BlobPieces(Connection& connection, ISC_QUAD id, bool text) : text_(text) {
     ITransaction* tra = connection.DefaultTransaction().Handle();
     IAttachment* att = connection.Attachment();
-    const unsigned char bpb[] = {isc_bpb_version1,
-                                 isc_bpb_source_type,
-                                 1,
-                                 1,
-                                 isc_bpb_source_interp,
-                                 1,
-                                 static_cast<unsigned char>(column.char_set),
-                                 isc_bpb_target_type,
-                                 1,
-                                 1,
-                                 isc_bpb_target_interp,
-                                 1,
-                                 static_cast<unsigned char>(kUtf8)};
-    blob_.reset(Checked([&](ThrowStatusWrapper* st) {
-      return text_ ? att->openBlob(st, tra, &id, sizeof bpb, bpb) : att->openBlob(st, tra, &id, 0, nullptr);
-    }));
+    blob_.reset(Checked([&](ThrowStatusWrapper* st) { return att->openBlob(st, tra, &id, 0, nullptr); }));
   }
 
   // The next piece: at most kCopyPieceBytes, text cut between characters.
@@ -379,7 +404,7 @@ class TableCopy {
     std::string select = "SELECT ";
     insert_ = "INSERT INTO " + QuotedIdentifier(table_.name) + " (";
     for (size_t i = 0; i < table_.columns.size(); ++i) {
-      select += (i ? ", " : "") + QuotedIdentifier(table_.columns[i].name);
+      select += (i ? ", " : "") + table_.columns[i].read;
       insert_ += (i ? ", " : "") + QuotedIdentifier(table_.columns[i].name);
     }
     select += " FROM " + QuotedIdentifier(table_.name);
@@ -390,11 +415,10 @@ class TableCopy {
     StatementHandle statement = PrepareStatement(connection_, select, tra);
     Released<IMessageMetadata> described(
         Checked([&](ThrowStatusWrapper* st) { return statement->getOutputMetadata(st); }));
-    Released<IMessageMetadata> out = Reshaped(described.get(), [&](ThrowStatusWrapper* st, IMetadataBuilder* b,
-                                                                   unsigned i) { Shape(st, b, described.get(), i); });
-    Message row(out.get());
+    Message row(described.get());
+    for (size_t i = 0; i < row.Count(); ++i) RequireKnownType(row.Item(i), i);
     ResultSetHandle cursor(Checked(
-        [&](ThrowStatusWrapper* st) { return statement->openCursor(st, tra, nullptr, nullptr, out.get(), 0); }));
+        [&](ThrowStatusWrapper* st) { return statement->openCursor(st, tra, nullptr, nullptr, described.get(), 0); }));
     int64_t count = 0;
     while (Checked([&](ThrowStatusWrapper* st) { return cursor->fetchNext(st, row.Buffer()); }) == IStatus::RESULT_OK) {
       WriteRow(row, ++count);
@@ -404,27 +428,12 @@ class TableCopy {
   }
 
  private:
-  // The column's item as the copy reads it: text in UTF8 with room for its
-  // characters, bytes as they are, the rest as the server describes it.
-  void Shape(ThrowStatusWrapper* st, IMetadataBuilder* builder, IMessageMetadata* described, unsigned i) {
-    CopyColumn& column = table_.columns[i];
-    const unsigned type = described->getType(st, i) & ~1u;
-    switch (type) {
+  // Every column comes as a type the copy writes.
+  void RequireKnownType(const MessageItem& item, size_t i) const {
+    switch (item.type) {
       case SQL_TEXT:
       case SQL_VARYING:
-        if (IsBytes(column.char_set)) {
-          column.form = Form::kBytes;
-          builder->setCharSet(st, i, column.char_set);
-        } else {
-          column.form = Form::kText;
-          builder->setType(st, i, type + 1);
-          builder->setCharSet(st, i, kUtf8);
-          builder->setLength(st, i, std::min(std::max(column.char_length, 1u) * 4, kLongestVarchar));
-        }
-        return;
       case SQL_BLOB:
-        column.form = column.text_blob && !IsBytes(column.char_set) ? Form::kTextBlob : Form::kByteBlob;
-        return;
       case SQL_SHORT:
       case SQL_LONG:
       case SQL_INT64:
@@ -433,8 +442,9 @@ class TableCopy {
       case SQL_TYPE_DATE:
       case SQL_TYPE_TIME:
       case SQL_TIMESTAMP:
-      case SQL_BOOLEAN: column.form = Form::kNumber; return;
-      default: throw CopyImpossible({CopyProblem::Kind::kUnknownType, table_.name, column.name, 0, type});
+      case SQL_BOOLEAN: return;
+      default:
+        throw CopyImpossible({CopyProblem::Kind::kUnknownType, table_.name, table_.columns[i].name, 0, item.type});
     }
   }
 
@@ -475,14 +485,20 @@ class TableCopy {
       case SQL_BOOLEAN: return read(FB_BOOLEAN{}) ? "TRUE" : "FALSE";
       case SQL_TEXT:
       case SQL_VARYING: {
-        std::string value = row.AsLatin1(i);  // the item's bytes as they are
+        const std::string value = row.AsLatin1(i);  // the item's bytes as they are
         if (table_.columns[i].form == Form::kBytes) return BytesLiteral(value);
-        if (item.type == SQL_TEXT) value = WithoutTrailingBlanks(std::move(value));
-        if (Utf8Length(value) > kCopyPieceBytes) Impossible(CopyProblem::Kind::kTextTooLong, i, row_number);
-        return TextLiteral(value);
+        return WholeTextLiteral(value, i, row_number);
       }
       default: throw CopyImpossible({CopyProblem::Kind::kUnknownType, table_.name, item.name, row_number, item.type});
     }
+  }
+
+  // A CHAR's or VARCHAR's UTF-8 text in one literal: a CHAR without the
+  // blanks its column pads it with.
+  std::string WholeTextLiteral(std::string utf8, size_t i, int64_t row_number) const {
+    if (table_.columns[i].field_type == kCharType) utf8 = WithoutTrailingBlanks(std::move(utf8));
+    if (Utf8Length(utf8) > kCopyPieceBytes) Impossible(CopyProblem::Kind::kTextTooLong, i, row_number);
+    return TextLiteral(utf8);
   }
 
   std::string PieceLiteral(const CopyColumn& column, std::string_view piece) const {
@@ -500,8 +516,16 @@ class TableCopy {
       } else if (row.Item(i).type == SQL_BLOB) {
         ISC_QUAD id;
         std::memcpy(&id, row.Data(i), sizeof id);
-        blobs[i].emplace(connection_, id, table_.columns[i]);
-        literals[i] = PieceLiteral(table_.columns[i], blobs[i]->Next());
+        const Form form = table_.columns[i].form;
+        blobs[i].emplace(connection_, id, form == Form::kTextBlob || form == Form::kLongText);
+        if (form == Form::kLongText) {
+          std::string text;
+          while (blobs[i]->More()) text += blobs[i]->Next();
+          blobs[i].reset();
+          literals[i] = WholeTextLiteral(std::move(text), i, row_number);
+        } else {
+          literals[i] = PieceLiteral(table_.columns[i], blobs[i]->Next());
+        }
       } else {
         literals[i] = Literal(row, i, row_number);
       }
