@@ -212,7 +212,7 @@ std::vector<CopyColumn> StoredColumns(Connection& connection, const std::string&
 std::vector<size_t> KeyColumns(Connection& connection, const std::string& table,
                                const std::vector<CopyColumn>& columns) {
   static const std::string kSql =
-      "SELECT I.RDB$INDEX_NAME, " + Utf8Bytes("S.RDB$FIELD_NAME", 31) +
+      "SELECT " + Utf8Bytes("I.RDB$INDEX_NAME", 31) + ", " + Utf8Bytes("S.RDB$FIELD_NAME", 31) +
       " FROM RDB$INDICES I "
       "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
       "LEFT JOIN RDB$RELATION_CONSTRAINTS C ON C.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
@@ -573,7 +573,8 @@ void RequireOneLine(const std::string& value) {
 
 std::string DatabaseIdentity(Connection& connection) {
   const std::vector<TextRow> rows =
-      ReadUtf8Rows(connection, "SELECT MON$DATABASE_NAME, CAST(MON$CREATION_DATE AS VARCHAR(24)) FROM MON$DATABASE");
+      ReadUtf8Rows(connection, "SELECT " + Utf8Bytes("MON$DATABASE_NAME", 255) +
+                                   ", CAST(MON$CREATION_DATE AS VARCHAR(24)) FROM MON$DATABASE");
   if (rows.empty()) return "|";
   return WithoutTrailingBlanks(rows[0][0].value_or("")) + "|" + rows[0][1].value_or("");
 }

@@ -358,6 +358,8 @@ TEST(StoreCopyWriterTest, FileLayout) {
                       "TIMESTAMP '9999-12-31 23:59:59.9999', TRUE"),
             std::string::npos);
   EXPECT_NE(copy.find("'aspa '' e \n quebra'"), std::string::npos);
+  EXPECT_NE(copy.find("VALUES ('1', 'ÁÉÍÓÚ çãõ', 12.3456, "), std::string::npos);
+  EXPECT_NE(copy.find("'memo Latin-1: ÀÉÎÕÜ\ntexto longo; texto longo; "), std::string::npos);
   EXPECT_EQ(lines[lines.size() - 4], "SET GENERATOR \"GEN_CONVENIOS_ID\" TO 0;");
   EXPECT_EQ(lines[lines.size() - 3], "COMMIT;");
   EXPECT_EQ(lines[lines.size() - 2], "-- linhas: " + std::to_string(figures.total_rows));
@@ -367,7 +369,9 @@ TEST(StoreCopyWriterTest, FileLayout) {
   // No piece of a blob goes past the limit of one literal (bytes take two
   // hexadecimal digits each).
   for (const std::string& line : lines) {
-    if (line.rfind("UPDATE \"PRODUTOS\" SET", 0) == 0) EXPECT_LT(line.size(), 2 * kCopyPieceBytes + 100);
+    if (line.rfind("UPDATE \"PRODUTOS\" SET", 0) == 0) {
+      EXPECT_LT(line.size(), 2 * kCopyPieceBytes + 100);
+    }
   }
 
   // The same copy counted instead of written: the same size.
