@@ -43,7 +43,7 @@ std::string Worded(const CopyProblem& problem) {
              " bytes, e a tabela não tem chave primária nem chave única para achar a linha de novo.";
     case Kind::kRowsChanged:
       return start + "as linhas da tabela " + problem.table + " mudaram enquanto a cópia era feita.";
-    case Kind::kNameUnfit: return start + "o nome \"" + problem.table + "\" não cabe no cabeçalho da cópia.";
+    case Kind::kHeaderUnfit: return start + "\"" + problem.table + "\" não cabe no cabeçalho da cópia.";
   }
   return start + column + ".";
 }
@@ -250,7 +250,7 @@ int64_t SingleNumber(Connection& connection, const std::string& sql) {
 // A table or generator name in the header: `NAME=count`, space separated.
 void RequireHeaderName(const std::string& name) {
   const bool unfit = name.empty() || name.find_first_of(" =\t\r\n") != std::string::npos;
-  if (unfit) throw CopyImpossible({CopyProblem::Kind::kNameUnfit, name});
+  if (unfit) throw CopyImpossible({CopyProblem::Kind::kHeaderUnfit, name});
 }
 
 // ---------------------------------------------------------------------------
@@ -565,7 +565,7 @@ std::string NamedFigures(const std::vector<std::pair<std::string, int64_t>>& fig
 
 void RequireOneLine(const std::string& value) {
   if (value.find_first_of("\r\n") != std::string::npos) {
-    throw CopyImpossible({CopyProblem::Kind::kNameUnfit, value});
+    throw CopyImpossible({CopyProblem::Kind::kHeaderUnfit, value});
   }
 }
 

@@ -235,6 +235,11 @@ std::vector<std::string> RichRows() {
   return rows;
 }
 
+void MakeRich(const TestDatabase& db) {
+  db.Execute(kRichColumns);
+  db.Execute(RichRows());
+}
+
 struct WrittenCopy {
   CopyFigures figures;
   int64_t rows_seen = 0;
@@ -271,8 +276,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 TEST(StoreCopyWriterTest, IsqlPutsBackEveryRowAndGeneratorExactly) {
   TestDatabase db("store_copy_rich");
-  db.Execute(kRichColumns);
-  db.Execute(RichRows());
+  MakeRich(db);
   const std::vector<std::string> tables = Strings(stages::PurgeOrder());
   const std::vector<std::string> before = FullDump(db, tables, GeneratorNames());
 
@@ -308,8 +312,7 @@ TEST(StoreCopyWriterTest, IsqlPutsBackEveryRowAndGeneratorExactly) {
 // before it; blobs of many pieces continued by UPDATEs on the key.
 TEST(StoreCopyWriterTest, FileLayout) {
   TestDatabase db("store_copy_layout");
-  db.Execute(kRichColumns);
-  db.Execute(RichRows());
+  MakeRich(db);
   TempDir dir;
   const std::filesystem::path file = dir.path() / "copia.sql";
   CopyFigures figures;
@@ -382,8 +385,7 @@ TEST(StoreCopyWriterTest, FileLayout) {
 
 TEST(StoreCopyWriterTest, StopAfterARowLeavesNoFile) {
   TestDatabase db("store_copy_stop");
-  db.Execute(kRichColumns);
-  db.Execute(RichRows());
+  MakeRich(db);
   TempDir dir;
   const std::filesystem::path file = dir.path() / "copia.sql";
   int rows = 0;
