@@ -52,12 +52,12 @@ std::string Hex(const unsigned char* p, size_t n) {
   return text;
 }
 
-IAttachment* AttachUtf8(const TestDatabase& db) {
+IAttachment* AttachRaw(const TestDatabase& db) {
   return Checked([&](ThrowStatusWrapper* st) {
     IXpbBuilder* dpb = Util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
     dpb->insertString(st, isc_dpb_user_name, db.Login().user.c_str());
     dpb->insertString(st, isc_dpb_password, db.Login().password.c_str());
-    dpb->insertString(st, isc_dpb_lc_ctype, "UTF8");
+    dpb->insertString(st, isc_dpb_lc_ctype, "NONE");
     IProvider* provider = Master()->getDispatcher();
     IAttachment* att = provider->attachDatabase(st, db.Dsn().c_str(), dpb->getBufferLength(st), dpb->getBuffer(st));
     provider->release();
@@ -66,13 +66,13 @@ IAttachment* AttachUtf8(const TestDatabase& db) {
   });
 }
 
-// Every row of `tables` (every column as the server returns it through a
-// UTF8 attachment: its raw bytes, blobs read whole) and the generators'
+// Every row of `tables` (every column as the server returns it through an
+// attachment in NONE: the bytes it stores, blobs read whole) and the generators'
 // values, one sorted line each: "exactly as before" is equality.
 std::vector<std::string> FullDump(const TestDatabase& db, const std::vector<std::string>& tables,
                                   const std::vector<std::string>& generators) {
   std::vector<std::string> lines;
-  IAttachment* att = AttachUtf8(db);
+  IAttachment* att = AttachRaw(db);
   Checked([&](ThrowStatusWrapper* st) {
     ITransaction* tra = att->startTransaction(st, 0, nullptr);
     for (const std::string& table : tables) {
@@ -177,7 +177,8 @@ const std::vector<std::string> kRichColumns = {
     "ADD C_CHAR_OCTETS CHAR(4) CHARACTER SET OCTETS, ADD C_MEMO BLOB SUB_TYPE TEXT CHARACTER SET WIN1252, "
     "ADD C_MEMO_UTF BLOB SUB_TYPE TEXT CHARACTER SET UTF8, ADD C_MEMO_NONE BLOB SUB_TYPE TEXT CHARACTER SET NONE, "
     "ADD C_BIN BLOB SUB_TYPE BINARY, ADD C_TWICE COMPUTED BY (C_INT * 2)",
-    "ALTER TABLE CLIENTES ADD \"Obs \"\"livre\"\" ç\" VARCHAR(30), ADD C_MEMO BLOB SUB_TYPE TEXT",
+    "ALTER TABLE CLIENTES ADD \"Obs \"\"livre\"\" ç\" VARCHAR(30), ADD C_MEMO BLOB SUB_TYPE TEXT, "
+    "ADD C_LONGO VARCHAR(9000) CHARACTER SET WIN1252",
 };
 
 std::vector<std::string> RichRows() {
@@ -232,6 +233,8 @@ std::vector<std::string> RichRows() {
   }
   rows.push_back("UPDATE CLIENTES SET C_MEMO = C_MEMO || '\n' || '" + Repeated("texto longo; ", 1000) +
                  "' WHERE CODIGO = 1");
+  // A text column too long to be read as a VARCHAR of UTF-8.
+  rows.push_back("UPDATE CLIENTES SET C_LONGO = '" + Repeated("ção€ ", 1700) + "' WHERE CODIGO = 2");
   return rows;
 }
 
@@ -362,6 +365,7 @@ TEST(StoreCopyWriterTest, FileLayout) {
             std::string::npos);
   EXPECT_NE(copy.find("'aspa '' e \n quebra'"), std::string::npos);
   EXPECT_NE(copy.find("VALUES ('1', 'ÁÉÍÓÚ çãõ', 12.3456, "), std::string::npos);
+  EXPECT_NE(copy.find(", '" + Repeated("ção€ ", 1700) + "');\n"), std::string::npos);
   EXPECT_NE(copy.find("'memo Latin-1: ÀÉÎÕÜ\ntexto longo; texto longo; "), std::string::npos);
   EXPECT_EQ(lines[lines.size() - 4], "SET GENERATOR \"GEN_CONVENIOS_ID\" TO 0;");
   EXPECT_EQ(lines[lines.size() - 3], "COMMIT;");
@@ -431,23 +435,53 @@ TEST(StoreCopyWriterTest, BlobOfManyPiecesNeedsAKey) {
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
-TEST(StoreCopyWriterTest, NumberWithoutExactLiteralIsNamed) {
-  TestDatabase db("store_copy_no_literal",
-                  {"CREATE TABLE MEDIDAS (ID INTEGER NOT NULL PRIMARY KEY, VALOR DOUBLE PRECISION)",
-                   "INSERT INTO MEDIDAS VALUES (1, 1.5e0)",
-                   // Seventeen digits this small: no literal the server takes.
-                   "INSERT INTO MEDIDAS VALUES (2, SQRT(2e0) * 1e-150 * 1e-150)"});
-  Connection connection;
-  sorvan::testing::ConnectTo(connection, db);
-  const std::vector<std::string_view> tables = {"MEDIDAS"};
-  CountingSink sink;
-  try {
-    WriteStoreCopy(connection, PlanPurge(connection, tables), {}, TestHeader("x", "y"), sink, {});
-    FAIL() << "a value the server would read back otherwise was copied";
-  } catch (const CopyImpossible& e) {
-    EXPECT_EQ(e.Finding().kind, CopyProblem::Kind::kNoExactLiteral);
-    EXPECT_EQ(e.Finding().column, "VALOR");
-    EXPECT_EQ(e.Finding().row, 2);
+// Values and columns no statement of the copy can put back exactly: each
+// named by its kind, table, column and row.
+TEST(StoreCopyWriterTest, WhatCannotBeCopiedIsNamed) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> ddl;
+    CopyProblem::Kind kind;
+    const char* column;
+    int64_t row;
+  };
+  const std::string long_text = "'" + std::string(16000, 'a') + "' || '" + std::string(400, 'b') + "'";
+  const Case cases[] = {
+      {"a double of seventeen digits this small: no literal the server takes",
+       {"CREATE TABLE MEDIDAS (ID INTEGER NOT NULL PRIMARY KEY, VALOR DOUBLE PRECISION)",
+        "INSERT INTO MEDIDAS VALUES (1, 1.5e0)", "INSERT INTO MEDIDAS VALUES (2, SQRT(2e0) * 1e-150 * 1e-150)"},
+       CopyProblem::Kind::kNoExactLiteral,
+       "VALOR",
+       2},
+      {"a text longer than one literal",
+       {"CREATE TABLE MEDIDAS (ID INTEGER NOT NULL PRIMARY KEY, VALOR VARCHAR(20000))",
+        "INSERT INTO MEDIDAS VALUES (1, 'curto')", "INSERT INTO MEDIDAS VALUES (2, " + long_text + ")"},
+       CopyProblem::Kind::kTextTooLong,
+       "VALOR",
+       2},
+      {"an array",
+       {"CREATE TABLE MEDIDAS (ID INTEGER NOT NULL PRIMARY KEY, VALOR INTEGER[3])",
+        "INSERT INTO MEDIDAS (ID) VALUES (1)"},
+       CopyProblem::Kind::kUnknownType,
+       "VALOR",
+       0},
+  };
+  for (const Case& c : cases) {
+    TestDatabase db("store_copy_impossible", c.ddl);
+    Connection connection;
+    sorvan::testing::ConnectTo(connection, db);
+    const std::vector<std::string_view> tables = {"MEDIDAS"};
+    CountingSink sink;
+    try {
+      WriteStoreCopy(connection, PlanPurge(connection, tables), {}, TestHeader("x", "y"), sink, {});
+      ADD_FAILURE() << c.name << ": copied";
+    } catch (const CopyImpossible& e) {
+      EXPECT_EQ(e.Finding().kind, c.kind) << c.name;
+      EXPECT_EQ(e.Finding().table, "MEDIDAS") << c.name;
+      EXPECT_EQ(e.Finding().column, c.column) << c.name;
+      EXPECT_EQ(e.Finding().row, c.row) << c.name;
+      EXPECT_NE(std::string(e.what()).find("MEDIDAS"), std::string::npos) << e.what();
+    }
   }
 }
 
