@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace sorvan::target {
 namespace {
@@ -58,7 +59,8 @@ std::optional<std::string> ShortestLiteral(double value, const std::function<boo
       for (int sign : {1, -1}) {
         if (step == 0 && sign < 0) continue;
         if (sign < 0 && nearest < static_cast<uint64_t>(step)) continue;
-        const std::string candidate = std::to_string(nearest + static_cast<uint64_t>(sign) * step);
+        const uint64_t steps = static_cast<uint64_t>(step);
+        const std::string candidate = std::to_string(sign > 0 ? nearest + steps : nearest - steps);
         if (candidate.size() != digits.size()) continue;
         const std::string literal = Literal(negative, candidate, exp10);
         if (reads_back(literal)) return literal;
@@ -120,7 +122,10 @@ std::optional<std::string> DoubleLiteral(double value) {
 }
 
 std::optional<std::string> FloatLiteral(float value) {
+  // The server refuses a double past FLOAT's largest value rather than
+  // round it down to it.
   const auto same = [value](double read) {
+    if (std::fabs(read) > std::numeric_limits<float>::max()) return false;
     const float stored = static_cast<float>(read);
     return std::memcmp(&stored, &value, sizeof value) == 0;
   };
