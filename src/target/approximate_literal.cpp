@@ -52,8 +52,8 @@ std::optional<std::string> ShortestLiteral(double value, const std::function<boo
     std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
     const int exp10 = exponent - (precision - 1);
     const uint64_t nearest = std::stoull(digits);
-    // Past 15 digits the server's sum of digits rounds: neighbours of the
-    // nearest decimal may read back where it does not.
+    // The server's scaling rounds (and past 15 digits its sum of digits):
+    // a neighbour of the nearest decimal may read back where it does not.
     const int reach = precision < 15 ? 1 : 40;
     for (int step = 0; step <= reach; ++step) {
       for (int sign : {1, -1}) {

@@ -169,6 +169,7 @@ struct CopyProblem {
   int64_t row = 0;
   unsigned type = 0;
 };
+// Worded beside the copy's writer (store_copy_writer.cpp).
 std::string Worded(const CopyProblem& problem);
 
 // A failure carrying its finding, worded when thrown.
