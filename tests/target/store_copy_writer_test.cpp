@@ -182,6 +182,7 @@ const std::vector<std::string> kRichColumns = {
     "ADD C_BIN BLOB SUB_TYPE BINARY, ADD C_TWICE COMPUTED BY (C_INT * 2)",
     "ALTER TABLE CLIENTES ADD \"Obs \"\"livre\"\" ç\" VARCHAR(30), ADD C_MEMO BLOB SUB_TYPE TEXT, "
     "ADD C_LONGO VARCHAR(9000) CHARACTER SET WIN1252",
+    "ALTER TABLE DESCONTOCONVENIOSUBSECAO ADD NOTA BLOB SUB_TYPE BINARY",
 };
 
 std::vector<std::string> RichRows() {
@@ -191,8 +192,8 @@ std::vector<std::string> RichRows() {
       "INSERT INTO SUBSECAO (CODIGO, NOME, SECAO, DESCONTOMAXIMO) VALUES (10, 'Xampus', 1, 5.5)",
       "INSERT INTO SUBSECAO (CODIGO, NOME, SECAO, DESCONTOMAXIMO) VALUES (11, 'Genéricos', 2, -0.05)",
       "INSERT INTO CONVENIOS (CODIGO, NOME, DESCONTO, LIMITE) VALUES (7, 'Convênio São João', 12.3, 1500.75)",
-      "INSERT INTO DESCONTOCONVENIOSUBSECAO VALUES (7, 10, 0, 12.3)",
-      "INSERT INTO DESCONTOCONVENIOSUBSECAO VALUES (7, 11, 0, 12.3)",
+      "INSERT INTO DESCONTOCONVENIOSUBSECAO (CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO) VALUES (7, 10, 0, 12.3)",
+      "INSERT INTO DESCONTOCONVENIOSUBSECAO (CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO) VALUES (7, 11, 0, 12.3)",
       "INSERT INTO FORNECEDORES (CODIGO, NOME, OBSERVACAO) VALUES (3, 'Laboratório D''Ávila', "
       "'linha 1\nlinha 2 -- não é comentário; /* nem isto */')",
       "INSERT INTO CLIENTES (CODIGO, NOME, NASCIMENTO, LIMITEDECOMPRA, \"Obs \"\"livre\"\" ç\", C_MEMO) "
@@ -236,6 +237,9 @@ std::vector<std::string> RichRows() {
   }
   rows.push_back("UPDATE CLIENTES SET C_MEMO = C_MEMO || '\n' || '" + Repeated("texto longo; ", 1000) +
                  "' WHERE CODIGO = 1");
+  // A blob of many pieces in a table whose key has two columns.
+  rows.push_back("UPDATE DESCONTOCONVENIOSUBSECAO SET NOTA = x'" + Repeated("5A", 16000) + "' || x'" +
+                 Repeated("A5", 16000) + "' WHERE SUBSECAO = 10");
   // A text column too long to be read as a VARCHAR of UTF-8.
   rows.push_back("UPDATE CLIENTES SET C_LONGO = '" + Repeated("ção€ ", 1700) + "' WHERE CODIGO = 2");
   return rows;
@@ -360,6 +364,7 @@ TEST(StoreCopyWriterTest, FileLayout) {
   EXPECT_NE(copy.find("UPDATE \"PRODUTOS\" SET \"C_BIN\" = \"C_BIN\" || x'"), std::string::npos);
   EXPECT_NE(copy.find("\" || x'00E9FF00E9FF"), std::string::npos);
   EXPECT_NE(copy.find(" WHERE \"CODIGO\" = '1';\n"), std::string::npos);
+  EXPECT_NE(copy.find(" WHERE \"CONVENIO\" = 7 AND \"SUBSECAO\" = 10;\n"), std::string::npos);
   EXPECT_NE(copy.find(", TRUE, 'abc', '€ ‚ƒ „ Ž ž Ÿ ção', 'Ωλ € 😀 ção', 'ã€', x'E9FF00', x'00FF0A27', x'41000000'"),
             std::string::npos);
   EXPECT_NE(copy.find("-32768, 2147483647, 9223372036854775807, 922337203685477.5807, -0.05, "
@@ -436,6 +441,35 @@ TEST(StoreCopyWriterTest, BlobOfManyPiecesNeedsAKey) {
     EXPECT_NE(std::string(e.what()).find("SEM_CHAVE"), std::string::npos) << e.what();
   }
   EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// Without a primary key, a unique key of NOT NULL columns finds the row
+// (a unique key on a column that takes NULL does not); isql puts the blob
+// back whole.
+TEST(StoreCopyWriterTest, UniqueKeyOfNotNullColumnsFindsTheRow) {
+  TestDatabase db(
+      "store_copy_unique",
+      {"CREATE TABLE COM_UNICA (ID INTEGER NOT NULL, OUTRO INTEGER, NOTA BLOB SUB_TYPE TEXT, "
+       "CONSTRAINT UQ_OUTRO UNIQUE (OUTRO), CONSTRAINT UQ_ID UNIQUE (ID))",
+       "INSERT INTO COM_UNICA VALUES (1, 10, '" + Repeated("é", 9000) + "' || '" + Repeated("ü", 9000) + "')",
+       "INSERT INTO COM_UNICA VALUES (2, NULL, NULL)"});
+  const std::vector<std::string> tables = {"COM_UNICA"};
+  const std::vector<std::string> before = FullDump(db, tables, {});
+  TempDir dir;
+  const std::filesystem::path file = dir.path() / "copia.sql";
+  {
+    Connection connection;
+    sorvan::testing::ConnectTo(connection, db);
+    const std::vector<std::string_view> names = {"COM_UNICA"};
+    FileSink sink(file);
+    WriteStoreCopy(connection, PlanPurge(connection, names), {}, TestHeader("x", "y"), sink, {});
+  }
+  EXPECT_NE(Contents(file).find("\" || 'üüü"), std::string::npos);
+  EXPECT_NE(Contents(file).find(" WHERE \"ID\" = 1;\n"), std::string::npos);
+  db.Execute({"DELETE FROM COM_UNICA"});
+  const auto [succeeded, output] = RunWithIsql(db, file);
+  ASSERT_TRUE(succeeded) << output;
+  EXPECT_EQ(FullDump(db, tables, {}), before);
 }
 
 // Values and columns no statement of the copy can put back exactly: each
