@@ -443,6 +443,26 @@ TEST(StoreCopyWriterTest, BlobOfManyPiecesNeedsAKey) {
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// A product referring to another: the purge the copy starts with clears
+// the referring column first, one statement per column, as the run's plan
+// does, before the DELETEs.
+TEST(StoreCopyWriterTest, PurgeClearsReferringColumnsFirst) {
+  TestDatabase db("store_copy_cleared");
+  db.Execute({"ALTER TABLE PRODUTOS ADD CODIGO_PAI VARCHAR(13)",
+              "ALTER TABLE PRODUTOS ADD CONSTRAINT FK_PAI FOREIGN KEY (CODIGO_PAI) REFERENCES PRODUTOS (CODIGO)"});
+  TempDir dir;
+  const std::filesystem::path file = dir.path() / "copia.sql";
+  {
+    FileSink sink(file);
+    WriteCopy(db, sink);
+  }
+  const std::string copy = Contents(file);
+  const size_t cleared = copy.find(
+      "\nSET AUTODDL OFF;\nUPDATE \"PRODUTOS\" SET \"CODIGO_PAI\" = NULL;\n"
+      "DELETE FROM \"DESCONTOCONVENIOSUBSECAO\";\n");
+  EXPECT_NE(cleared, std::string::npos) << copy.substr(0, 2000);
+}
+
 // Without a primary key, a unique key of NOT NULL columns finds the row
 // (a unique key on a column that takes NULL does not); isql puts the blob
 // back whole.
