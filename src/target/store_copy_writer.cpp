@@ -12,6 +12,7 @@
 #include "core/text_encoding.h"
 #include "target/approximate_literal.h"
 #include "target/catalog_query.h"
+#include "target/copy_literals.h"
 #include "target/fb_client.h"
 #include "target/field.h"
 #include "target/findings.h"
@@ -254,62 +255,6 @@ void RequireHeaderName(const std::string& name) {
 }
 
 // ---------------------------------------------------------------------------
-// Literals.
-
-std::string TextLiteral(std::string_view utf8) {
-  std::string literal = "'";
-  for (char c : utf8) {
-    literal += c;
-    if (c == '\'') literal += '\'';
-  }
-  return literal + "'";
-}
-
-std::string BytesLiteral(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string literal = "x'";
-  literal.reserve(bytes.size() * 2 + 3);
-  for (unsigned char b : bytes) {
-    literal += kHex[b >> 4];
-    literal += kHex[b & 0xF];
-  }
-  return literal + "'";
-}
-
-// An integer of `scale` (<= 0) as an exact numeric literal with -scale decimals.
-std::string FixedLiteral(int64_t value, int scale) {
-  const bool negative = value < 0;
-  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  std::string digits = std::to_string(magnitude);
-  const size_t decimals = scale < 0 ? static_cast<size_t>(-scale) : 0;
-  if (decimals > 0) {
-    if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
-    digits.insert(digits.size() - decimals, ".");
-  }
-  return (negative ? "-" : "") + digits;
-}
-
-std::string TwoDigits(unsigned n) {
-  return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
-}
-
-std::string DateText(ISC_DATE date) {
-  unsigned year = 0, month = 0, day = 0;
-  Util()->decodeDate(date, &year, &month, &day);
-  std::string y = std::to_string(year);
-  if (y.size() < 4) y.insert(0, 4 - y.size(), '0');
-  return y + "-" + TwoDigits(month) + "-" + TwoDigits(day);
-}
-
-std::string TimeText(ISC_TIME time) {
-  unsigned hours = 0, minutes = 0, seconds = 0, fractions = 0;
-  Util()->decodeTime(time, &hours, &minutes, &seconds, &fractions);
-  std::string ten_thousandths = std::to_string(fractions);
-  ten_thousandths.insert(0, 4 - std::min<size_t>(4, ten_thousandths.size()), '0');
-  return TwoDigits(hours) + ":" + TwoDigits(minutes) + ":" + TwoDigits(seconds) + "." + ten_thousandths;
-}
-
-// ---------------------------------------------------------------------------
 // Blobs, read a piece at a time.
 
 void CloseBlob(IBlob* blob) {
@@ -476,12 +421,9 @@ class TableCopy {
         if (std::optional<std::string> literal = DoubleLiteral(value)) return *literal;
         Impossible(CopyProblem::Kind::kNoExactLiteral, i, row_number);
       }
-      case SQL_TYPE_DATE: return "DATE '" + DateText(read(ISC_DATE{})) + "'";
-      case SQL_TYPE_TIME: return "TIME '" + TimeText(read(ISC_TIME{})) + "'";
-      case SQL_TIMESTAMP: {
-        const ISC_TIMESTAMP stamp = read(ISC_TIMESTAMP{});
-        return "TIMESTAMP '" + DateText(stamp.timestamp_date) + " " + TimeText(stamp.timestamp_time) + "'";
-      }
+      case SQL_TYPE_DATE: return DateLiteral(read(ISC_DATE{}));
+      case SQL_TYPE_TIME: return TimeLiteral(read(ISC_TIME{}));
+      case SQL_TIMESTAMP: return TimestampLiteral(read(ISC_TIMESTAMP{}));
       case SQL_BOOLEAN: return read(FB_BOOLEAN{}) ? "TRUE" : "FALSE";
       case SQL_TEXT:
       case SQL_VARYING: {
