@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace sorvan::target {
 namespace {
@@ -51,14 +52,15 @@ std::optional<std::string> ShortestLiteral(double value, const std::function<boo
     std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
     const int exp10 = exponent - (precision - 1);
     const uint64_t nearest = std::stoull(digits);
-    // Past 15 digits the server's sum of digits rounds: neighbours of the
-    // nearest decimal may read back where it does not.
+    // The server's scaling rounds (and past 15 digits its sum of digits):
+    // a neighbour of the nearest decimal may read back where it does not.
     const int reach = precision < 15 ? 1 : 40;
     for (int step = 0; step <= reach; ++step) {
       for (int sign : {1, -1}) {
         if (step == 0 && sign < 0) continue;
         if (sign < 0 && nearest < static_cast<uint64_t>(step)) continue;
-        const std::string candidate = std::to_string(nearest + static_cast<uint64_t>(sign) * step);
+        const uint64_t steps = static_cast<uint64_t>(step);
+        const std::string candidate = std::to_string(sign > 0 ? nearest + steps : nearest - steps);
         if (candidate.size() != digits.size()) continue;
         const std::string literal = Literal(negative, candidate, exp10);
         if (reads_back(literal)) return literal;
@@ -120,7 +122,10 @@ std::optional<std::string> DoubleLiteral(double value) {
 }
 
 std::optional<std::string> FloatLiteral(float value) {
+  // The server refuses a double past FLOAT's largest value rather than
+  // round it down to it.
   const auto same = [value](double read) {
+    if (std::fabs(read) > std::numeric_limits<float>::max()) return false;
     const float stored = static_cast<float>(read);
     return std::memcmp(&stored, &value, sizeof value) == 0;
   };

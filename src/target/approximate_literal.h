@@ -24,7 +24,8 @@ namespace sorvan::target {
 // Nothing for NaN, an infinity, or a value no literal brings back.
 std::optional<std::string> DoubleLiteral(double value);
 // The same for a FLOAT column: the server reads the literal as a double and
-// stores it rounded to single precision.
+// stores it rounded to single precision (refusing a double past FLOAT's
+// largest value).
 std::optional<std::string> FloatLiteral(float value);
 
 // What Firebird 3 makes of an approximate literal of the form above;

@@ -161,7 +161,7 @@ struct CopyProblem {
     kTextTooLong,     // table, column, row: more characters than one literal holds
     kBlobWithoutKey,  // table, column, row: a blob of many pieces in a table with no key to find the row
     kRowsChanged,     // table: the rows read are not those counted first
-    kNameUnfit,       // table: a table or generator name the copy's header cannot hold
+    kHeaderUnfit,     // table: a table or generator name, or a header value, the header cannot hold
   };
   Kind kind = Kind::kUnknownType;
   std::string table;
@@ -169,6 +169,7 @@ struct CopyProblem {
   int64_t row = 0;
   unsigned type = 0;
 };
+// Worded beside the copy's writer (store_copy_writer.cpp).
 std::string Worded(const CopyProblem& problem);
 
 // A failure carrying its finding, worded when thrown.

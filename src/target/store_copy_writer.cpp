@@ -12,6 +12,8 @@
 #include "core/text_encoding.h"
 #include "target/approximate_literal.h"
 #include "target/catalog_query.h"
+#include "target/copy_literals.h"
+#include "target/copy_source.h"
 #include "target/fb_client.h"
 #include "target/findings.h"
 #include "target/sql_params.h"
@@ -42,232 +44,17 @@ std::string Worded(const CopyProblem& problem) {
              " bytes, e a tabela não tem chave primária nem chave única para achar a linha de novo.";
     case Kind::kRowsChanged:
       return start + "as linhas da tabela " + problem.table + " mudaram enquanto a cópia era feita.";
-    case Kind::kNameUnfit: return start + "o nome \"" + problem.table + "\" não cabe no cabeçalho da cópia.";
+    case Kind::kHeaderUnfit: return start + "\"" + problem.table + "\" não cabe no cabeçalho da cópia.";
   }
   return start + column + ".";
 }
 
 namespace {
 
-constexpr unsigned kUtf8 = 4;
-constexpr unsigned kNone = 0;
-constexpr unsigned kOctets = 1;
-constexpr unsigned kLongestVarchar = 32765;
-
-// ---------------------------------------------------------------------------
-// Reading in UTF8 through a connection whose character set is ISO8859_1.
-
-// Metadata with each item changed by `change(builder, index, described)`.
-Released<IMessageMetadata> Reshaped(
-    IMessageMetadata* described, const std::function<void(ThrowStatusWrapper*, IMetadataBuilder*, unsigned)>& change) {
-  return Released<IMessageMetadata>(Checked([&](ThrowStatusWrapper* st) {
-    IMetadataBuilder* builder = described->getBuilder(st);
-    struct Release {
-      IMetadataBuilder* b;
-      ~Release() { b->release(); }
-    } release{builder};
-    const unsigned count = described->getCount(st);
-    for (unsigned i = 0; i < count; ++i) change(st, builder, i);
-    return builder->getMetadata(st);
-  }));
-}
-
-void MakeUtf8Text(ThrowStatusWrapper* st, IMetadataBuilder* builder, unsigned i, unsigned length) {
-  builder->setType(st, i, SQL_VARYING + 1);
-  builder->setLength(st, i, std::min(length, kLongestVarchar));
-  builder->setCharSet(st, i, kUtf8);
-  builder->setScale(st, i, 0);
-}
-
-// Rows of a query on the system tables, every value as UTF-8 text (names
-// exactly as stored, whatever characters they hold), in the default
-// transaction; `params` go as UTF8 text.
-std::vector<TextRow> ReadUtf8Rows(Connection& connection, const std::string& sql,
-                                  const std::vector<std::string>& params = {}) {
-  ITransaction* tra = connection.DefaultTransaction().Handle();
-  StatementHandle statement = PrepareStatement(connection, sql, tra);
-  Released<IMessageMetadata> in_described(
-      Checked([&](ThrowStatusWrapper* st) { return statement->getInputMetadata(st); }));
-  Released<IMessageMetadata> out_described(
-      Checked([&](ThrowStatusWrapper* st) { return statement->getOutputMetadata(st); }));
-  Released<IMessageMetadata> in =
-      Reshaped(in_described.get(), [&](ThrowStatusWrapper* st, IMetadataBuilder* b, unsigned i) {
-        MakeUtf8Text(st, b, i, static_cast<unsigned>(std::max<size_t>(params.at(i).size(), 1)));
-      });
-  Released<IMessageMetadata> out =
-      Reshaped(out_described.get(), [&](ThrowStatusWrapper* st, IMetadataBuilder* b, unsigned i) {
-        MakeUtf8Text(st, b, i, std::max(out_described->getLength(st, i) * 4, 64u));
-      });
-  Message input(in.get());
-  if (input.Count() != params.size()) throw ProgramFailure({ProgramFault::Kind::kWrongParameterCount, sql});
-  for (size_t i = 0; i < params.size(); ++i) {
-    const uint16_t length = static_cast<uint16_t>(params[i].size());
-    std::memcpy(input.Data(i), &length, sizeof length);
-    std::memcpy(input.Data(i) + 2, params[i].data(), params[i].size());
-    input.SetNull(i, false);
-  }
-  Message row(out.get());
-  ResultSetHandle cursor(Checked(
-      [&](ThrowStatusWrapper* st) { return statement->openCursor(st, tra, in.get(), input.Buffer(), out.get(), 0); }));
-  std::vector<TextRow> rows;
-  while (Checked([&](ThrowStatusWrapper* st) { return cursor->fetchNext(st, row.Buffer()); }) == IStatus::RESULT_OK) {
-    TextRow values;
-    for (size_t i = 0; i < row.Count(); ++i) {
-      values.push_back(row.IsNull(i) ? std::nullopt : std::optional<std::string>(row.AsLatin1(i)));
-    }
-    rows.push_back(std::move(values));
-  }
-  return rows;
-}
-
-std::string WithoutTrailingBlanks(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
-// ---------------------------------------------------------------------------
-// The tables as the system tables describe them.
-
-// How a column's value is written.
-enum class Form { kNumber, kText, kBytes, kTextBlob, kByteBlob };
-
-struct CopyColumn {
-  std::string name;
-  unsigned char_set = kNone;
-  unsigned char_length = 0;
-  bool text_blob = false;  // a blob of sub type text
-  bool not_null = false;
-  Form form = Form::kNumber;  // set once the server describes the SELECT
-};
-
-struct CopyTable {
-  std::string name;
-  std::vector<CopyColumn> columns;  // stored ones, by position
-  std::vector<size_t> key;          // columns that find one row; empty when none
-  int64_t rows = 0;                 // counted before the copy
-};
-
-bool IsBytes(unsigned char_set) { return char_set == kNone || char_set == kOctets; }
-
-std::vector<CopyColumn> StoredColumns(Connection& connection, const std::string& table) {
-  static const std::string kSql =
-      "SELECT RF.RDB$FIELD_NAME, COALESCE(F.RDB$CHARACTER_SET_ID, 0), COALESCE(F.RDB$CHARACTER_LENGTH, 0), "
-      "CASE WHEN F.RDB$FIELD_TYPE = 261 AND F.RDB$FIELD_SUB_TYPE = 1 THEN 1 ELSE 0 END, "
-      "CASE WHEN COALESCE(RF.RDB$NULL_FLAG, 0) + COALESCE(F.RDB$NULL_FLAG, 0) > 0 THEN 1 ELSE 0 END "
-      "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-      "WHERE RF.RDB$RELATION_NAME = ? AND F.RDB$COMPUTED_BLR IS NULL ORDER BY RF.RDB$FIELD_POSITION";
-  std::vector<CopyColumn> columns;
-  for (const TextRow& row : ReadUtf8Rows(connection, kSql, {table})) {
-    CopyColumn column;
-    column.name = WithoutTrailingBlanks(row[0].value_or(""));
-    column.char_set = static_cast<unsigned>(std::stoul(row[1].value_or("0")));
-    column.char_length = static_cast<unsigned>(std::stoul(row[2].value_or("0")));
-    column.text_blob = row[3].value_or("0") == "1";
-    column.not_null = row[4].value_or("0") == "1";
-    columns.push_back(std::move(column));
-  }
-  return columns;
-}
-
-// The primary key's columns, or else those of the first unique key whose
-// columns are all NOT NULL; empty when the table has neither.
-std::vector<size_t> KeyColumns(Connection& connection, const std::string& table,
-                               const std::vector<CopyColumn>& columns) {
-  static const std::string kSql =
-      "SELECT I.RDB$INDEX_NAME, S.RDB$FIELD_NAME FROM RDB$INDICES I "
-      "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
-      "LEFT JOIN RDB$RELATION_CONSTRAINTS C ON C.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
-      "WHERE I.RDB$RELATION_NAME = ? AND I.RDB$UNIQUE_FLAG = 1 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 "
-      "AND I.RDB$EXPRESSION_BLR IS NULL "
-      "ORDER BY CASE WHEN C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' THEN 0 ELSE 1 END, I.RDB$INDEX_NAME, "
-      "S.RDB$FIELD_POSITION";
-  std::vector<std::pair<std::string, std::vector<std::optional<size_t>>>> keys;
-  for (const TextRow& row : ReadUtf8Rows(connection, kSql, {table})) {
-    const std::string index = row[0].value_or("");
-    const std::string name = WithoutTrailingBlanks(row[1].value_or(""));
-    if (keys.empty() || keys.back().first != index) keys.push_back({index, {}});
-    std::optional<size_t> at;
-    for (size_t i = 0; i < columns.size(); ++i) {
-      if (columns[i].name == name) at = i;
-    }
-    keys.back().second.push_back(at);
-  }
-  for (const auto& [index, segments] : keys) {
-    std::vector<size_t> key;
-    for (const std::optional<size_t>& at : segments) {
-      if (!at || !columns[*at].not_null) break;
-      key.push_back(*at);
-    }
-    if (key.size() == segments.size() && !key.empty()) return key;
-  }
-  return {};
-}
-
-int64_t SingleNumber(Connection& connection, const std::string& sql) {
-  const std::vector<TextRow> rows = ReadUtf8Rows(connection, sql);
-  return rows.empty() ? 0 : std::stoll(rows[0][0].value_or("0"));
-}
-
 // A table or generator name in the header: `NAME=count`, space separated.
 void RequireHeaderName(const std::string& name) {
   const bool unfit = name.empty() || name.find_first_of(" =\t\r\n") != std::string::npos;
-  if (unfit) throw CopyImpossible({CopyProblem::Kind::kNameUnfit, name});
-}
-
-// ---------------------------------------------------------------------------
-// Literals.
-
-std::string TextLiteral(std::string_view utf8) {
-  std::string literal = "'";
-  for (char c : utf8) {
-    literal += c;
-    if (c == '\'') literal += '\'';
-  }
-  return literal + "'";
-}
-
-std::string BytesLiteral(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string literal = "x'";
-  literal.reserve(bytes.size() * 2 + 3);
-  for (unsigned char b : bytes) {
-    literal += kHex[b >> 4];
-    literal += kHex[b & 0xF];
-  }
-  return literal + "'";
-}
-
-// An integer of `scale` (<= 0) as an exact numeric literal with -scale decimals.
-std::string FixedLiteral(int64_t value, int scale) {
-  const bool negative = value < 0;
-  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  std::string digits = std::to_string(magnitude);
-  const size_t decimals = scale < 0 ? static_cast<size_t>(-scale) : 0;
-  if (decimals > 0) {
-    if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
-    digits.insert(digits.size() - decimals, ".");
-  }
-  return (negative ? "-" : "") + digits;
-}
-
-std::string TwoDigits(unsigned n) {
-  return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
-}
-
-std::string DateText(ISC_DATE date) {
-  unsigned year = 0, month = 0, day = 0;
-  Util()->decodeDate(date, &year, &month, &day);
-  std::string y = std::to_string(year);
-  if (y.size() < 4) y.insert(0, 4 - y.size(), '0');
-  return y + "-" + TwoDigits(month) + "-" + TwoDigits(day);
-}
-
-std::string TimeText(ISC_TIME time) {
-  unsigned hours = 0, minutes = 0, seconds = 0, fractions = 0;
-  Util()->decodeTime(time, &hours, &minutes, &seconds, &fractions);
-  std::string ten_thousandths = std::to_string(fractions);
-  ten_thousandths.insert(0, 4 - std::min<size_t>(4, ten_thousandths.size()), '0');
-  return TwoDigits(hours) + ":" + TwoDigits(minutes) + ":" + TwoDigits(seconds) + "." + ten_thousandths;
+  if (unfit) throw CopyImpossible({CopyProblem::Kind::kHeaderUnfit, name});
 }
 
 // ---------------------------------------------------------------------------
@@ -283,26 +70,12 @@ using BlobHandle = Owned<IBlob, &CloseBlob>;
 
 class BlobPieces {
  public:
-  // Text blobs in a character set come transliterated to UTF8 by the server.
-  BlobPieces(Connection& connection, ISC_QUAD id, const CopyColumn& column) : text_(column.form == Form::kTextBlob) {
+  // A text blob comes as the UTF-8 bytes of its text (Utf8BlobBytes): its
+  // pieces are cut between characters.
+  BlobPieces(Connection& connection, ISC_QUAD id, bool text) : text_(text) {
     ITransaction* tra = connection.DefaultTransaction().Handle();
     IAttachment* att = connection.Attachment();
-    const unsigned char bpb[] = {isc_bpb_version1,
-                                 isc_bpb_source_type,
-                                 1,
-                                 1,
-                                 isc_bpb_source_interp,
-                                 1,
-                                 static_cast<unsigned char>(column.char_set),
-                                 isc_bpb_target_type,
-                                 1,
-                                 1,
-                                 isc_bpb_target_interp,
-                                 1,
-                                 static_cast<unsigned char>(kUtf8)};
-    blob_.reset(Checked([&](ThrowStatusWrapper* st) {
-      return text_ ? att->openBlob(st, tra, &id, sizeof bpb, bpb) : att->openBlob(st, tra, &id, 0, nullptr);
-    }));
+    blob_.reset(Checked([&](ThrowStatusWrapper* st) { return att->openBlob(st, tra, &id, 0, nullptr); }));
   }
 
   // The next piece: at most kCopyPieceBytes, text cut between characters.
@@ -379,7 +152,7 @@ class TableCopy {
     std::string select = "SELECT ";
     insert_ = "INSERT INTO " + QuotedIdentifier(table_.name) + " (";
     for (size_t i = 0; i < table_.columns.size(); ++i) {
-      select += (i ? ", " : "") + QuotedIdentifier(table_.columns[i].name);
+      select += (i ? ", " : "") + table_.columns[i].read;
       insert_ += (i ? ", " : "") + QuotedIdentifier(table_.columns[i].name);
     }
     select += " FROM " + QuotedIdentifier(table_.name);
@@ -390,11 +163,10 @@ class TableCopy {
     StatementHandle statement = PrepareStatement(connection_, select, tra);
     Released<IMessageMetadata> described(
         Checked([&](ThrowStatusWrapper* st) { return statement->getOutputMetadata(st); }));
-    Released<IMessageMetadata> out = Reshaped(described.get(), [&](ThrowStatusWrapper* st, IMetadataBuilder* b,
-                                                                   unsigned i) { Shape(st, b, described.get(), i); });
-    Message row(out.get());
+    Message row(described.get());
+    for (size_t i = 0; i < row.Count(); ++i) RequireKnownType(row.Item(i), i);
     ResultSetHandle cursor(Checked(
-        [&](ThrowStatusWrapper* st) { return statement->openCursor(st, tra, nullptr, nullptr, out.get(), 0); }));
+        [&](ThrowStatusWrapper* st) { return statement->openCursor(st, tra, nullptr, nullptr, described.get(), 0); }));
     int64_t count = 0;
     while (Checked([&](ThrowStatusWrapper* st) { return cursor->fetchNext(st, row.Buffer()); }) == IStatus::RESULT_OK) {
       WriteRow(row, ++count);
@@ -404,27 +176,12 @@ class TableCopy {
   }
 
  private:
-  // The column's item as the copy reads it: text in UTF8 with room for its
-  // characters, bytes as they are, the rest as the server describes it.
-  void Shape(ThrowStatusWrapper* st, IMetadataBuilder* builder, IMessageMetadata* described, unsigned i) {
-    CopyColumn& column = table_.columns[i];
-    const unsigned type = described->getType(st, i) & ~1u;
-    switch (type) {
+  // Every column comes as a type the copy writes.
+  void RequireKnownType(const MessageItem& item, size_t i) const {
+    switch (item.type) {
       case SQL_TEXT:
       case SQL_VARYING:
-        if (IsBytes(column.char_set)) {
-          column.form = Form::kBytes;
-          builder->setCharSet(st, i, column.char_set);
-        } else {
-          column.form = Form::kText;
-          builder->setType(st, i, type + 1);
-          builder->setCharSet(st, i, kUtf8);
-          builder->setLength(st, i, std::min(std::max(column.char_length, 1u) * 4, kLongestVarchar));
-        }
-        return;
       case SQL_BLOB:
-        column.form = column.text_blob && !IsBytes(column.char_set) ? Form::kTextBlob : Form::kByteBlob;
-        return;
       case SQL_SHORT:
       case SQL_LONG:
       case SQL_INT64:
@@ -433,8 +190,9 @@ class TableCopy {
       case SQL_TYPE_DATE:
       case SQL_TYPE_TIME:
       case SQL_TIMESTAMP:
-      case SQL_BOOLEAN: column.form = Form::kNumber; return;
-      default: throw CopyImpossible({CopyProblem::Kind::kUnknownType, table_.name, column.name, 0, type});
+      case SQL_BOOLEAN: return;
+      default:
+        throw CopyImpossible({CopyProblem::Kind::kUnknownType, table_.name, table_.columns[i].name, 0, item.type});
     }
   }
 
@@ -466,27 +224,30 @@ class TableCopy {
         if (std::optional<std::string> literal = DoubleLiteral(value)) return *literal;
         Impossible(CopyProblem::Kind::kNoExactLiteral, i, row_number);
       }
-      case SQL_TYPE_DATE: return "DATE '" + DateText(read(ISC_DATE{})) + "'";
-      case SQL_TYPE_TIME: return "TIME '" + TimeText(read(ISC_TIME{})) + "'";
-      case SQL_TIMESTAMP: {
-        const ISC_TIMESTAMP stamp = read(ISC_TIMESTAMP{});
-        return "TIMESTAMP '" + DateText(stamp.timestamp_date) + " " + TimeText(stamp.timestamp_time) + "'";
-      }
+      case SQL_TYPE_DATE: return DateLiteral(read(ISC_DATE{}));
+      case SQL_TYPE_TIME: return TimeLiteral(read(ISC_TIME{}));
+      case SQL_TIMESTAMP: return TimestampLiteral(read(ISC_TIMESTAMP{}));
       case SQL_BOOLEAN: return read(FB_BOOLEAN{}) ? "TRUE" : "FALSE";
       case SQL_TEXT:
       case SQL_VARYING: {
-        std::string value = row.AsLatin1(i);  // the item's bytes as they are
-        if (table_.columns[i].form == Form::kBytes) return BytesLiteral(value);
-        if (item.type == SQL_TEXT) value = WithoutTrailingBlanks(std::move(value));
-        if (Utf8Length(value) > kCopyPieceBytes) Impossible(CopyProblem::Kind::kTextTooLong, i, row_number);
-        return TextLiteral(value);
+        const std::string value = row.AsLatin1(i);  // the item's bytes as they are
+        if (table_.columns[i].form == CopyForm::kBytes) return BytesLiteral(value);
+        return WholeTextLiteral(value, i, row_number);
       }
       default: throw CopyImpossible({CopyProblem::Kind::kUnknownType, table_.name, item.name, row_number, item.type});
     }
   }
 
+  // A CHAR's or VARCHAR's UTF-8 text in one literal: a CHAR without the
+  // blanks its column pads it with.
+  std::string WholeTextLiteral(std::string utf8, size_t i, int64_t row_number) const {
+    if (table_.columns[i].fixed_length) utf8 = WithoutTrailingBlanks(std::move(utf8));
+    if (Utf8Length(utf8) > kCopyPieceBytes) Impossible(CopyProblem::Kind::kTextTooLong, i, row_number);
+    return TextLiteral(utf8);
+  }
+
   std::string PieceLiteral(const CopyColumn& column, std::string_view piece) const {
-    return column.form == Form::kTextBlob ? TextLiteral(piece) : BytesLiteral(piece);
+    return column.form == CopyForm::kTextBlob ? TextLiteral(piece) : BytesLiteral(piece);
   }
 
   void WriteRow(const Message& row, int64_t row_number) {
@@ -500,8 +261,16 @@ class TableCopy {
       } else if (row.Item(i).type == SQL_BLOB) {
         ISC_QUAD id;
         std::memcpy(&id, row.Data(i), sizeof id);
-        blobs[i].emplace(connection_, id, table_.columns[i]);
-        literals[i] = PieceLiteral(table_.columns[i], blobs[i]->Next());
+        const CopyForm form = table_.columns[i].form;
+        blobs[i].emplace(connection_, id, form == CopyForm::kTextBlob || form == CopyForm::kLongText);
+        if (form == CopyForm::kLongText) {
+          std::string text;
+          while (blobs[i]->More()) text += blobs[i]->Next();
+          blobs[i].reset();
+          literals[i] = WholeTextLiteral(std::move(text), i, row_number);
+        } else {
+          literals[i] = PieceLiteral(table_.columns[i], blobs[i]->Next());
+        }
       } else {
         literals[i] = Literal(row, i, row_number);
       }
@@ -541,7 +310,7 @@ std::string NamedFigures(const std::vector<std::pair<std::string, int64_t>>& fig
 
 void RequireOneLine(const std::string& value) {
   if (value.find_first_of("\r\n") != std::string::npos) {
-    throw CopyImpossible({CopyProblem::Kind::kNameUnfit, value});
+    throw CopyImpossible({CopyProblem::Kind::kHeaderUnfit, value});
   }
 }
 
@@ -549,7 +318,8 @@ void RequireOneLine(const std::string& value) {
 
 std::string DatabaseIdentity(Connection& connection) {
   const std::vector<TextRow> rows =
-      ReadUtf8Rows(connection, "SELECT MON$DATABASE_NAME, CAST(MON$CREATION_DATE AS VARCHAR(24)) FROM MON$DATABASE");
+      ReadUtf8Rows(connection, "SELECT " + Utf8Bytes("MON$DATABASE_NAME", 255) +
+                                   ", CAST(MON$CREATION_DATE AS VARCHAR(24)) FROM MON$DATABASE");
   if (rows.empty()) return "|";
   return WithoutTrailingBlanks(rows[0][0].value_or("")) + "|" + rows[0][1].value_or("");
 }
@@ -567,11 +337,7 @@ CopyFigures WriteStoreCopy(Connection& connection, const PurgePlan& plan, Genera
   std::vector<CopyTable> tables;
   for (const std::string& name : plan.order) {
     RequireHeaderName(name);
-    CopyTable table;
-    table.name = name;
-    table.columns = StoredColumns(connection, name);
-    table.key = KeyColumns(connection, name, table.columns);
-    table.rows = SingleNumber(connection, "SELECT COUNT(*) FROM " + QuotedIdentifier(name));
+    CopyTable table = DescribeForCopy(connection, name);
     figures.rows.emplace_back(name, table.rows);
     figures.total_rows += table.rows;
     tables.push_back(std::move(table));
@@ -580,7 +346,7 @@ CopyFigures WriteStoreCopy(Connection& connection, const PurgePlan& plan, Genera
     const std::string name(g.generator);
     RequireHeaderName(name);
     figures.generators.emplace_back(
-        name, SingleNumber(connection, "SELECT GEN_ID(" + QuotedIdentifier(name) + ", 0) FROM RDB$DATABASE"));
+        name, ReadNumber(connection, "SELECT GEN_ID(" + QuotedIdentifier(name) + ", 0) FROM RDB$DATABASE"));
   }
 
   CopyOutput out(sink);

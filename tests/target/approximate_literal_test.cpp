@@ -33,7 +33,10 @@ TEST(ApproximateLiteralTest, ShortestForms) {
   for (const auto& [value, literal] : cases) EXPECT_EQ(DoubleLiteral(value), literal) << literal;
   EXPECT_EQ(FloatLiteral(0.1f), "1E-1");
   EXPECT_EQ(FloatLiteral(-3.5f), "-3.5E0");
-  EXPECT_EQ(FloatLiteral(std::numeric_limits<float>::max()), "3.4028235E38");
+  // The shortest form of FLOAT's largest value reads as a larger double,
+  // which the server refuses.
+  EXPECT_EQ(FloatLiteral(std::numeric_limits<float>::max()), "3.4028234E38");
+  EXPECT_EQ(FloatLiteral(std::numeric_limits<float>::denorm_min()), "1E-45");
 }
 
 // NaN and the infinities have no literal; neither has a value the server
