@@ -39,6 +39,7 @@ constexpr int kLongestUtf8Varchar = 8191;  // characters: four bytes each
 enum class Sent { kDouble, kBytes, kText, kOther };
 
 std::string Located(const std::string& path, int64_t line) {
+  if (path.empty()) return "";
   return line > 0 ? " (cópia " + path + ", linha " + std::to_string(line) + ")" : " (cópia " + path + ")";
 }
 
@@ -305,7 +306,9 @@ void CopyRestorer::Check(const std::filesystem::path& copy) {
   for (const auto& [generator, value] : statements.Header().generators) {
     CheckGenerator(generator, path, 0);
     try {
-      PrepareStatement(connection_, "SET GENERATOR " + QuotedIdentifier(generator) + " TO 0");
+      // SET GENERATOR finds its generator only as it runs; GEN_ID as it is
+      // prepared.
+      PrepareStatement(connection_, "SELECT GEN_ID(" + QuotedIdentifier(generator) + ", 0) FROM RDB$DATABASE");
     } catch (const DatabaseError& e) {
       throw CopyRestoreRefused(
           {CopyRestoreProblem::Kind::kStatementRefused, path, 0, {}, {}, generator, e.what()});
@@ -355,11 +358,15 @@ void CopyRestorer::SetGenerators(const CopyFileHeader& header) {
     CheckGenerator(generator, {}, 0);
     // The value is a number the reader parsed: nothing from the file but
     // the quoted name reaches the statement's text.
-    StatementHandle statement =
-        PrepareStatement(connection_, "SET GENERATOR " + QuotedIdentifier(generator) + " TO " + std::to_string(value));
-    Checked([&](ThrowStatusWrapper* st) {
-      statement->execute(st, transaction.Handle(), nullptr, nullptr, nullptr, nullptr);
-    });
+    try {
+      StatementHandle statement = PrepareStatement(
+          connection_, "SET GENERATOR " + QuotedIdentifier(generator) + " TO " + std::to_string(value));
+      Checked([&](ThrowStatusWrapper* st) {
+        statement->execute(st, transaction.Handle(), nullptr, nullptr, nullptr, nullptr);
+      });
+    } catch (const DatabaseError& e) {
+      throw CopyRestoreRefused({CopyRestoreProblem::Kind::kStatementRefused, {}, 0, {}, {}, generator, e.what()});
+    }
     transaction.Changed();
   }
 }

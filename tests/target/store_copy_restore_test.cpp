@@ -349,6 +349,25 @@ TEST(StoreCopyRestoreTest, WhatTheRunMayNotTouchIsRefusedBeforeAnythingIsWritten
     restoring.connection.DefaultTransaction().Commit();
     restoring.connection.Disconnect();
   }
+
+  // A generator the run sets that the store lacks: its statement does not
+  // prepare.
+  const GeneratorLink missing[] = {{"SECAO", "GEN_SUMIU", "CODIGO"}};
+  const auto copy = dir.Write("copia.sql", HandCopy({{"SECAO", 1}}, {{"GEN_SUMIU", 3}},
+                                                    good + "SET GENERATOR \"GEN_SUMIU\" TO 3;\nCOMMIT;\n", 1));
+  Connection connection;
+  sorvan::testing::ConnectTo(connection, db);
+  CopyRestorer restorer(connection, kTables, missing);
+  try {
+    restorer.Check(copy);
+    ADD_FAILURE() << "not refused";
+  } catch (const CopyRestoreRefused& e) {
+    EXPECT_EQ(e.Finding().kind, Kind::kStatementRefused);
+    EXPECT_EQ(e.Finding().generator, "GEN_SUMIU");
+  }
+  EXPECT_THROW(restorer.SetGenerators(ReadCopyHeader(copy)), CopyRestoreRefused);
+  connection.DefaultTransaction().Rollback();
+  connection.Disconnect();
   EXPECT_EQ(db.Snapshot(), before);
 }
 
