@@ -41,8 +41,8 @@ std::string Sentence(CopyFileProblem problem, const std::string& path, int64_t l
     case CopyFileProblem::kCutShort:
       return "A cópia " + path + " está incompleta: o arquivo termina antes do fim" + at + more + ".";
     case CopyFileProblem::kAltered:
-      return "A cópia " + path + " foi alterada depois de gravada: o resumo SHA-256 não confere com o conteúdo" +
-             more + ".";
+      return "A cópia " + path + " foi alterada depois de gravada: o resumo SHA-256 não confere com o conteúdo" + more +
+             ".";
     case CopyFileProblem::kMalformed: return "A cópia " + path + " tem um erro" + at + more + ".";
   }
   return path;
@@ -126,17 +126,23 @@ class ByteSource {
   int64_t line_ = 1;
 };
 
-// Reads the first line, which must be a copy's.
+// Reads the first line, which must be a copy's (a file of another kind is
+// told after as many bytes as that line holds).
 void ReadFirstLine(ByteSource& source, const std::string& path) {
+  const auto not_a_copy = [&] {
+    throw CopyFileRefused(CopyFileProblem::kNotACopy, path, 1, "a primeira linha não é a de uma cópia");
+  };
   std::string line;
-  if (!source.ReadLine(line)) {
-    // A first line that stops short of its end is a copy cut short.
-    if (kCopyFirstLine.substr(0, line.size()) == line) throw CopyFileRefused(CopyFileProblem::kCutShort, path, 1, "");
-    throw CopyFileRefused(CopyFileProblem::kNotACopy, path, 1, "a primeira linha não é a de uma cópia");
+  for (int c = source.Get(); c != '\n'; c = source.Get()) {
+    if (c < 0) {
+      // A first line that stops short of its end is a copy cut short.
+      if (kCopyFirstLine.substr(0, line.size()) == line) throw CopyFileRefused(CopyFileProblem::kCutShort, path, 1, "");
+      not_a_copy();
+    }
+    line += static_cast<char>(c);
+    if (line.size() > kCopyFirstLine.size()) not_a_copy();
   }
-  if (line != kCopyFirstLine) {
-    throw CopyFileRefused(CopyFileProblem::kNotACopy, path, 1, "a primeira linha não é a de uma cópia");
-  }
+  if (line != kCopyFirstLine) not_a_copy();
 }
 
 }  // namespace
@@ -189,7 +195,8 @@ class CopyReader {
       line = HeaderLine();
       const std::string key = "-- " + std::string(kHeaderKeys[k]) + ":";
       if (line.compare(0, key.size(), key) != 0) {
-        Refuse(CopyFileProblem::kMalformed, source_.Line() - 1, "esperava a chave '" + std::string(kHeaderKeys[k]) + "'");
+        Refuse(CopyFileProblem::kMalformed, source_.Line() - 1,
+               "esperava a chave '" + std::string(kHeaderKeys[k]) + "'");
       }
       std::string_view value = std::string_view(line).substr(key.size());
       if (!value.empty()) {
@@ -214,7 +221,8 @@ class CopyReader {
       line = HeaderLine();
     } while (line.compare(0, 3, "-- ") == 0 || line == "--");
     for (std::string_view setting : {"SET SQL DIALECT 3;", "SET BAIL ON;", "SET AUTODDL OFF;"}) {
-      if (line != setting) Refuse(CopyFileProblem::kMalformed, source_.Line() - 1, "esperava '" + std::string(setting) + "'");
+      if (line != setting)
+        Refuse(CopyFileProblem::kMalformed, source_.Line() - 1, "esperava '" + std::string(setting) + "'");
       if (setting != "SET AUTODDL OFF;") line = HeaderLine();
     }
   }
@@ -331,7 +339,8 @@ class CopyReader {
       const int high = Get();
       if (high == '\'') break;
       const int low = Get();
-      if (!IsUpperHex(high) || !IsUpperHex(low)) Malformed("valor x'...' com algo além de dígitos hexadecimais maiúsculos");
+      if (!IsUpperHex(high) || !IsUpperHex(low))
+        Malformed("valor x'...' com algo além de dígitos hexadecimais maiúsculos");
       if (bytes.size() == kLongestLiteral / 2) Malformed("valor binário longo demais");
       const auto digit = [](int h) { return h <= '9' ? h - '0' : h - 'A' + 10; };
       bytes += static_cast<char>(digit(high) * 16 + digit(low));
@@ -545,7 +554,8 @@ CopyFileHeader VerifyCopyFile(const fs::path& path) {
   std::map<std::string, int64_t> rows;
   for (const auto& [table, count] : statements.Header().tables) {
     if (!rows.emplace(table, 0).second) {
-      throw CopyFileRefused(CopyFileProblem::kMalformed, shown, 0, "a tabela " + table + " aparece duas vezes no cabeçalho");
+      throw CopyFileRefused(CopyFileProblem::kMalformed, shown, 0,
+                            "a tabela " + table + " aparece duas vezes no cabeçalho");
     }
   }
   std::vector<std::pair<std::string, int64_t>> generators;
@@ -573,13 +583,12 @@ CopyFileHeader VerifyCopyFile(const fs::path& path) {
     }
   }
   if (total != header.rows) {
-    throw CopyFileRefused(CopyFileProblem::kMalformed, shown, 0,
-                          "o fim diz " + std::to_string(header.rows) + " linhas, e a cópia tem " +
-                              std::to_string(total));
+    throw CopyFileRefused(
+        CopyFileProblem::kMalformed, shown, 0,
+        "o fim diz " + std::to_string(header.rows) + " linhas, e a cópia tem " + std::to_string(total));
   }
   if (generators != header.generators) {
-    throw CopyFileRefused(CopyFileProblem::kMalformed, shown, 0,
-                          "os geradores do cabeçalho diferem dos da cópia");
+    throw CopyFileRefused(CopyFileProblem::kMalformed, shown, 0, "os geradores do cabeçalho diferem dos da cópia");
   }
   return header;
 }

@@ -65,8 +65,7 @@ std::string Worded(const CopyRestoreProblem& p) {
       return "A cópia traz para a coluna " + p.table + "." + p.column + " um valor que ela não aceita" + at + ": " +
              p.detail + ".";
     case Kind::kStatementRefused:
-      return "O servidor recusou a gravação de " + (p.generator.empty() ? p.table : p.generator) + at + ": " +
-             p.detail;
+      return "O servidor recusou a gravação de " + (p.generator.empty() ? p.table : p.generator) + at + ": " + p.detail;
     case Kind::kChunkWithoutRow:
       return "Uma parte do blob " + p.table + "." + p.column + at + " não encontrou a linha a que pertence.";
   }
@@ -84,8 +83,8 @@ struct CopyRestorer::Column {
   int type = 0;
   int sub_type = 0;
   int char_set = 0;
-  int length = 0;       // bytes in the column's character set
-  int characters = 0;   // characters, for text
+  int length = 0;      // bytes in the column's character set
+  int characters = 0;  // characters, for text
   bool computed = false;
 
   Sent How() const {
@@ -134,8 +133,7 @@ struct CopyRestorer::Prepared {
   std::vector<const Column*> columns;  // one per parameter
 };
 
-CopyRestorer::CopyRestorer(Connection& connection, std::span<const std::string_view> tables,
-                           GeneratorList generators)
+CopyRestorer::CopyRestorer(Connection& connection, std::span<const std::string_view> tables, GeneratorList generators)
     : connection_(connection), tables_(tables), generators_(generators) {}
 
 CopyRestorer::~CopyRestorer() = default;
@@ -183,8 +181,7 @@ CopyRestorer::Prepared& CopyRestorer::StatementFor(const CopyStatement& s, const
     const std::vector<Column>& columns = ColumnsOf(s.table);
     std::vector<const Column*> used;
     for (const std::string& name : s.columns) {
-      const auto column =
-          std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return c.name == name; });
+      const auto column = std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return c.name == name; });
       if (column == columns.end()) throw CopyRestoreRefused({Kind::kColumnMissing, path, s.line, s.table, name});
       if (column->computed) throw CopyRestoreRefused({Kind::kColumnComputed, path, s.line, s.table, name});
       used.push_back(&*column);
@@ -291,8 +288,7 @@ void CopyRestorer::Execute(Prepared& prepared, const CopyStatement& s, const std
     });
     transaction.Changed();
     if (s.kind == CopyStatement::kAppend && affected != 1) {
-      throw CopyRestoreRefused(
-          {CopyRestoreProblem::Kind::kChunkWithoutRow, path, s.line, s.table, s.columns[0]});
+      throw CopyRestoreRefused({CopyRestoreProblem::Kind::kChunkWithoutRow, path, s.line, s.table, s.columns[0]});
     }
   } catch (const DatabaseError& e) {
     throw CopyRowRefused(e, ReadRefusal(e, s.table), path, s.line);
@@ -310,8 +306,7 @@ void CopyRestorer::Check(const std::filesystem::path& copy) {
       // prepared.
       PrepareStatement(connection_, "SELECT GEN_ID(" + QuotedIdentifier(generator) + ", 0) FROM RDB$DATABASE");
     } catch (const DatabaseError& e) {
-      throw CopyRestoreRefused(
-          {CopyRestoreProblem::Kind::kStatementRefused, path, 0, {}, {}, generator, e.what()});
+      throw CopyRestoreRefused({CopyRestoreProblem::Kind::kStatementRefused, path, 0, {}, {}, generator, e.what()});
     }
   }
   CopyStatement s;

@@ -32,13 +32,12 @@ constexpr int64_t kFirstStatementLine = 14;
 
 std::vector<std::string> StoreWithMoreColumns() {
   std::vector<std::string> ddl = sorvan::testing::SchemaStatements(sorvan::testing::SchemaFile());
-  for (const char* column :
-       {"X_NUMERIC NUMERIC(18,4)", "X_DOUBLE DOUBLE PRECISION", "X_FLOAT FLOAT", "X_BIG BIGINT", "X_DATE DATE",
-        "X_TIME TIME", "X_TS TIMESTAMP", "X_BOOL BOOLEAN", "X_WIN VARCHAR(40) CHARACTER SET WIN1252",
-        "X_UTF VARCHAR(40) CHARACTER SET UTF8", "X_CHAR CHAR(6) CHARACTER SET UTF8",
-        "X_NONE VARCHAR(10) CHARACTER SET NONE", "X_OCTETS CHAR(4) CHARACTER SET OCTETS",
-        "X_TEXT BLOB SUB_TYPE TEXT CHARACTER SET UTF8", "X_WINTEXT BLOB SUB_TYPE TEXT CHARACTER SET WIN1252",
-        "X_CALC COMPUTED BY (CODIGO * 2)"}) {
+  for (const char* column : {"X_NUMERIC NUMERIC(18,4)", "X_DOUBLE DOUBLE PRECISION", "X_FLOAT FLOAT", "X_BIG BIGINT",
+                             "X_DATE DATE", "X_TIME TIME", "X_TS TIMESTAMP", "X_BOOL BOOLEAN",
+                             "X_WIN VARCHAR(40) CHARACTER SET WIN1252", "X_UTF VARCHAR(40) CHARACTER SET UTF8",
+                             "X_CHAR CHAR(6) CHARACTER SET UTF8", "X_NONE VARCHAR(10) CHARACTER SET NONE",
+                             "X_OCTETS CHAR(4) CHARACTER SET OCTETS", "X_TEXT BLOB SUB_TYPE TEXT CHARACTER SET UTF8",
+                             "X_WINTEXT BLOB SUB_TYPE TEXT CHARACTER SET WIN1252", "X_CALC COMPUTED BY (CODIGO * 2)"}) {
     ddl.push_back(std::string("ALTER TABLE CLIENTES ADD ") + column);
   }
   ddl.push_back("ALTER TABLE PRODUTOS ADD FOTO BLOB SUB_TYPE BINARY");
@@ -47,9 +46,10 @@ std::vector<std::string> StoreWithMoreColumns() {
       "CREATE TRIGGER T_SECAO FOR SECAO BEFORE INSERT AS BEGIN "
       "IF (NEW.SECAO = 'PROIBIDA') THEN EXCEPTION SECAO_PROIBIDA; END");
   // What the store held before the copy goes back.
-  for (const char* row : {"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')",
-                          "INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('P900', 'ANTIGO')",
-                          "INSERT INTO SECAO (CODIGO, SECAO) VALUES (900, 'ANTIGA')", "SET GENERATOR GEN_CLIENTES_ID TO 500"}) {
+  for (const char* row :
+       {"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')",
+        "INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('P900', 'ANTIGO')",
+        "INSERT INTO SECAO (CODIGO, SECAO) VALUES (900, 'ANTIGA')", "SET GENERATOR GEN_CLIENTES_ID TO 500"}) {
     ddl.push_back(row);
   }
   return ddl;
@@ -156,8 +156,8 @@ std::string Repeated(const std::string& piece, int times) {
 }
 
 // INSERT's first chunk, then the further ones keyed by CODIGO = `key`.
-std::string TextBlobStatements(const std::string& insert_head, const std::string& insert_tail,
-                               const std::string& table, const std::string& column, const std::string& key) {
+std::string TextBlobStatements(const std::string& insert_head, const std::string& insert_tail, const std::string& table,
+                               const std::string& column, const std::string& key) {
   std::string statements = insert_head + Literal(Repeated(kPiece, 1400)) + insert_tail;
   for (int pieces : {1400, 200}) {
     statements += "UPDATE \"" + table + "\" SET \"" + column + "\" = \"" + column + "\" || " +
@@ -166,8 +166,9 @@ std::string TextBlobStatements(const std::string& insert_head, const std::string
   return statements;
 }
 
-const char* const kDoubles[] = {"1.0000000000000002E0", "5E-324", "1.7976931348623157E308",
-                                "2.2250738585072014E-308", "-3.141592653589793E0", "1.2345678901234567E-5"};
+const char* const kDoubles[] = {"1.0000000000000002E0",   "5E-324",
+                                "1.7976931348623157E308", "2.2250738585072014E-308",
+                                "-3.141592653589793E0",   "1.2345678901234567E-5"};
 
 TEST(StoreCopyRestoreTest, EveryValueComesBackExactly) {
   TestDatabase db("store_copy_restore", StoreWithMoreColumns());
@@ -215,13 +216,13 @@ TEST(StoreCopyRestoreTest, EveryValueComesBackExactly) {
 
   EXPECT_EQ(figures.rows, 7);
   EXPECT_EQ(figures.chunks, 5);
-  EXPECT_EQ(figures.tables,
-            (std::vector<std::pair<std::string, int64_t>>{{"CLIENTES", 6}, {"PRODUTOS", 1}}));
+  EXPECT_EQ(figures.tables, (std::vector<std::pair<std::string, int64_t>>{{"CLIENTES", 6}, {"PRODUTOS", 1}}));
   EXPECT_THAT(progress.events, ::testing::ElementsAre("tabela CLIENTES", "linha", "linha", "linha", "linha", "linha",
                                                       "linha", "tabela PRODUTOS", "linha"));
 
   using sorvan::testing::Row;
-  EXPECT_EQ(db.Rows("SELECT CODIGO, NOME, LIMITEDECOMPRA, X_NUMERIC, X_BIG, X_DATE, X_TIME, CAST(X_TS AS VARCHAR(30)), X_BOOL, X_WIN, "
+  EXPECT_EQ(db.Rows("SELECT CODIGO, NOME, LIMITEDECOMPRA, X_NUMERIC, X_BIG, X_DATE, X_TIME, CAST(X_TS AS VARCHAR(30)), "
+                    "X_BOOL, X_WIN, "
                     "X_UTF, X_CHAR, X_CALC FROM CLIENTES WHERE CODIGO = 1"),
             (std::vector<Row>{{"1", "D'Ávila\nSão João", "12.30", "922337203685477.5807", "-9223372036854775808",
                                "2024-02-29", "23:59:59.9999", "1900-01-01 00:00:00.0001", "TRUE", "Coração € Œ",
@@ -243,13 +244,12 @@ TEST(StoreCopyRestoreTest, EveryValueComesBackExactly) {
     EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got;
   }
   EXPECT_EQ(FirstRow(connection, "SELECT X_FLOAT FROM CLIENTES WHERE CODIGO = 1").Float(0), 0.1f);
-  const FirstRow bytes(connection,
-                       "SELECT CAST(X_NONE AS VARCHAR(10) CHARACTER SET OCTETS), X_OCTETS FROM CLIENTES WHERE CODIGO = 1");
+  const FirstRow bytes(
+      connection, "SELECT CAST(X_NONE AS VARCHAR(10) CHARACTER SET OCTETS), X_OCTETS FROM CLIENTES WHERE CODIGO = 1");
   EXPECT_EQ(bytes.row.AsLatin1(0), std::string("\xC3\xA7\xFF\x00", 4));
   EXPECT_EQ(bytes.row.AsLatin1(1), std::string("\x00\x01\x02\x03", 4));
 
-  EXPECT_EQ(db.Blob("SELECT X_TEXT FROM CLIENTES WHERE CODIGO = 1"),
-            Repeated(kPiece, kPieces));
+  EXPECT_EQ(db.Blob("SELECT X_TEXT FROM CLIENTES WHERE CODIGO = 1"), Repeated(kPiece, kPieces));
   EXPECT_EQ(db.Blob("SELECT X_WINTEXT FROM CLIENTES WHERE CODIGO = 1"), Repeated(kPiece, 1400));
   // Kept in WIN1252: one byte per character.
   EXPECT_EQ(db.Rows("SELECT OCTET_LENGTH(X_WINTEXT) FROM CLIENTES WHERE CODIGO = 1"),
@@ -389,14 +389,13 @@ TEST(StoreCopyRestoreTest, ARowTheServerRefusesNamesTheCopysLineAndTheRollbackLe
        RowRefusal::Kind::kColumnRefused},
       {"a trigger's exception", "INSERT INTO \"SECAO\" (\"CODIGO\", \"SECAO\") VALUES (3, 'PROIBIDA');\n",
        RowRefusal::Kind::kTriggerException},
-      {"a text the column cannot hold",
-       "INSERT INTO \"SECAO\" (\"CODIGO\", \"SECAO\") VALUES (3, 'ł');\n", RowRefusal::Kind::kTextUnheld},
+      {"a text the column cannot hold", "INSERT INTO \"SECAO\" (\"CODIGO\", \"SECAO\") VALUES (3, 'ł');\n",
+       RowRefusal::Kind::kTextUnheld},
   };
   const auto before = db.Snapshot();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto copy =
-        dir.Write("copia.sql", HandCopy({{"SECAO", 3}}, {}, two_rows + c.third + "COMMIT;\n", 3));
+    const auto copy = dir.Write("copia.sql", HandCopy({{"SECAO", 3}}, {}, two_rows + c.third + "COMMIT;\n", 3));
     Restoring restoring(db, Restoring::kEmptied);
     restoring.restorer.Check(copy);
     Recorder progress;
@@ -418,9 +417,8 @@ TEST(StoreCopyRestoreTest, ARowTheServerRefusesNamesTheCopysLineAndTheRollbackLe
 
   // A stop request while the rows go in: the rollback undoes the rows and
   // the generators alike.
-  const auto copy = dir.Write(
-      "copia.sql", HandCopy({{"SECAO", 2}}, {{"GEN_SECAO_ID", 9}},
-                            two_rows + "SET GENERATOR \"GEN_SECAO_ID\" TO 9;\nCOMMIT;\n", 2));
+  const auto copy = dir.Write("copia.sql", HandCopy({{"SECAO", 2}}, {{"GEN_SECAO_ID", 9}},
+                                                    two_rows + "SET GENERATOR \"GEN_SECAO_ID\" TO 9;\nCOMMIT;\n", 2));
   Restoring restoring(db, Restoring::kEmptied);
   restoring.restorer.SetGenerators(VerifyCopyFile(copy));
   Recorder progress;
