@@ -150,8 +150,11 @@ const std::vector<CopyRestorer::Column>& CopyRestorer::ColumnsOf(const std::stri
   std::vector<Column> columns;
   const auto number = [](const std::optional<std::string>& text) { return text ? std::stoi(*text) : 0; };
   for (const TextRow& row : ReadRows(connection_, kSql, {table})) {
-    columns.push_back({row[0].value_or(""), number(row[1]), number(row[2]), number(row[3]), number(row[4]),
-                       number(row[5]), number(row[6]) == 1});
+    Column column{row[0].value_or(""), number(row[1]), number(row[2]),     number(row[3]),
+                  number(row[4]),      number(row[5]), number(row[6]) == 1};
+    // A database that keeps no character count: one byte per character.
+    if (column.characters == 0) column.characters = column.length;
+    columns.push_back(std::move(column));
   }
   return columns_.emplace(table, std::move(columns)).first->second;
 }
@@ -170,66 +173,68 @@ void CopyRestorer::CheckGenerator(const std::string& generator, const std::strin
   }
 }
 
+std::unique_ptr<CopyRestorer::Prepared> CopyRestorer::Prepare(const CopyStatement& s, const std::string& path) {
+  using Kind = CopyRestoreProblem::Kind;
+  const std::vector<Column>& columns = ColumnsOf(s.table);
+  std::vector<const Column*> used;
+  for (const std::string& name : s.columns) {
+    const auto column = std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return c.name == name; });
+    if (column == columns.end()) throw CopyRestoreRefused({Kind::kColumnMissing, path, s.line, s.table, name});
+    if (column->computed) throw CopyRestoreRefused({Kind::kColumnComputed, path, s.line, s.table, name});
+    used.push_back(&*column);
+  }
+  std::string sql;
+  if (s.kind == CopyStatement::kAppend) {
+    const std::string blob = QuotedIdentifier(s.columns[0]);
+    sql =
+        "UPDATE " + QuotedIdentifier(s.table) + " SET " + blob + " = " + blob + " || " + used[0]->Marker() + " WHERE ";
+    for (size_t k = 1; k < s.columns.size(); ++k) {
+      sql += (k > 1 ? " AND " : "") + QuotedIdentifier(s.columns[k]) + " = " + used[k]->Marker();
+    }
+  } else {
+    std::string names, markers;
+    for (size_t k = 0; k < s.columns.size(); ++k) {
+      names += (k > 0 ? ", " : "") + QuotedIdentifier(s.columns[k]);
+      markers += (k > 0 ? ", " : "") + used[k]->Marker();
+    }
+    sql = "INSERT INTO " + QuotedIdentifier(s.table) + " (" + names + ") VALUES (" + markers + ")";
+  }
+  auto made = std::make_unique<Prepared>();
+  made->columns = std::move(used);
+  try {
+    made->statement = PrepareStatement(connection_, sql);
+  } catch (const DatabaseError& e) {
+    throw CopyRestoreRefused({Kind::kStatementRefused, path, s.line, s.table, {}, {}, e.what()});
+  }
+  // The parameters as this program sends them; the server converts each
+  // to its column's type.
+  Released<IMessageMetadata> metadata(Checked([&](ThrowStatusWrapper* st) {
+    Released<IMetadataBuilder> builder(Master()->getMetadataBuilder(st, unsigned(made->columns.size())));
+    for (unsigned i = 0; i < made->columns.size(); ++i) {
+      const Column& column = *made->columns[i];
+      if (column.How() == Sent::kDouble) {
+        builder->setType(st, i, SQL_DOUBLE + 1);
+        builder->setLength(st, i, sizeof(double));
+      } else {
+        builder->setType(st, i, SQL_VARYING + 1);
+        builder->setLength(st, i, column.Slot());
+        builder->setCharSet(st, i, column.How() == Sent::kOther ? kUtf8CharSet : kOctetsCharSet);
+      }
+    }
+    return builder->getMetadata(st);
+  }));
+  made->params = Message(metadata.get());
+  return made;
+}
+
 CopyRestorer::Prepared& CopyRestorer::StatementFor(const CopyStatement& s, const std::string& path) {
   using Kind = CopyRestoreProblem::Kind;
   CheckTable(s.table, path, s.line);
   std::string key = (s.kind == CopyStatement::kAppend ? "U" : "I") + s.table;
   for (const std::string& column : s.columns) key += '\0' + column;
   auto found = statements_.find(key);
-  Prepared* prepared = found != statements_.end() ? found->second.get() : nullptr;
-  if (!prepared) {
-    const std::vector<Column>& columns = ColumnsOf(s.table);
-    std::vector<const Column*> used;
-    for (const std::string& name : s.columns) {
-      const auto column = std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return c.name == name; });
-      if (column == columns.end()) throw CopyRestoreRefused({Kind::kColumnMissing, path, s.line, s.table, name});
-      if (column->computed) throw CopyRestoreRefused({Kind::kColumnComputed, path, s.line, s.table, name});
-      used.push_back(&*column);
-    }
-    std::string sql;
-    if (s.kind == CopyStatement::kAppend) {
-      const std::string blob = QuotedIdentifier(s.columns[0]);
-      sql = "UPDATE " + QuotedIdentifier(s.table) + " SET " + blob + " = " + blob + " || " + used[0]->Marker() +
-            " WHERE ";
-      for (size_t k = 1; k < s.columns.size(); ++k) {
-        sql += (k > 1 ? " AND " : "") + QuotedIdentifier(s.columns[k]) + " = " + used[k]->Marker();
-      }
-    } else {
-      std::string names, markers;
-      for (size_t k = 0; k < s.columns.size(); ++k) {
-        names += (k > 0 ? ", " : "") + QuotedIdentifier(s.columns[k]);
-        markers += (k > 0 ? ", " : "") + used[k]->Marker();
-      }
-      sql = "INSERT INTO " + QuotedIdentifier(s.table) + " (" + names + ") VALUES (" + markers + ")";
-    }
-    auto made = std::make_unique<Prepared>();
-    made->columns = std::move(used);
-    try {
-      made->statement = PrepareStatement(connection_, sql);
-    } catch (const DatabaseError& e) {
-      throw CopyRestoreRefused({Kind::kStatementRefused, path, s.line, s.table, {}, {}, e.what()});
-    }
-    // The parameters as this program sends them; the server converts each
-    // to its column's type.
-    Released<IMessageMetadata> metadata(Checked([&](ThrowStatusWrapper* st) {
-      Released<IMetadataBuilder> builder(Master()->getMetadataBuilder(st, unsigned(made->columns.size())));
-      for (unsigned i = 0; i < made->columns.size(); ++i) {
-        const Column& column = *made->columns[i];
-        if (column.How() == Sent::kDouble) {
-          builder->setType(st, i, SQL_DOUBLE + 1);
-          builder->setLength(st, i, sizeof(double));
-        } else {
-          builder->setType(st, i, SQL_VARYING + 1);
-          builder->setLength(st, i, column.Slot());
-          builder->setCharSet(st, i, column.How() == Sent::kOther ? kUtf8CharSet : kOctetsCharSet);
-        }
-      }
-      return builder->getMetadata(st);
-    }));
-    made->params = Message(metadata.get());
-    prepared = made.get();
-    statements_.emplace(std::move(key), std::move(made));
-  }
+  if (found == statements_.end()) found = statements_.emplace(std::move(key), Prepare(s, path)).first;
+  Prepared* prepared = found->second.get();
   // Each value as its column takes it.
   for (size_t i = 0; i < s.values.size(); ++i) {
     const CopyValue& value = s.values[i];

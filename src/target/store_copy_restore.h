@@ -123,7 +123,10 @@ class CopyRestorer {
   struct Prepared;
 
   const std::vector<Column>& ColumnsOf(const std::string& table);
+  // The statement that writes `statement`, prepared the first time, after
+  // checking its table and columns; checks its values each time.
   Prepared& StatementFor(const CopyStatement& statement, const std::string& path);
+  std::unique_ptr<Prepared> Prepare(const CopyStatement& statement, const std::string& path);
   void CheckGenerator(const std::string& generator, const std::string& path, int64_t line);
   void CheckTable(const std::string& table, const std::string& path, int64_t line);
   void Execute(Prepared& prepared, const CopyStatement& statement, const std::string& path);
