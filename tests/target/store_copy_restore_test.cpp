@@ -41,6 +41,7 @@ std::vector<std::string> StoreWithMoreColumns() {
     ddl.push_back(std::string("ALTER TABLE CLIENTES ADD ") + column);
   }
   ddl.push_back("ALTER TABLE PRODUTOS ADD FOTO BLOB SUB_TYPE BINARY");
+  ddl.push_back("ALTER TABLE DESCONTOCONVENIOSUBSECAO ADD NOTA BLOB SUB_TYPE TEXT");
   ddl.push_back("CREATE EXCEPTION SECAO_PROIBIDA 'seção proibida'");
   ddl.push_back(
       "CREATE TRIGGER T_SECAO FOR SECAO BEFORE INSERT AS BEGIN "
@@ -55,7 +56,8 @@ std::vector<std::string> StoreWithMoreColumns() {
   return ddl;
 }
 
-const std::string_view kTables[] = {"CLIENTES", "PRODUTOS", "SECAO"};
+const std::string_view kTables[] = {"CLIENTES",  "PRODUTOS", "SECAO",
+                                    "CONVENIOS", "SUBSECAO", "DESCONTOCONVENIOSUBSECAO"};
 const GeneratorLink kGenerators[] = {{"CLIENTES", "GEN_CLIENTES_ID", "CODIGO"}, {"SECAO", "GEN_SECAO_ID", "CODIGO"}};
 
 std::string Literal(const std::string& text) {
@@ -83,7 +85,12 @@ void Purge(Connection& connection, const std::vector<std::string>& statements) {
   }
 }
 
-const std::vector<std::string> kPurge = {"DELETE FROM PRODUTOS", "DELETE FROM CLIENTES", "DELETE FROM SECAO"};
+const std::vector<std::string> kPurge = {"DELETE FROM DESCONTOCONVENIOSUBSECAO",
+                                         "DELETE FROM CONVENIOS",
+                                         "DELETE FROM SUBSECAO",
+                                         "DELETE FROM PRODUTOS",
+                                         "DELETE FROM CLIENTES",
+                                         "DELETE FROM SECAO"};
 
 // A connection to the test store whose transaction holds its commits, the
 // replaced tables emptied in it (or not), and a restorer on it.
@@ -200,9 +207,22 @@ TEST(StoreCopyRestoreTest, EveryValueComesBackExactly) {
     statements += "UPDATE \"PRODUTOS\" SET \"FOTO\" = \"FOTO\" || " + HexLiteral(photo.substr(at, 16384)) +
                   " WHERE \"CODIGO\" = 'PÃO-1';\n";
   }
+  // A blob of a table whose key has two columns (in the database's
+  // ISO8859_1).
+  const std::string note = Repeated("ação|", 2400);
+  statements +=
+      "INSERT INTO \"CONVENIOS\" (\"CODIGO\") VALUES (5);\nINSERT INTO \"SUBSECAO\" (\"CODIGO\") VALUES (7);\n"
+      "INSERT INTO \"DESCONTOCONVENIOSUBSECAO\" (\"CONVENIO\", \"SUBSECAO\", \"NOTA\") VALUES (5, 7, " +
+      Literal(Repeated("ação|", 2000)) + ");\nUPDATE \"DESCONTOCONVENIOSUBSECAO\" SET \"NOTA\" = \"NOTA\" || " +
+      Literal(Repeated("ação|", 400)) + " WHERE \"CONVENIO\" = 5 AND \"SUBSECAO\" = 7;\n";
   statements += "SET GENERATOR \"GEN_CLIENTES_ID\" TO 77;\nSET GENERATOR \"GEN_SECAO_ID\" TO -4;\nCOMMIT;\n";
-  const auto copy = dir.Write("copia.sql", HandCopy({{"CLIENTES", 6}, {"PRODUTOS", 1}, {"SECAO", 0}},
-                                                    {{"GEN_CLIENTES_ID", 77}, {"GEN_SECAO_ID", -4}}, statements, 7));
+  const auto copy = dir.Write("copia.sql", HandCopy({{"CLIENTES", 6},
+                                                     {"PRODUTOS", 1},
+                                                     {"SECAO", 0},
+                                                     {"CONVENIOS", 1},
+                                                     {"SUBSECAO", 1},
+                                                     {"DESCONTOCONVENIOSUBSECAO", 1}},
+                                                    {{"GEN_CLIENTES_ID", 77}, {"GEN_SECAO_ID", -4}}, statements, 10));
   const CopyFileHeader header = VerifyCopyFile(copy);
 
   Restoring restoring(db, Restoring::kEmptied);
@@ -214,11 +234,15 @@ TEST(StoreCopyRestoreTest, EveryValueComesBackExactly) {
   restorer.SetGenerators(header);
   connection.DefaultTransaction().Commit();
 
-  EXPECT_EQ(figures.rows, 7);
-  EXPECT_EQ(figures.chunks, 5);
-  EXPECT_EQ(figures.tables, (std::vector<std::pair<std::string, int64_t>>{{"CLIENTES", 6}, {"PRODUTOS", 1}}));
-  EXPECT_THAT(progress.events, ::testing::ElementsAre("tabela CLIENTES", "linha", "linha", "linha", "linha", "linha",
-                                                      "linha", "tabela PRODUTOS", "linha"));
+  EXPECT_EQ(figures.rows, 10);
+  EXPECT_EQ(figures.chunks, 6);
+  EXPECT_EQ(figures.tables,
+            (std::vector<std::pair<std::string, int64_t>>{
+                {"CLIENTES", 6}, {"PRODUTOS", 1}, {"CONVENIOS", 1}, {"SUBSECAO", 1}, {"DESCONTOCONVENIOSUBSECAO", 1}}));
+  EXPECT_THAT(progress.events,
+              ::testing::ElementsAre("tabela CLIENTES", "linha", "linha", "linha", "linha", "linha", "linha",
+                                     "tabela PRODUTOS", "linha", "tabela CONVENIOS", "linha", "tabela SUBSECAO",
+                                     "linha", "tabela DESCONTOCONVENIOSUBSECAO", "linha"));
 
   using sorvan::testing::Row;
   EXPECT_EQ(db.Rows("SELECT CODIGO, NOME, LIMITEDECOMPRA, X_NUMERIC, X_BIG, X_DATE, X_TIME, CAST(X_TS AS VARCHAR(30)), "
@@ -255,6 +279,8 @@ TEST(StoreCopyRestoreTest, EveryValueComesBackExactly) {
   EXPECT_EQ(db.Rows("SELECT OCTET_LENGTH(X_WINTEXT) FROM CLIENTES WHERE CODIGO = 1"),
             (std::vector<Row>{{std::to_string(Repeated(kPieceWin1252, 1400).size())}}));
   EXPECT_EQ(db.Blob("SELECT FOTO FROM PRODUTOS"), photo);
+  EXPECT_EQ(db.Blob("SELECT NOTA FROM DESCONTOCONVENIOSUBSECAO WHERE CONVENIO = 5 AND SUBSECAO = 7"), note);
+  EXPECT_EQ(db.Rows("SELECT OCTET_LENGTH(NOTA) FROM DESCONTOCONVENIOSUBSECAO"), (std::vector<Row>{{"12000"}}));
   EXPECT_EQ(db.Blob("SELECT X_WINTEXT FROM CLIENTES WHERE CODIGO = 2"), "");
   connection.Disconnect();
 }
