@@ -455,5 +455,27 @@ TEST(StoreCopyRestoreTest, ARowTheServerRefusesNamesTheCopysLineAndTheRollbackLe
   EXPECT_EQ(db.Snapshot(), before);
 }
 
+TEST(StoreCopyRestoreTest, ABlobsChunkWhoseKeyFindsNoRowIsRefused) {
+  TestDatabase db("store_copy_restore_chunk", StoreWithMoreColumns());
+  const TempDir dir;
+  const auto copy = dir.Write(
+      "copia.sql", HandCopy({{"CLIENTES", 1}}, {},
+                            "INSERT INTO \"CLIENTES\" (\"CODIGO\", \"X_TEXT\") VALUES (1, 'a');\n"
+                            "UPDATE \"CLIENTES\" SET \"X_TEXT\" = \"X_TEXT\" || 'b' WHERE \"CODIGO\" = 2;\nCOMMIT;\n",
+                            1));
+  Restoring restoring(db, Restoring::kEmptied);
+  Recorder progress;
+  try {
+    restoring.restorer.Restore(copy, progress);
+    ADD_FAILURE() << "not refused";
+  } catch (const CopyRestoreRefused& e) {
+    EXPECT_EQ(e.Finding().kind, CopyRestoreProblem::Kind::kChunkWithoutRow);
+    EXPECT_EQ(e.Finding().line, kFirstStatementLine + 1);
+    EXPECT_EQ(e.Finding().column, "X_TEXT");
+  }
+  restoring.connection.DefaultTransaction().Rollback();
+  restoring.connection.Disconnect();
+}
+
 }  // namespace
 }  // namespace sorvan::target
