@@ -26,6 +26,8 @@ constexpr size_t kLongestName = 1024;
 constexpr size_t kLongestLiteral = 128 * 1024;
 constexpr size_t kBufferSize = 64 * 1024;
 
+// The first line of every copy file.
+constexpr std::string_view kCopyFirstLine = "-- Sorvan: copia dos dados substituidos pela importacao (formato 1)";
 constexpr std::string_view kDigestPrefix = "-- sha256: ";
 constexpr std::string_view kRowsPrefix = "-- linhas: ";
 constexpr std::array<std::string_view, 7> kHeaderKeys = {"banco",    "identidade", "feita_em", "feita_por",
@@ -51,6 +53,16 @@ std::string Sentence(CopyFileProblem problem, const std::string& path, int64_t l
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsUpperHex(int c) { return IsDigit(c) || (c >= 'A' && c <= 'F'); }
 bool IsLowerHex(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f'); }
+
+// Whether `text` has the shape of a date or time: '9' a digit in `shape`,
+// anything else itself.
+bool Shaped(std::string_view text, std::string_view shape) {
+  if (text.size() != shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    if (shape[i] == '9' ? !IsDigit(text[i]) : text[i] != shape[i]) return false;
+  }
+  return true;
+}
 
 bool IsDigestLine(std::string_view line) {
   if (line.substr(0, kDigestPrefix.size()) != kDigestPrefix) return false;
@@ -209,6 +221,12 @@ class CopyReader {
       if (!IsValidUtf8(value)) Refuse(CopyFileProblem::kMalformed, source_.Line() - 1, "texto fora do UTF-8");
       values[k] = std::string(value);
     }
+    const auto refuse_value = [&](size_t k, const std::string& why) {
+      Refuse(CopyFileProblem::kMalformed, source_.Line() - int64_t(kHeaderKeys.size()) + int64_t(k),
+             "'" + std::string(kHeaderKeys[k]) + "' " + why);
+    };
+    if (values[3] != "importacao" && values[3] != "desfazer") refuse_value(3, "não é importacao nem desfazer");
+    if (!Shaped(values[2], "9999-99-99 99:99:99")) refuse_value(2, "não é AAAA-MM-DD HH:MM:SS");
     header_.database = values[0];
     header_.identity = values[1];
     header_.made_at = values[2];
@@ -300,14 +318,11 @@ class CopyReader {
   }
 
   // The shape of a date or time: '9' a digit, anything else itself.
-  std::string Shaped(std::string_view shape, std::string_view kind) {
+  std::string ShapedLiteral(std::string_view shape, std::string_view kind) {
     if (Get() != ' ' || Get() != '\'') Malformed("esperava o valor de " + std::string(kind));
     std::string text = Quoted();
-    bool fits = text.size() == shape.size();
-    for (size_t i = 0; fits && i < shape.size(); ++i) {
-      fits = shape[i] == '9' ? IsDigit(text[i]) : text[i] == shape[i];
-    }
-    if (!fits) Malformed("'" + text + "' não é um valor de " + std::string(kind) + " (" + std::string(shape) + ")");
+    if (!Shaped(text, shape))
+      Malformed("'" + text + "' não é um valor de " + std::string(kind) + " (" + std::string(shape) + ")");
     return text;
   }
 
@@ -325,9 +340,9 @@ class CopyReader {
     while (source_.Peek() >= 'A' && source_.Peek() <= 'Z' && word.size() < 10) word += static_cast<char>(Get());
     if (word == "NULL") return {CopyValue::kNull, {}};
     if (word == "TRUE" || word == "FALSE") return {CopyValue::kText, word};
-    if (word == "DATE") return {CopyValue::kText, Shaped("9999-99-99", "DATE")};
-    if (word == "TIME") return {CopyValue::kText, Shaped("99:99:99.9999", "TIME")};
-    if (word == "TIMESTAMP") return {CopyValue::kText, Shaped("9999-99-99 99:99:99.9999", "TIMESTAMP")};
+    if (word == "DATE") return {CopyValue::kText, ShapedLiteral("9999-99-99", "DATE")};
+    if (word == "TIME") return {CopyValue::kText, ShapedLiteral("99:99:99.9999", "TIME")};
+    if (word == "TIMESTAMP") return {CopyValue::kText, ShapedLiteral("9999-99-99 99:99:99.9999", "TIMESTAMP")};
     if (source_.Peek() < 0) CutShort();
     Malformed("valor fora das formas de uma cópia");
   }

@@ -26,10 +26,6 @@
 
 namespace sorvan::target {
 
-// The first line of every copy file.
-inline constexpr std::string_view kCopyFirstLine =
-    "-- Sorvan: copia dos dados substituidos pela importacao (formato 1)";
-
 struct CopyFileHeader {
   std::string database;                                     // `banco`
   std::string identity;                                     // `identidade`

@@ -318,6 +318,8 @@ TEST(StoreCopyReaderTest, AHeaderOutsideTheGrammarIsRefused) {
       {"keys swapped", "-- feita_em: 2024-02-01 08:30:00\n-- feita_por: importacao\n",
        "-- feita_por: importacao\n-- feita_em: 2024-02-01 08:30:00\n", 4},
       {"a count that is no number", "-- tabelas: T=0", "-- tabelas: T=zero", 7},
+      {"a run of another kind", "-- feita_por: importacao", "-- feita_por: exportacao", 5},
+      {"a time of another shape", "-- feita_em: 2024-02-01 08:30:00", "-- feita_em: 01/02/2024 08:30", 4},
       {"a setting missing", "SET BAIL ON;\n", "", 12},
       {"a line that is no comment", "-- isql-fb", "isql-fb", 10},
   };
