@@ -26,6 +26,8 @@ constexpr size_t kLongestName = 1024;
 constexpr size_t kLongestLiteral = 128 * 1024;
 constexpr size_t kBufferSize = 64 * 1024;
 
+// The first line of every copy file.
+constexpr std::string_view kCopyFirstLine = "-- Sorvan: copia dos dados substituidos pela importacao (formato 1)";
 constexpr std::string_view kDigestPrefix = "-- sha256: ";
 constexpr std::string_view kRowsPrefix = "-- linhas: ";
 constexpr std::array<std::string_view, 7> kHeaderKeys = {"banco",    "identidade", "feita_em", "feita_por",
@@ -41,8 +43,8 @@ std::string Sentence(CopyFileProblem problem, const std::string& path, int64_t l
     case CopyFileProblem::kCutShort:
       return "A cópia " + path + " está incompleta: o arquivo termina antes do fim" + at + more + ".";
     case CopyFileProblem::kAltered:
-      return "A cópia " + path + " foi alterada depois de gravada: o resumo SHA-256 não confere com o conteúdo" +
-             more + ".";
+      return "A cópia " + path + " foi alterada depois de gravada: o resumo SHA-256 não confere com o conteúdo" + more +
+             ".";
     case CopyFileProblem::kMalformed: return "A cópia " + path + " tem um erro" + at + more + ".";
   }
   return path;
@@ -51,6 +53,16 @@ std::string Sentence(CopyFileProblem problem, const std::string& path, int64_t l
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsUpperHex(int c) { return IsDigit(c) || (c >= 'A' && c <= 'F'); }
 bool IsLowerHex(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f'); }
+
+// Whether `text` has the shape of a date or time: '9' a digit in `shape`,
+// anything else itself.
+bool Shaped(std::string_view text, std::string_view shape) {
+  if (text.size() != shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    if (shape[i] == '9' ? !IsDigit(text[i]) : text[i] != shape[i]) return false;
+  }
+  return true;
+}
 
 bool IsDigestLine(std::string_view line) {
   if (line.substr(0, kDigestPrefix.size()) != kDigestPrefix) return false;
@@ -126,17 +138,23 @@ class ByteSource {
   int64_t line_ = 1;
 };
 
-// Reads the first line, which must be a copy's.
+// Reads the first line, which must be a copy's (a file of another kind is
+// told after as many bytes as that line holds).
 void ReadFirstLine(ByteSource& source, const std::string& path) {
+  const auto not_a_copy = [&] {
+    throw CopyFileRefused(CopyFileProblem::kNotACopy, path, 1, "a primeira linha não é a de uma cópia");
+  };
   std::string line;
-  if (!source.ReadLine(line)) {
-    // A first line that stops short of its end is a copy cut short.
-    if (kCopyFirstLine.substr(0, line.size()) == line) throw CopyFileRefused(CopyFileProblem::kCutShort, path, 1, "");
-    throw CopyFileRefused(CopyFileProblem::kNotACopy, path, 1, "a primeira linha não é a de uma cópia");
+  for (int c = source.Get(); c != '\n'; c = source.Get()) {
+    if (c < 0) {
+      // A first line that stops short of its end is a copy cut short.
+      if (kCopyFirstLine.substr(0, line.size()) == line) throw CopyFileRefused(CopyFileProblem::kCutShort, path, 1, "");
+      not_a_copy();
+    }
+    line += static_cast<char>(c);
+    if (line.size() > kCopyFirstLine.size()) not_a_copy();
   }
-  if (line != kCopyFirstLine) {
-    throw CopyFileRefused(CopyFileProblem::kNotACopy, path, 1, "a primeira linha não é a de uma cópia");
-  }
+  if (line != kCopyFirstLine) not_a_copy();
 }
 
 }  // namespace
@@ -189,7 +207,8 @@ class CopyReader {
       line = HeaderLine();
       const std::string key = "-- " + std::string(kHeaderKeys[k]) + ":";
       if (line.compare(0, key.size(), key) != 0) {
-        Refuse(CopyFileProblem::kMalformed, source_.Line() - 1, "esperava a chave '" + std::string(kHeaderKeys[k]) + "'");
+        Refuse(CopyFileProblem::kMalformed, source_.Line() - 1,
+               "esperava a chave '" + std::string(kHeaderKeys[k]) + "'");
       }
       std::string_view value = std::string_view(line).substr(key.size());
       if (!value.empty()) {
@@ -202,6 +221,12 @@ class CopyReader {
       if (!IsValidUtf8(value)) Refuse(CopyFileProblem::kMalformed, source_.Line() - 1, "texto fora do UTF-8");
       values[k] = std::string(value);
     }
+    const auto refuse_value = [&](size_t k, const std::string& why) {
+      Refuse(CopyFileProblem::kMalformed, source_.Line() - int64_t(kHeaderKeys.size()) + int64_t(k),
+             "'" + std::string(kHeaderKeys[k]) + "' " + why);
+    };
+    if (values[3] != "importacao" && values[3] != "desfazer") refuse_value(3, "não é importacao nem desfazer");
+    if (!Shaped(values[2], "9999-99-99 99:99:99")) refuse_value(2, "não é AAAA-MM-DD HH:MM:SS");
     header_.database = values[0];
     header_.identity = values[1];
     header_.made_at = values[2];
@@ -214,7 +239,8 @@ class CopyReader {
       line = HeaderLine();
     } while (line.compare(0, 3, "-- ") == 0 || line == "--");
     for (std::string_view setting : {"SET SQL DIALECT 3;", "SET BAIL ON;", "SET AUTODDL OFF;"}) {
-      if (line != setting) Refuse(CopyFileProblem::kMalformed, source_.Line() - 1, "esperava '" + std::string(setting) + "'");
+      if (line != setting)
+        Refuse(CopyFileProblem::kMalformed, source_.Line() - 1, "esperava '" + std::string(setting) + "'");
       if (setting != "SET AUTODDL OFF;") line = HeaderLine();
     }
   }
@@ -292,14 +318,11 @@ class CopyReader {
   }
 
   // The shape of a date or time: '9' a digit, anything else itself.
-  std::string Shaped(std::string_view shape, std::string_view kind) {
+  std::string ShapedLiteral(std::string_view shape, std::string_view kind) {
     if (Get() != ' ' || Get() != '\'') Malformed("esperava o valor de " + std::string(kind));
     std::string text = Quoted();
-    bool fits = text.size() == shape.size();
-    for (size_t i = 0; fits && i < shape.size(); ++i) {
-      fits = shape[i] == '9' ? IsDigit(text[i]) : text[i] == shape[i];
-    }
-    if (!fits) Malformed("'" + text + "' não é um valor de " + std::string(kind) + " (" + std::string(shape) + ")");
+    if (!Shaped(text, shape))
+      Malformed("'" + text + "' não é um valor de " + std::string(kind) + " (" + std::string(shape) + ")");
     return text;
   }
 
@@ -317,9 +340,9 @@ class CopyReader {
     while (source_.Peek() >= 'A' && source_.Peek() <= 'Z' && word.size() < 10) word += static_cast<char>(Get());
     if (word == "NULL") return {CopyValue::kNull, {}};
     if (word == "TRUE" || word == "FALSE") return {CopyValue::kText, word};
-    if (word == "DATE") return {CopyValue::kText, Shaped("9999-99-99", "DATE")};
-    if (word == "TIME") return {CopyValue::kText, Shaped("99:99:99.9999", "TIME")};
-    if (word == "TIMESTAMP") return {CopyValue::kText, Shaped("9999-99-99 99:99:99.9999", "TIMESTAMP")};
+    if (word == "DATE") return {CopyValue::kText, ShapedLiteral("9999-99-99", "DATE")};
+    if (word == "TIME") return {CopyValue::kText, ShapedLiteral("99:99:99.9999", "TIME")};
+    if (word == "TIMESTAMP") return {CopyValue::kText, ShapedLiteral("9999-99-99 99:99:99.9999", "TIMESTAMP")};
     if (source_.Peek() < 0) CutShort();
     Malformed("valor fora das formas de uma cópia");
   }
@@ -331,7 +354,8 @@ class CopyReader {
       const int high = Get();
       if (high == '\'') break;
       const int low = Get();
-      if (!IsUpperHex(high) || !IsUpperHex(low)) Malformed("valor x'...' com algo além de dígitos hexadecimais maiúsculos");
+      if (!IsUpperHex(high) || !IsUpperHex(low))
+        Malformed("valor x'...' com algo além de dígitos hexadecimais maiúsculos");
       if (bytes.size() == kLongestLiteral / 2) Malformed("valor binário longo demais");
       const auto digit = [](int h) { return h <= '9' ? h - '0' : h - 'A' + 10; };
       bytes += static_cast<char>(digit(high) * 16 + digit(low));
@@ -545,7 +569,8 @@ CopyFileHeader VerifyCopyFile(const fs::path& path) {
   std::map<std::string, int64_t> rows;
   for (const auto& [table, count] : statements.Header().tables) {
     if (!rows.emplace(table, 0).second) {
-      throw CopyFileRefused(CopyFileProblem::kMalformed, shown, 0, "a tabela " + table + " aparece duas vezes no cabeçalho");
+      throw CopyFileRefused(CopyFileProblem::kMalformed, shown, 0,
+                            "a tabela " + table + " aparece duas vezes no cabeçalho");
     }
   }
   std::vector<std::pair<std::string, int64_t>> generators;
@@ -573,13 +598,12 @@ CopyFileHeader VerifyCopyFile(const fs::path& path) {
     }
   }
   if (total != header.rows) {
-    throw CopyFileRefused(CopyFileProblem::kMalformed, shown, 0,
-                          "o fim diz " + std::to_string(header.rows) + " linhas, e a cópia tem " +
-                              std::to_string(total));
+    throw CopyFileRefused(
+        CopyFileProblem::kMalformed, shown, 0,
+        "o fim diz " + std::to_string(header.rows) + " linhas, e a cópia tem " + std::to_string(total));
   }
   if (generators != header.generators) {
-    throw CopyFileRefused(CopyFileProblem::kMalformed, shown, 0,
-                          "os geradores do cabeçalho diferem dos da cópia");
+    throw CopyFileRefused(CopyFileProblem::kMalformed, shown, 0, "os geradores do cabeçalho diferem dos da cópia");
   }
   return header;
 }

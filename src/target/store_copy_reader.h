@@ -26,15 +26,12 @@
 
 namespace sorvan::target {
 
-// The first line of every copy file.
-inline constexpr std::string_view kCopyFirstLine = "-- Sorvan: copia dos dados substituidos pela importacao (formato 1)";
-
 struct CopyFileHeader {
-  std::string database;  // `banco`
-  std::string identity;  // `identidade`
-  std::string made_at;   // `feita_em`
-  std::string made_by;   // `feita_por`: "importacao" or "desfazer"
-  std::string program;   // `programa`
+  std::string database;                                     // `banco`
+  std::string identity;                                     // `identidade`
+  std::string made_at;                                      // `feita_em`
+  std::string made_by;                                      // `feita_por`: "importacao" or "desfazer"
+  std::string program;                                      // `programa`
   std::vector<std::pair<std::string, int64_t>> tables;      // name, rows in the copy
   std::vector<std::pair<std::string, int64_t>> generators;  // name, value
   int64_t rows = 0;  // the trailer's `-- linhas:` (VerifyCopyFile only; 0 from ReadCopyHeader)

@@ -39,6 +39,7 @@ constexpr int kLongestUtf8Varchar = 8191;  // characters: four bytes each
 enum class Sent { kDouble, kBytes, kText, kOther };
 
 std::string Located(const std::string& path, int64_t line) {
+  if (path.empty()) return "";
   return line > 0 ? " (cópia " + path + ", linha " + std::to_string(line) + ")" : " (cópia " + path + ")";
 }
 
@@ -64,8 +65,7 @@ std::string Worded(const CopyRestoreProblem& p) {
       return "A cópia traz para a coluna " + p.table + "." + p.column + " um valor que ela não aceita" + at + ": " +
              p.detail + ".";
     case Kind::kStatementRefused:
-      return "O servidor recusou a gravação de " + (p.generator.empty() ? p.table : p.generator) + at + ": " +
-             p.detail;
+      return "O servidor recusou a gravação de " + (p.generator.empty() ? p.table : p.generator) + at + ": " + p.detail;
     case Kind::kChunkWithoutRow:
       return "Uma parte do blob " + p.table + "." + p.column + at + " não encontrou a linha a que pertence.";
   }
@@ -83,8 +83,8 @@ struct CopyRestorer::Column {
   int type = 0;
   int sub_type = 0;
   int char_set = 0;
-  int length = 0;       // bytes in the column's character set
-  int characters = 0;   // characters, for text
+  int length = 0;      // bytes in the column's character set
+  int characters = 0;  // characters, for text
   bool computed = false;
 
   Sent How() const {
@@ -133,8 +133,7 @@ struct CopyRestorer::Prepared {
   std::vector<const Column*> columns;  // one per parameter
 };
 
-CopyRestorer::CopyRestorer(Connection& connection, std::span<const std::string_view> tables,
-                           GeneratorList generators)
+CopyRestorer::CopyRestorer(Connection& connection, std::span<const std::string_view> tables, GeneratorList generators)
     : connection_(connection), tables_(tables), generators_(generators) {}
 
 CopyRestorer::~CopyRestorer() = default;
@@ -151,8 +150,11 @@ const std::vector<CopyRestorer::Column>& CopyRestorer::ColumnsOf(const std::stri
   std::vector<Column> columns;
   const auto number = [](const std::optional<std::string>& text) { return text ? std::stoi(*text) : 0; };
   for (const TextRow& row : ReadRows(connection_, kSql, {table})) {
-    columns.push_back({row[0].value_or(""), number(row[1]), number(row[2]), number(row[3]), number(row[4]),
-                       number(row[5]), number(row[6]) == 1});
+    Column column{row[0].value_or(""), number(row[1]), number(row[2]),     number(row[3]),
+                  number(row[4]),      number(row[5]), number(row[6]) == 1};
+    // A database that keeps no character count: one byte per character.
+    if (column.characters == 0) column.characters = column.length;
+    columns.push_back(std::move(column));
   }
   return columns_.emplace(table, std::move(columns)).first->second;
 }
@@ -171,67 +173,68 @@ void CopyRestorer::CheckGenerator(const std::string& generator, const std::strin
   }
 }
 
+std::unique_ptr<CopyRestorer::Prepared> CopyRestorer::Prepare(const CopyStatement& s, const std::string& path) {
+  using Kind = CopyRestoreProblem::Kind;
+  const std::vector<Column>& columns = ColumnsOf(s.table);
+  std::vector<const Column*> used;
+  for (const std::string& name : s.columns) {
+    const auto column = std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return c.name == name; });
+    if (column == columns.end()) throw CopyRestoreRefused({Kind::kColumnMissing, path, s.line, s.table, name});
+    if (column->computed) throw CopyRestoreRefused({Kind::kColumnComputed, path, s.line, s.table, name});
+    used.push_back(&*column);
+  }
+  std::string sql;
+  if (s.kind == CopyStatement::kAppend) {
+    const std::string blob = QuotedIdentifier(s.columns[0]);
+    sql =
+        "UPDATE " + QuotedIdentifier(s.table) + " SET " + blob + " = " + blob + " || " + used[0]->Marker() + " WHERE ";
+    for (size_t k = 1; k < s.columns.size(); ++k) {
+      sql += (k > 1 ? " AND " : "") + QuotedIdentifier(s.columns[k]) + " = " + used[k]->Marker();
+    }
+  } else {
+    std::string names, markers;
+    for (size_t k = 0; k < s.columns.size(); ++k) {
+      names += (k > 0 ? ", " : "") + QuotedIdentifier(s.columns[k]);
+      markers += (k > 0 ? ", " : "") + used[k]->Marker();
+    }
+    sql = "INSERT INTO " + QuotedIdentifier(s.table) + " (" + names + ") VALUES (" + markers + ")";
+  }
+  auto made = std::make_unique<Prepared>();
+  made->columns = std::move(used);
+  try {
+    made->statement = PrepareStatement(connection_, sql);
+  } catch (const DatabaseError& e) {
+    throw CopyRestoreRefused({Kind::kStatementRefused, path, s.line, s.table, {}, {}, e.what()});
+  }
+  // The parameters as this program sends them; the server converts each
+  // to its column's type.
+  Released<IMessageMetadata> metadata(Checked([&](ThrowStatusWrapper* st) {
+    Released<IMetadataBuilder> builder(Master()->getMetadataBuilder(st, unsigned(made->columns.size())));
+    for (unsigned i = 0; i < made->columns.size(); ++i) {
+      const Column& column = *made->columns[i];
+      if (column.How() == Sent::kDouble) {
+        builder->setType(st, i, SQL_DOUBLE + 1);
+        builder->setLength(st, i, sizeof(double));
+      } else {
+        builder->setType(st, i, SQL_VARYING + 1);
+        builder->setLength(st, i, column.Slot());
+        builder->setCharSet(st, i, column.How() == Sent::kOther ? kUtf8CharSet : kOctetsCharSet);
+      }
+    }
+    return builder->getMetadata(st);
+  }));
+  made->params = Message(metadata.get());
+  return made;
+}
+
 CopyRestorer::Prepared& CopyRestorer::StatementFor(const CopyStatement& s, const std::string& path) {
   using Kind = CopyRestoreProblem::Kind;
   CheckTable(s.table, path, s.line);
   std::string key = (s.kind == CopyStatement::kAppend ? "U" : "I") + s.table;
   for (const std::string& column : s.columns) key += '\0' + column;
   auto found = statements_.find(key);
-  Prepared* prepared = found != statements_.end() ? found->second.get() : nullptr;
-  if (!prepared) {
-    const std::vector<Column>& columns = ColumnsOf(s.table);
-    std::vector<const Column*> used;
-    for (const std::string& name : s.columns) {
-      const auto column =
-          std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return c.name == name; });
-      if (column == columns.end()) throw CopyRestoreRefused({Kind::kColumnMissing, path, s.line, s.table, name});
-      if (column->computed) throw CopyRestoreRefused({Kind::kColumnComputed, path, s.line, s.table, name});
-      used.push_back(&*column);
-    }
-    std::string sql;
-    if (s.kind == CopyStatement::kAppend) {
-      const std::string blob = QuotedIdentifier(s.columns[0]);
-      sql = "UPDATE " + QuotedIdentifier(s.table) + " SET " + blob + " = " + blob + " || " + used[0]->Marker() +
-            " WHERE ";
-      for (size_t k = 1; k < s.columns.size(); ++k) {
-        sql += (k > 1 ? " AND " : "") + QuotedIdentifier(s.columns[k]) + " = " + used[k]->Marker();
-      }
-    } else {
-      std::string names, markers;
-      for (size_t k = 0; k < s.columns.size(); ++k) {
-        names += (k > 0 ? ", " : "") + QuotedIdentifier(s.columns[k]);
-        markers += (k > 0 ? ", " : "") + used[k]->Marker();
-      }
-      sql = "INSERT INTO " + QuotedIdentifier(s.table) + " (" + names + ") VALUES (" + markers + ")";
-    }
-    auto made = std::make_unique<Prepared>();
-    made->columns = std::move(used);
-    try {
-      made->statement = PrepareStatement(connection_, sql);
-    } catch (const DatabaseError& e) {
-      throw CopyRestoreRefused({Kind::kStatementRefused, path, s.line, s.table, {}, {}, e.what()});
-    }
-    // The parameters as this program sends them; the server converts each
-    // to its column's type.
-    Released<IMessageMetadata> metadata(Checked([&](ThrowStatusWrapper* st) {
-      Released<IMetadataBuilder> builder(Master()->getMetadataBuilder(st, unsigned(made->columns.size())));
-      for (unsigned i = 0; i < made->columns.size(); ++i) {
-        const Column& column = *made->columns[i];
-        if (column.How() == Sent::kDouble) {
-          builder->setType(st, i, SQL_DOUBLE + 1);
-          builder->setLength(st, i, sizeof(double));
-        } else {
-          builder->setType(st, i, SQL_VARYING + 1);
-          builder->setLength(st, i, column.Slot());
-          builder->setCharSet(st, i, column.How() == Sent::kOther ? kUtf8CharSet : kOctetsCharSet);
-        }
-      }
-      return builder->getMetadata(st);
-    }));
-    made->params = Message(metadata.get());
-    prepared = made.get();
-    statements_.emplace(std::move(key), std::move(made));
-  }
+  if (found == statements_.end()) found = statements_.emplace(std::move(key), Prepare(s, path)).first;
+  Prepared* prepared = found->second.get();
   // Each value as its column takes it.
   for (size_t i = 0; i < s.values.size(); ++i) {
     const CopyValue& value = s.values[i];
@@ -290,8 +293,7 @@ void CopyRestorer::Execute(Prepared& prepared, const CopyStatement& s, const std
     });
     transaction.Changed();
     if (s.kind == CopyStatement::kAppend && affected != 1) {
-      throw CopyRestoreRefused(
-          {CopyRestoreProblem::Kind::kChunkWithoutRow, path, s.line, s.table, s.columns[0]});
+      throw CopyRestoreRefused({CopyRestoreProblem::Kind::kChunkWithoutRow, path, s.line, s.table, s.columns[0]});
     }
   } catch (const DatabaseError& e) {
     throw CopyRowRefused(e, ReadRefusal(e, s.table), path, s.line);
@@ -305,10 +307,11 @@ void CopyRestorer::Check(const std::filesystem::path& copy) {
   for (const auto& [generator, value] : statements.Header().generators) {
     CheckGenerator(generator, path, 0);
     try {
-      PrepareStatement(connection_, "SET GENERATOR " + QuotedIdentifier(generator) + " TO 0");
+      // SET GENERATOR finds its generator only as it runs; GEN_ID as it is
+      // prepared.
+      PrepareStatement(connection_, "SELECT GEN_ID(" + QuotedIdentifier(generator) + ", 0) FROM RDB$DATABASE");
     } catch (const DatabaseError& e) {
-      throw CopyRestoreRefused(
-          {CopyRestoreProblem::Kind::kStatementRefused, path, 0, {}, {}, generator, e.what()});
+      throw CopyRestoreRefused({CopyRestoreProblem::Kind::kStatementRefused, path, 0, {}, {}, generator, e.what()});
     }
   }
   CopyStatement s;
@@ -355,11 +358,15 @@ void CopyRestorer::SetGenerators(const CopyFileHeader& header) {
     CheckGenerator(generator, {}, 0);
     // The value is a number the reader parsed: nothing from the file but
     // the quoted name reaches the statement's text.
-    StatementHandle statement =
-        PrepareStatement(connection_, "SET GENERATOR " + QuotedIdentifier(generator) + " TO " + std::to_string(value));
-    Checked([&](ThrowStatusWrapper* st) {
-      statement->execute(st, transaction.Handle(), nullptr, nullptr, nullptr, nullptr);
-    });
+    try {
+      StatementHandle statement = PrepareStatement(
+          connection_, "SET GENERATOR " + QuotedIdentifier(generator) + " TO " + std::to_string(value));
+      Checked([&](ThrowStatusWrapper* st) {
+        statement->execute(st, transaction.Handle(), nullptr, nullptr, nullptr, nullptr);
+      });
+    } catch (const DatabaseError& e) {
+      throw CopyRestoreRefused({CopyRestoreProblem::Kind::kStatementRefused, {}, 0, {}, {}, generator, e.what()});
+    }
     transaction.Changed();
   }
 }

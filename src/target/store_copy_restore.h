@@ -6,12 +6,17 @@
 //
 // Values never reach a statement's text: each statement names the table and
 // its columns (quoted identifiers) and takes the values as parameters laid
-// out here, text as VARCHAR CHARACTER SET UTF8 and bytes as OCTETS, which
-// the server converts to each column's type; a DOUBLE PRECISION or FLOAT
-// column's value goes as a double read from the copy's shortest form, so it
-// comes back bit for bit. One statement is prepared per table and column
-// list, and reused.
+// out here, which the server converts to each column's type. A number, a
+// date, a time or a boolean goes as VARCHAR CHARACTER SET UTF8 text; bytes
+// as OCTETS; a text column's value as its UTF-8 bytes (OCTETS) that the
+// statement casts to UTF-8 text (the server reads a text parameter in the
+// connection's ISO8859_1 whatever the message declares, and would refuse
+// what that set cannot hold); a DOUBLE PRECISION or FLOAT column's value
+// as a double read from the copy's shortest form, so it comes back bit for
+// bit. One statement is prepared per table and column list, and reused.
 //
+// The copy's digest and counts are VerifyCopyFile's (store_copy_reader.h):
+// call it first; Check and Restore read the statements as they come.
 // The Connection must outlive the restorer; the tables and generators it is
 // given, too.
 #pragma once
@@ -123,7 +128,10 @@ class CopyRestorer {
   struct Prepared;
 
   const std::vector<Column>& ColumnsOf(const std::string& table);
+  // The statement that writes `statement`, prepared the first time, after
+  // checking its table and columns; checks its values each time.
   Prepared& StatementFor(const CopyStatement& statement, const std::string& path);
+  std::unique_ptr<Prepared> Prepare(const CopyStatement& statement, const std::string& path);
   void CheckGenerator(const std::string& generator, const std::string& path, int64_t line);
   void CheckTable(const std::string& table, const std::string& path, int64_t line);
   void Execute(Prepared& prepared, const CopyStatement& statement, const std::string& path);

@@ -21,8 +21,12 @@ std::string CopyHeaderText(const NamedCounts& tables, const NamedCounts& generat
          "-- feita_em: 2024-02-01 08:30:00\n"
          "-- feita_por: importacao\n"
          "-- programa: 1.0.0\n"
-         "-- tabelas: " + Listed(tables) + "\n"
-         "-- geradores: " + Listed(generators) + "\n"
+         "-- tabelas: " +
+         Listed(tables) +
+         "\n"
+         "-- geradores: " +
+         Listed(generators) +
+         "\n"
          "-- Cópia dos dados que a importação substituiu.\n"
          "-- isql-fb -q -i COPIA banco\n"
          "SET SQL DIALECT 3;\nSET BAIL ON;\nSET AUTODDL OFF;\n";

@@ -88,9 +88,9 @@ TEST(StoreCopyReaderTest, EveryLiteralKindReadsAsTheValueTheServerIsSent) {
   EXPECT_EQ(row.kind, CopyStatement::kInsert);
   EXPECT_EQ(row.table, "CLIENTES");
   EXPECT_EQ(row.line, kFirstStatementLine + 3);
-  EXPECT_THAT(row.columns, ::testing::ElementsAre("CODIGO", "NOME", "LIMITE", "TAXA", "FATOR", "NASCIMENTO", "HORA",
-                                                  "QUANDO", "ATIVO", "BLOQUEADO", "FOTO", "OBS", "VAZIO", "NADA", "UM",
-                                                  "GRANDE"));
+  EXPECT_THAT(row.columns,
+              ::testing::ElementsAre("CODIGO", "NOME", "LIMITE", "TAXA", "FATOR", "NASCIMENTO", "HORA", "QUANDO",
+                                     "ATIVO", "BLOQUEADO", "FOTO", "OBS", "VAZIO", "NADA", "UM", "GRANDE"));
   EXPECT_THAT(row.values,
               ::testing::ElementsAre(Text("-12"), Text("D'Ávila\nsegunda linha; com ponto e vírgula"), Text("12.30"),
                                      Text("-0.05"), Text("1.0000000000000001E-1"), Text("2024-01-31"),
@@ -202,9 +202,8 @@ TEST(StoreCopyReaderTest, AFileFarLargerThanTheReadersBuffersIsReadInPieces) {
 
 TEST(StoreCopyReaderTest, ACopyCutShortIsToldFromAnAlteredOne) {
   const TempDir dir;
-  const std::string whole =
-      HandCopy({{"CLIENTES", 1}, {"PRODUTOS", 0}, {"Tab \"X\"", 1}}, {{"GEN_CLIENTES_ID", 120}, {"GEN_NEGATIVO", -3}},
-               kStatements, 2);
+  const std::string whole = HandCopy({{"CLIENTES", 1}, {"PRODUTOS", 0}, {"Tab \"X\"", 1}},
+                                     {{"GEN_CLIENTES_ID", 120}, {"GEN_NEGATIVO", -3}}, kStatements, 2);
   const size_t commit = whole.find("COMMIT;\n") + 8;
   const size_t in_row = whole.find("segunda linha");
   const size_t digest_line = whole.rfind("-- sha256:");
@@ -255,6 +254,9 @@ TEST(StoreCopyReaderTest, AFileOfAnotherKindIsNoCopy) {
     EXPECT_EQ(RefusalOf([&] { VerifyCopyFile(file); }), std::make_pair(CopyFileProblem::kNotACopy, int64_t{1}));
     EXPECT_EQ(RefusalOf([&] { ReadCopyHeader(file); }).first, CopyFileProblem::kNotACopy);
   }
+  const auto binary = dir.Write("foto.jpg", std::string(100000, '\xFF'));
+  EXPECT_EQ(RefusalOf([&] { VerifyCopyFile(binary); }).first, CopyFileProblem::kNotACopy);
+  EXPECT_EQ(RefusalOf([&] { ReadCopyHeader(binary); }).first, CopyFileProblem::kNotACopy);
   EXPECT_EQ(RefusalOf([&] { VerifyCopyFile(dir.path() / "nao-existe.sql"); }).first, CopyFileProblem::kUnreadable);
   try {
     VerifyCopyFile(dir.Write("outro.sql", "SELECT 1;\n"));
@@ -316,6 +318,8 @@ TEST(StoreCopyReaderTest, AHeaderOutsideTheGrammarIsRefused) {
       {"keys swapped", "-- feita_em: 2024-02-01 08:30:00\n-- feita_por: importacao\n",
        "-- feita_por: importacao\n-- feita_em: 2024-02-01 08:30:00\n", 4},
       {"a count that is no number", "-- tabelas: T=0", "-- tabelas: T=zero", 7},
+      {"a run of another kind", "-- feita_por: importacao", "-- feita_por: exportacao", 5},
+      {"a time of another shape", "-- feita_em: 2024-02-01 08:30:00", "-- feita_em: 01/02/2024 08:30", 4},
       {"a setting missing", "SET BAIL ON;\n", "", 12},
       {"a line that is no comment", "-- isql-fb", "isql-fb", 10},
   };

@@ -32,30 +32,32 @@ constexpr int64_t kFirstStatementLine = 14;
 
 std::vector<std::string> StoreWithMoreColumns() {
   std::vector<std::string> ddl = sorvan::testing::SchemaStatements(sorvan::testing::SchemaFile());
-  for (const char* column :
-       {"X_NUMERIC NUMERIC(18,4)", "X_DOUBLE DOUBLE PRECISION", "X_FLOAT FLOAT", "X_BIG BIGINT", "X_DATE DATE",
-        "X_TIME TIME", "X_TS TIMESTAMP", "X_BOOL BOOLEAN", "X_WIN VARCHAR(40) CHARACTER SET WIN1252",
-        "X_UTF VARCHAR(40) CHARACTER SET UTF8", "X_CHAR CHAR(6) CHARACTER SET UTF8",
-        "X_NONE VARCHAR(10) CHARACTER SET NONE", "X_OCTETS CHAR(4) CHARACTER SET OCTETS",
-        "X_TEXT BLOB SUB_TYPE TEXT CHARACTER SET UTF8", "X_WINTEXT BLOB SUB_TYPE TEXT CHARACTER SET WIN1252",
-        "X_CALC COMPUTED BY (CODIGO * 2)"}) {
+  for (const char* column : {"X_NUMERIC NUMERIC(18,4)", "X_DOUBLE DOUBLE PRECISION", "X_FLOAT FLOAT", "X_BIG BIGINT",
+                             "X_DATE DATE", "X_TIME TIME", "X_TS TIMESTAMP", "X_BOOL BOOLEAN",
+                             "X_WIN VARCHAR(40) CHARACTER SET WIN1252", "X_UTF VARCHAR(40) CHARACTER SET UTF8",
+                             "X_CHAR CHAR(6) CHARACTER SET UTF8", "X_NONE VARCHAR(10) CHARACTER SET NONE",
+                             "X_OCTETS CHAR(4) CHARACTER SET OCTETS", "X_TEXT BLOB SUB_TYPE TEXT CHARACTER SET UTF8",
+                             "X_WINTEXT BLOB SUB_TYPE TEXT CHARACTER SET WIN1252", "X_CALC COMPUTED BY (CODIGO * 2)"}) {
     ddl.push_back(std::string("ALTER TABLE CLIENTES ADD ") + column);
   }
   ddl.push_back("ALTER TABLE PRODUTOS ADD FOTO BLOB SUB_TYPE BINARY");
+  ddl.push_back("ALTER TABLE DESCONTOCONVENIOSUBSECAO ADD NOTA BLOB SUB_TYPE TEXT");
   ddl.push_back("CREATE EXCEPTION SECAO_PROIBIDA 'seção proibida'");
   ddl.push_back(
       "CREATE TRIGGER T_SECAO FOR SECAO BEFORE INSERT AS BEGIN "
       "IF (NEW.SECAO = 'PROIBIDA') THEN EXCEPTION SECAO_PROIBIDA; END");
   // What the store held before the copy goes back.
-  for (const char* row : {"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')",
-                          "INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('P900', 'ANTIGO')",
-                          "INSERT INTO SECAO (CODIGO, SECAO) VALUES (900, 'ANTIGA')", "SET GENERATOR GEN_CLIENTES_ID TO 500"}) {
+  for (const char* row :
+       {"INSERT INTO CLIENTES (CODIGO, NOME) VALUES (900, 'ANTIGO')",
+        "INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('P900', 'ANTIGO')",
+        "INSERT INTO SECAO (CODIGO, SECAO) VALUES (900, 'ANTIGA')", "SET GENERATOR GEN_CLIENTES_ID TO 500"}) {
     ddl.push_back(row);
   }
   return ddl;
 }
 
-const std::string_view kTables[] = {"CLIENTES", "PRODUTOS", "SECAO"};
+const std::string_view kTables[] = {"CLIENTES",  "PRODUTOS", "SECAO",
+                                    "CONVENIOS", "SUBSECAO", "DESCONTOCONVENIOSUBSECAO"};
 const GeneratorLink kGenerators[] = {{"CLIENTES", "GEN_CLIENTES_ID", "CODIGO"}, {"SECAO", "GEN_SECAO_ID", "CODIGO"}};
 
 std::string Literal(const std::string& text) {
@@ -83,7 +85,12 @@ void Purge(Connection& connection, const std::vector<std::string>& statements) {
   }
 }
 
-const std::vector<std::string> kPurge = {"DELETE FROM PRODUTOS", "DELETE FROM CLIENTES", "DELETE FROM SECAO"};
+const std::vector<std::string> kPurge = {"DELETE FROM DESCONTOCONVENIOSUBSECAO",
+                                         "DELETE FROM CONVENIOS",
+                                         "DELETE FROM SUBSECAO",
+                                         "DELETE FROM PRODUTOS",
+                                         "DELETE FROM CLIENTES",
+                                         "DELETE FROM SECAO"};
 
 // A connection to the test store whose transaction holds its commits, the
 // replaced tables emptied in it (or not), and a restorer on it.
@@ -156,8 +163,8 @@ std::string Repeated(const std::string& piece, int times) {
 }
 
 // INSERT's first chunk, then the further ones keyed by CODIGO = `key`.
-std::string TextBlobStatements(const std::string& insert_head, const std::string& insert_tail,
-                               const std::string& table, const std::string& column, const std::string& key) {
+std::string TextBlobStatements(const std::string& insert_head, const std::string& insert_tail, const std::string& table,
+                               const std::string& column, const std::string& key) {
   std::string statements = insert_head + Literal(Repeated(kPiece, 1400)) + insert_tail;
   for (int pieces : {1400, 200}) {
     statements += "UPDATE \"" + table + "\" SET \"" + column + "\" = \"" + column + "\" || " +
@@ -166,8 +173,9 @@ std::string TextBlobStatements(const std::string& insert_head, const std::string
   return statements;
 }
 
-const char* const kDoubles[] = {"1.0000000000000002E0", "5E-324", "1.7976931348623157E308",
-                                "2.2250738585072014E-308", "-3.141592653589793E0", "1.2345678901234567E-5"};
+const char* const kDoubles[] = {"1.0000000000000002E0",   "5E-324",
+                                "1.7976931348623157E308", "2.2250738585072014E-308",
+                                "-3.141592653589793E0",   "1.2345678901234567E-5"};
 
 TEST(StoreCopyRestoreTest, EveryValueComesBackExactly) {
   TestDatabase db("store_copy_restore", StoreWithMoreColumns());
@@ -199,9 +207,22 @@ TEST(StoreCopyRestoreTest, EveryValueComesBackExactly) {
     statements += "UPDATE \"PRODUTOS\" SET \"FOTO\" = \"FOTO\" || " + HexLiteral(photo.substr(at, 16384)) +
                   " WHERE \"CODIGO\" = 'PÃO-1';\n";
   }
+  // A blob of a table whose key has two columns (in the database's
+  // ISO8859_1).
+  const std::string note = Repeated("ação|", 2400);
+  statements +=
+      "INSERT INTO \"CONVENIOS\" (\"CODIGO\") VALUES (5);\nINSERT INTO \"SUBSECAO\" (\"CODIGO\") VALUES (7);\n"
+      "INSERT INTO \"DESCONTOCONVENIOSUBSECAO\" (\"CONVENIO\", \"SUBSECAO\", \"NOTA\") VALUES (5, 7, " +
+      Literal(Repeated("ação|", 2000)) + ");\nUPDATE \"DESCONTOCONVENIOSUBSECAO\" SET \"NOTA\" = \"NOTA\" || " +
+      Literal(Repeated("ação|", 400)) + " WHERE \"CONVENIO\" = 5 AND \"SUBSECAO\" = 7;\n";
   statements += "SET GENERATOR \"GEN_CLIENTES_ID\" TO 77;\nSET GENERATOR \"GEN_SECAO_ID\" TO -4;\nCOMMIT;\n";
-  const auto copy = dir.Write("copia.sql", HandCopy({{"CLIENTES", 6}, {"PRODUTOS", 1}, {"SECAO", 0}},
-                                                    {{"GEN_CLIENTES_ID", 77}, {"GEN_SECAO_ID", -4}}, statements, 7));
+  const auto copy = dir.Write("copia.sql", HandCopy({{"CLIENTES", 6},
+                                                     {"PRODUTOS", 1},
+                                                     {"SECAO", 0},
+                                                     {"CONVENIOS", 1},
+                                                     {"SUBSECAO", 1},
+                                                     {"DESCONTOCONVENIOSUBSECAO", 1}},
+                                                    {{"GEN_CLIENTES_ID", 77}, {"GEN_SECAO_ID", -4}}, statements, 10));
   const CopyFileHeader header = VerifyCopyFile(copy);
 
   Restoring restoring(db, Restoring::kEmptied);
@@ -213,15 +234,19 @@ TEST(StoreCopyRestoreTest, EveryValueComesBackExactly) {
   restorer.SetGenerators(header);
   connection.DefaultTransaction().Commit();
 
-  EXPECT_EQ(figures.rows, 7);
-  EXPECT_EQ(figures.chunks, 5);
+  EXPECT_EQ(figures.rows, 10);
+  EXPECT_EQ(figures.chunks, 6);
   EXPECT_EQ(figures.tables,
-            (std::vector<std::pair<std::string, int64_t>>{{"CLIENTES", 6}, {"PRODUTOS", 1}}));
-  EXPECT_THAT(progress.events, ::testing::ElementsAre("tabela CLIENTES", "linha", "linha", "linha", "linha", "linha",
-                                                      "linha", "tabela PRODUTOS", "linha"));
+            (std::vector<std::pair<std::string, int64_t>>{
+                {"CLIENTES", 6}, {"PRODUTOS", 1}, {"CONVENIOS", 1}, {"SUBSECAO", 1}, {"DESCONTOCONVENIOSUBSECAO", 1}}));
+  EXPECT_THAT(progress.events,
+              ::testing::ElementsAre("tabela CLIENTES", "linha", "linha", "linha", "linha", "linha", "linha",
+                                     "tabela PRODUTOS", "linha", "tabela CONVENIOS", "linha", "tabela SUBSECAO",
+                                     "linha", "tabela DESCONTOCONVENIOSUBSECAO", "linha"));
 
   using sorvan::testing::Row;
-  EXPECT_EQ(db.Rows("SELECT CODIGO, NOME, LIMITEDECOMPRA, X_NUMERIC, X_BIG, X_DATE, X_TIME, CAST(X_TS AS VARCHAR(30)), X_BOOL, X_WIN, "
+  EXPECT_EQ(db.Rows("SELECT CODIGO, NOME, LIMITEDECOMPRA, X_NUMERIC, X_BIG, X_DATE, X_TIME, CAST(X_TS AS VARCHAR(30)), "
+                    "X_BOOL, X_WIN, "
                     "X_UTF, X_CHAR, X_CALC FROM CLIENTES WHERE CODIGO = 1"),
             (std::vector<Row>{{"1", "D'Ávila\nSão João", "12.30", "922337203685477.5807", "-9223372036854775808",
                                "2024-02-29", "23:59:59.9999", "1900-01-01 00:00:00.0001", "TRUE", "Coração € Œ",
@@ -243,18 +268,19 @@ TEST(StoreCopyRestoreTest, EveryValueComesBackExactly) {
     EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got;
   }
   EXPECT_EQ(FirstRow(connection, "SELECT X_FLOAT FROM CLIENTES WHERE CODIGO = 1").Float(0), 0.1f);
-  const FirstRow bytes(connection,
-                       "SELECT CAST(X_NONE AS VARCHAR(10) CHARACTER SET OCTETS), X_OCTETS FROM CLIENTES WHERE CODIGO = 1");
+  const FirstRow bytes(
+      connection, "SELECT CAST(X_NONE AS VARCHAR(10) CHARACTER SET OCTETS), X_OCTETS FROM CLIENTES WHERE CODIGO = 1");
   EXPECT_EQ(bytes.row.AsLatin1(0), std::string("\xC3\xA7\xFF\x00", 4));
   EXPECT_EQ(bytes.row.AsLatin1(1), std::string("\x00\x01\x02\x03", 4));
 
-  EXPECT_EQ(db.Blob("SELECT X_TEXT FROM CLIENTES WHERE CODIGO = 1"),
-            Repeated(kPiece, kPieces));
+  EXPECT_EQ(db.Blob("SELECT X_TEXT FROM CLIENTES WHERE CODIGO = 1"), Repeated(kPiece, kPieces));
   EXPECT_EQ(db.Blob("SELECT X_WINTEXT FROM CLIENTES WHERE CODIGO = 1"), Repeated(kPiece, 1400));
   // Kept in WIN1252: one byte per character.
   EXPECT_EQ(db.Rows("SELECT OCTET_LENGTH(X_WINTEXT) FROM CLIENTES WHERE CODIGO = 1"),
             (std::vector<Row>{{std::to_string(Repeated(kPieceWin1252, 1400).size())}}));
   EXPECT_EQ(db.Blob("SELECT FOTO FROM PRODUTOS"), photo);
+  EXPECT_EQ(db.Blob("SELECT NOTA FROM DESCONTOCONVENIOSUBSECAO WHERE CONVENIO = 5 AND SUBSECAO = 7"), note);
+  EXPECT_EQ(db.Rows("SELECT OCTET_LENGTH(NOTA) FROM DESCONTOCONVENIOSUBSECAO"), (std::vector<Row>{{"12000"}}));
   EXPECT_EQ(db.Blob("SELECT X_WINTEXT FROM CLIENTES WHERE CODIGO = 2"), "");
   connection.Disconnect();
 }
@@ -349,6 +375,25 @@ TEST(StoreCopyRestoreTest, WhatTheRunMayNotTouchIsRefusedBeforeAnythingIsWritten
     restoring.connection.DefaultTransaction().Commit();
     restoring.connection.Disconnect();
   }
+
+  // A generator the run sets that the store lacks: its statement does not
+  // prepare.
+  const GeneratorLink missing[] = {{"SECAO", "GEN_SUMIU", "CODIGO"}};
+  const auto copy = dir.Write("copia.sql", HandCopy({{"SECAO", 1}}, {{"GEN_SUMIU", 3}},
+                                                    good + "SET GENERATOR \"GEN_SUMIU\" TO 3;\nCOMMIT;\n", 1));
+  Connection connection;
+  sorvan::testing::ConnectTo(connection, db);
+  CopyRestorer restorer(connection, kTables, missing);
+  try {
+    restorer.Check(copy);
+    ADD_FAILURE() << "not refused";
+  } catch (const CopyRestoreRefused& e) {
+    EXPECT_EQ(e.Finding().kind, Kind::kStatementRefused);
+    EXPECT_EQ(e.Finding().generator, "GEN_SUMIU");
+  }
+  EXPECT_THROW(restorer.SetGenerators(ReadCopyHeader(copy)), CopyRestoreRefused);
+  connection.DefaultTransaction().Rollback();
+  connection.Disconnect();
   EXPECT_EQ(db.Snapshot(), before);
 }
 
@@ -370,14 +415,13 @@ TEST(StoreCopyRestoreTest, ARowTheServerRefusesNamesTheCopysLineAndTheRollbackLe
        RowRefusal::Kind::kColumnRefused},
       {"a trigger's exception", "INSERT INTO \"SECAO\" (\"CODIGO\", \"SECAO\") VALUES (3, 'PROIBIDA');\n",
        RowRefusal::Kind::kTriggerException},
-      {"a text the column cannot hold",
-       "INSERT INTO \"SECAO\" (\"CODIGO\", \"SECAO\") VALUES (3, 'ł');\n", RowRefusal::Kind::kTextUnheld},
+      {"a text the column cannot hold", "INSERT INTO \"SECAO\" (\"CODIGO\", \"SECAO\") VALUES (3, 'ł');\n",
+       RowRefusal::Kind::kTextUnheld},
   };
   const auto before = db.Snapshot();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto copy =
-        dir.Write("copia.sql", HandCopy({{"SECAO", 3}}, {}, two_rows + c.third + "COMMIT;\n", 3));
+    const auto copy = dir.Write("copia.sql", HandCopy({{"SECAO", 3}}, {}, two_rows + c.third + "COMMIT;\n", 3));
     Restoring restoring(db, Restoring::kEmptied);
     restoring.restorer.Check(copy);
     Recorder progress;
@@ -399,9 +443,8 @@ TEST(StoreCopyRestoreTest, ARowTheServerRefusesNamesTheCopysLineAndTheRollbackLe
 
   // A stop request while the rows go in: the rollback undoes the rows and
   // the generators alike.
-  const auto copy = dir.Write(
-      "copia.sql", HandCopy({{"SECAO", 2}}, {{"GEN_SECAO_ID", 9}},
-                            two_rows + "SET GENERATOR \"GEN_SECAO_ID\" TO 9;\nCOMMIT;\n", 2));
+  const auto copy = dir.Write("copia.sql", HandCopy({{"SECAO", 2}}, {{"GEN_SECAO_ID", 9}},
+                                                    two_rows + "SET GENERATOR \"GEN_SECAO_ID\" TO 9;\nCOMMIT;\n", 2));
   Restoring restoring(db, Restoring::kEmptied);
   restoring.restorer.SetGenerators(VerifyCopyFile(copy));
   Recorder progress;
@@ -410,6 +453,28 @@ TEST(StoreCopyRestoreTest, ARowTheServerRefusesNamesTheCopysLineAndTheRollbackLe
   restoring.connection.DefaultTransaction().Rollback();
   restoring.connection.Disconnect();
   EXPECT_EQ(db.Snapshot(), before);
+}
+
+TEST(StoreCopyRestoreTest, ABlobsChunkWhoseKeyFindsNoRowIsRefused) {
+  TestDatabase db("store_copy_restore_chunk", StoreWithMoreColumns());
+  const TempDir dir;
+  const auto copy = dir.Write(
+      "copia.sql", HandCopy({{"CLIENTES", 1}}, {},
+                            "INSERT INTO \"CLIENTES\" (\"CODIGO\", \"X_TEXT\") VALUES (1, 'a');\n"
+                            "UPDATE \"CLIENTES\" SET \"X_TEXT\" = \"X_TEXT\" || 'b' WHERE \"CODIGO\" = 2;\nCOMMIT;\n",
+                            1));
+  Restoring restoring(db, Restoring::kEmptied);
+  Recorder progress;
+  try {
+    restoring.restorer.Restore(copy, progress);
+    ADD_FAILURE() << "not refused";
+  } catch (const CopyRestoreRefused& e) {
+    EXPECT_EQ(e.Finding().kind, CopyRestoreProblem::Kind::kChunkWithoutRow);
+    EXPECT_EQ(e.Finding().line, kFirstStatementLine + 1);
+    EXPECT_EQ(e.Finding().column, "X_TEXT");
+  }
+  restoring.connection.DefaultTransaction().Rollback();
+  restoring.connection.Disconnect();
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+-- Sorvan: copia dos dados substituidos pela importacao (formato 1)
+-- banco: 127.0.0.1:/lojas/TORVALE.FDB
+-- identidade: /lojas/TORVALE.FDB|2024-01-31 10:00:00.0000
+-- feita_em: 2024-02-01 08:30:00
+-- feita_por: importacao
+-- programa: 1.0.0
+-- tabelas: CLIENTES=2 PRODUTOS=1
+-- geradores: GEN_CLIENTES_ID=2
+-- Copia dos dados.
+SET SQL DIALECT 3;
+SET BAIL ON;
+SET AUTODDL OFF;
+UPDATE "CLIENTES" SET "CONVENIOS" = NULL;
+DELETE FROM "PRODUTOS";
+DELETE FROM "CLIENTES";
+INSERT INTO "CLIENTES" ("CODIGO", "NOME", "LIMITE", "FATOR", "DATA", "HORA", "QUANDO", "ATIVO", "FOTO", "OBS") VALUES (1, 'D''Avila
+linha', 12.30, 1.5E-7, DATE '2024-01-31', TIME '10:00:00.0000', TIMESTAMP '2024-01-31 10:00:00.0000', TRUE, x'00FF', NULL);
+UPDATE "CLIENTES" SET "OBS" = "OBS" || 'mais' WHERE "CODIGO" = 1;
+INSERT INTO "CLIENTES" ("CODIGO") VALUES (-2);
+INSERT INTO "PRODUTOS" ("CODIGO") VALUES ('P1');
+SET GENERATOR "GEN_CLIENTES_ID" TO 2;
+COMMIT;
+-- linhas: 3
+-- sha256: 65b1fd8d54238c9752458a4de337d79929b430215a075b1f8d5ad8bd2d493edf
