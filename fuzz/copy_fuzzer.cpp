@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CopyStatements statements(InputFile());
     CopyStatement statement;
     while (statements.Next(statement)) {
-      if (statement.kind == CopyStatement::kInsert && statement.values.size() != statement.columns.size()) __builtin_trap();
+      if (statement.kind == CopyStatement::kInsert && statement.values.size() != statement.columns.size())
+        __builtin_trap();
     }
   } catch (const CopyFileRefused&) {
   }

@@ -50,17 +50,15 @@ std::string CopyNotWrittenText(const std::string& file, const std::string& reaso
 }
 
 std::string CopyImpossibleText(const std::string& file, const std::string& what) {
-  return "A cópia dos dados que seriam substituídos (" + file + ") não pode guardar exatamente o que o banco tem: " +
-         what + ". Sem uma cópia fiel a importação não continua";
+  return "A cópia dos dados que seriam substituídos (" + file +
+         ") não pode guardar exatamente o que o banco tem: " + what + ". Sem uma cópia fiel a importação não continua";
 }
 
 std::string CopyRefusedText(const target::CopyFileRefused& refused) {
   std::string text = "A cópia " + refused.path + " não pode ser posta de volta: ";
   switch (refused.problem) {
     case target::CopyFileProblem::kUnreadable: text += "o arquivo não pôde ser lido"; break;
-    case target::CopyFileProblem::kNotACopy:
-      text += "o arquivo não é uma cópia feita por este programa";
-      break;
+    case target::CopyFileProblem::kNotACopy: text += "o arquivo não é uma cópia feita por este programa"; break;
     case target::CopyFileProblem::kCutShort:
       text += "o arquivo está incompleto (cortado antes do fim; cópia interrompida ou copiada pela metade?)";
       break;
@@ -79,8 +77,7 @@ std::string CopyRefusedText(const target::CopyFileRefused& refused) {
 std::string OtherDatabaseText(const std::string& file, const target::CopyFileHeader& copy,
                               const std::string& identity) {
   return "A cópia " + file + " é de outro banco de dados: foi feita de " + copy.database + " (" + copy.identity +
-         "), e este banco é " + identity +
-         ". Ponha de volta a cópia no banco de onde ela veio (--servidor e --banco)";
+         "), e este banco é " + identity + ". Ponha de volta a cópia no banco de onde ela veio (--servidor e --banco)";
 }
 
 std::string LaterCopiesRefusal(const std::string& file, const std::vector<LaterCopy>& later) {

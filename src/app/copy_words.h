@@ -25,8 +25,7 @@ std::string CopyImpossibleText(const std::string& file, const std::string& what)
 // A copy given to be put back that is not whole, not a copy, or altered.
 std::string CopyRefusedText(const target::CopyFileRefused& refused);
 // A copy of another database than the one the run is connected to.
-std::string OtherDatabaseText(const std::string& file, const target::CopyFileHeader& copy,
-                              const std::string& identity);
+std::string OtherDatabaseText(const std::string& file, const target::CopyFileHeader& copy, const std::string& identity);
 
 // A copy a later run kept of the same database.
 struct LaterCopy {

@@ -43,6 +43,8 @@ std::string MissingLine(const target::MissingPrivilege& m) {
   using Need = target::MissingPrivilege::Need;
   switch (m.need) {
     case Need::kGenerator: return "\n- ALTER no gerador " + m.object + " (SET GENERATOR, ao final): " + m.grant;
+    case Need::kCopied:
+      return "\n- USAGE no gerador " + m.object + " (a cópia guarda o valor dele antes de apagar): " + m.grant;
     case Need::kCounted:
       return "\n- " + m.privilege + " na tabela " + m.object +
              " (que se refere às tabelas substituídas; a importação conta essas referências): " + m.grant;

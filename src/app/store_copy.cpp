@@ -74,8 +74,8 @@ void ImportRun::Impl::KeepCopy() {
   int64_t rows = 0;
   for (const TableRowsBefore& t : keeper_.Report().rows_before) rows += t.rows;
   observer_.RecordsToWalk(static_cast<int32_t>(std::min<int64_t>(rows, INT32_MAX)));
-  const target::CopyHeader header{connection.DatabaseName(), target::DatabaseIdentity(connection),
-                                  LocalTimeText(now), Restoring() ? "desfazer" : "importacao",
+  const target::CopyHeader header{connection.DatabaseName(), target::DatabaseIdentity(connection), LocalTimeText(now),
+                                  Restoring() ? "desfazer" : "importacao",
                                   std::string("importacao-sorvan ") + SORVAN_VERSION};
   const auto each_row = [this] {
     observer_.RecordDone();

@@ -91,7 +91,13 @@ PrivilegesMissing MissingPrivileges(Connection& connection, std::span<const std:
   for (const std::string& table : cleared) check_table(table, kClearNeeds, Need::kCleared);
   for (const GeneratorLink& g : generators) {
     const std::string generator(g.generator);
-    if (owned.count(generator) || grants.count({kAnyGenerator, "L"})) continue;
+    if (owned.count(generator)) continue;
+    // The copy reads its value (GEN_ID(g, 0)) before the purge.
+    if (!grants.count({generator, "G"})) {
+      found.missing.push_back({Need::kCopied, "USAGE", generator,
+                               "GRANT USAGE ON SEQUENCE " + SqlName(generator) + " TO " + who.user + ";"});
+    }
+    if (grants.count({kAnyGenerator, "L"})) continue;
     found.missing.push_back({Need::kGenerator, "ALTER", generator, "GRANT ALTER ANY SEQUENCE TO " + who.user + ";"});
   }
   return found;

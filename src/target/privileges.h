@@ -27,6 +27,7 @@ struct MissingPrivilege {
     kReplaced,   // a replaced table
     kCounted,    // a table that refers to the replaced ones: its references are counted
     kCleared,    // the purge clears its referring columns first
+    kCopied,     // a generator whose value the copy keeps (USAGE)
     kGenerator,  // SET GENERATOR, at the end
   };
   Need need = Need::kReplaced;

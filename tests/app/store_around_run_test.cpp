@@ -150,6 +150,10 @@ TEST(StoreAroundRunTest, UserMissingAPrivilegeIsRefusedBeforeAnythingChanges) {
        {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES", "DESCONTOCONVENIOSUBSECAO"}) {
     grants.push_back("GRANT SELECT, INSERT, DELETE ON " + std::string(table) + " TO " + u);
   }
+  for (const char* generator :
+       {"GEN_CLIENTES_ID", "GEN_SECAO_ID", "GEN_SUBSECAO_ID", "GEN_FORNECEDORES_ID", "GEN_CONVENIOS_ID"}) {
+    grants.push_back("GRANT USAGE ON SEQUENCE " + std::string(generator) + " TO " + u);
+  }
   db.Execute(grants);
   const auto before = db.Snapshot();
 
@@ -167,6 +171,10 @@ TEST(StoreAroundRunTest, UserMissingAPrivilegeIsRefusedBeforeAnythingChanges) {
       {"SELECT", "ON VENDAS", "\n- SELECT na tabela VENDAS (que se refere às tabelas substituídas"},
       {"ALTER ANY SEQUENCE", "",
        "\n- ALTER no gerador GEN_CLIENTES_ID (SET GENERATOR, ao final): GRANT ALTER ANY SEQUENCE TO " + u + ";"},
+      {"USAGE", "ON SEQUENCE GEN_SECAO_ID",
+       "\n- USAGE no gerador GEN_SECAO_ID (a cópia guarda o valor dele antes de apagar): GRANT USAGE ON SEQUENCE "
+       "GEN_SECAO_ID TO " +
+           u + ";"},
   };
   for (const Missing& m : cases) {
     SCOPED_TRACE("without " + m.privilege + " " + m.object);
@@ -184,7 +192,7 @@ TEST(StoreAroundRunTest, UserMissingAPrivilegeIsRefusedBeforeAnythingChanges) {
     db.Execute({"GRANT " + m.privilege + " " + m.object + " TO " + u});
   }
   // A privilege granted to PUBLIC counts; with every privilege the import
-  // goes through (no UPDATE, no USAGE on the generators needed).
+  // goes through (no UPDATE needed).
   db.Execute({"REVOKE SELECT ON VENDAS FROM " + u, "GRANT SELECT ON VENDAS TO PUBLIC"});
   for (const RunMode& mode : kEveryMode) {
     SCOPED_TRACE(mode.name);

@@ -8,7 +8,6 @@
 // changed; a sale made since that refers to an imported row refuses the
 // undo.
 #include <gtest/gtest.h>
-#include <iostream>
 
 #include <chrono>
 #include <cstdlib>
@@ -44,8 +43,8 @@ using sorvan::testing::StoreFolder;
 using sorvan::testing::TempDir;
 using sorvan::testing::TestDatabase;
 
-const std::vector<std::string> kReplaced = {"CLIENTES", "PRODUTOS",  "SECAO",    "SUBSECAO",
-                                            "FORNECEDORES", "CONVENIOS", "DESCONTOCONVENIOSUBSECAO"};
+const std::vector<std::string> kReplaced = {
+    "CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "FORNECEDORES", "CONVENIOS", "DESCONTOCONVENIOSUBSECAO"};
 
 // The store's own columns, of every type, and rows the import replaces:
 // NULLs, a blob longer than one piece of the copy, text in three character
@@ -69,7 +68,8 @@ void MakeRich(const TestDatabase& db) {
       "X_TS, X_BOOL, X_CHAR, X_WIN, X_UTF, X_NONE, X_OCT, X_NOTA, X_BIN) VALUES (900, 'JOSÉ D''ÁVILA', -32768, "
       "2147483647, -9223372036854775808, -12345678901234.5678, 0.05, 0.1, 3.4e38, DATE '1899-12-31', "
       "TIME '23:59:59.9999', TIMESTAMP '2024-02-29 12:34:56.7891', TRUE, 'ab', _WIN1252 'preço € ok', "
-      "_UTF8 'ç ✓ 日本', x'00FF41', x'00010203', '" + piece + "', x'000102FF')",
+      "_UTF8 'ç ✓ 日本', x'00FF41', x'00010203', '" +
+          piece + "', x'000102FF')",
       "INSERT INTO CLIENTES (CODIGO, NOME, X_DBL, X_UTF, X_NOTA) VALUES (901, 'LINHA\nDUPLA', -2.5e-300, '', '')",
       "INSERT INTO CLIENTES (CODIGO, NOME) VALUES (902, NULL)",
       "INSERT INTO PRODUTOS (CODIGO, PRODUTO, X_OBS, X_PESO) VALUES ('OLD', 'ÁGUA', 'observação', 1.0e0 / 3)",
@@ -147,10 +147,9 @@ TEST(StoreCopy, TheCopyRunByIsqlGivesTheSameStore) {
   const auto before = db.ExactDump(kReplaced);
   StoreFolder folder(SmallStore());
   const OneRun imported = RunIn(kImportModes[0], SettingsFor(db), folder.path());
-  for (auto& l : imported.log) std::cerr << l << "\n";
   ASSERT_EQ(imported.outcome, RunOutcome::kSuccess) << imported.text;
-  const std::string command = "isql-fb -ch UTF8 -b -q -i '" + imported.report.copy.file + "' -user " +
-                              db.Login().user + " '" + db.Dsn() + "' > /dev/null 2>&1";
+  const std::string command = "isql-fb -ch UTF8 -b -q -i '" + imported.report.copy.file + "' -user " + db.Login().user +
+                              " '" + db.Dsn() + "' > /dev/null 2>&1";
   // The password goes through the environment, as the manual tells.
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   EXPECT_EQ(db.ExactDump(kReplaced), before);
@@ -158,8 +157,9 @@ TEST(StoreCopy, TheCopyRunByIsqlGivesTheSameStore) {
 
 TEST(StoreCopy, ASaleReferringToAnImportedRowRefusesTheUndoWithNothingChanged) {
   TestDatabase db("copy_sale_since");
-  db.Execute({"CREATE TABLE VENDAS (ID INTEGER NOT NULL PRIMARY KEY, CLIENTE INTEGER, CONSTRAINT FK_VENDAS_CLIENTE "
-              "FOREIGN KEY (CLIENTE) REFERENCES CLIENTES (CODIGO))"});
+  db.Execute(
+      {"CREATE TABLE VENDAS (ID INTEGER NOT NULL PRIMARY KEY, CLIENTE INTEGER, CONSTRAINT FK_VENDAS_CLIENTE "
+       "FOREIGN KEY (CLIENTE) REFERENCES CLIENTES (CODIGO))"});
   sorvan::testing::FillWithOldRows(db);
   StoreFolder folder(SmallStore());
   const OneRun imported = RunIn(kImportModes[0], SettingsFor(db), folder.path());

@@ -103,6 +103,10 @@ TEST(StoreKeysTest, ClearingAReferenceFirstNeedsUpdateAndNamesItsUpdateTriggers)
   LimitedUser limited(db);
   const std::string u = limited.Name();
   std::vector<std::string> grants = {"GRANT ALTER ANY SEQUENCE TO " + u};
+  for (const char* generator :
+       {"GEN_CLIENTES_ID", "GEN_SECAO_ID", "GEN_SUBSECAO_ID", "GEN_FORNECEDORES_ID", "GEN_CONVENIOS_ID"}) {
+    grants.push_back("GRANT USAGE ON SEQUENCE " + std::string(generator) + " TO " + u);
+  }
   for (const char* table :
        {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES", "DESCONTOCONVENIOSUBSECAO"}) {
     grants.push_back("GRANT SELECT, INSERT, DELETE ON " + std::string(table) + " TO " + u);
