@@ -2,7 +2,8 @@
 # Benchmark of a large store on one Firebird server and schema (kept out of
 # CI: at size 1 it takes about half an hour, most of it in per-row commits).
 #
-#   scripts/bench.sh [SIZE]     # SIZE: 0.1, 1 (default), 4 ...
+#   scripts/bench.sh [SIZE]         # SIZE: 0.1, 1 (default), 4 ...
+#   scripts/bench.sh SIZE copia     # only (a'), (a'2), (k) and the undo below
 #
 # Prints, per stage and whole, the console import in both modes beside the
 # limits measured on the same rows with the same client API:
@@ -23,6 +24,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 SIZE=${1:-1}
+ONLY=${2:-}
 BUILD=$(realpath -m "${BUILD:-$ROOT/build-bench}")
 WORK=/tmp/sorvan-bench
 DBDIR=$WORK/db
@@ -73,17 +75,43 @@ dump_tables() {
     echo "SELECT GEN_ID($g, 0) FROM RDB\$DATABASE;"
   done | isql-fb -q -user SYSDBA -password "$ISC_PASSWORD" "127.0.0.1:$DB"
 }
+# (a') then (a'2) over it, whose copy (k) is put back (--desfazer) and
+# compared with what (a') left.
+copy_runs() {
+  new_db
+  import_run single --transacao-unica "$LEGADO"
+  dump_tables >"$WORK/dump-single.txt"
+  import_run resingle --transacao-unica "$LEGADO"
+  COPY=$(sed -n 's/.*"copia": {"arquivo": "\([^"]*\)".*/\1/p' "$WORK/report-resingle.json")
+  import_run undo --desfazer "$COPY"
+  dump_tables >"$WORK/dump-undone.txt"
+  ROUND_TRIP=$(cmp -s "$WORK/dump-single.txt" "$WORK/dump-undone.txt" && echo "identical" || echo "DIFFERENT")
+  secs_a1=$(cat "$WORK/seconds-single.txt"); peak_a1=$(awk '{print $2}' "$WORK/time-single.txt")
+  secs_a3=$(cat "$WORK/seconds-resingle.txt"); peak_a3=$(awk '{print $2}' "$WORK/time-resingle.txt")
+  secs_k=$(awk '/^Guardando uma cópia/ {print $(NF-1)}' "$WORK/import-resingle.txt")
+  rows_k=$(awk '/^Guardando uma cópia/ {print $(NF-4)}' "$WORK/import-resingle.txt")
+  bytes_k=$(stat -c %s "$COPY" 2>/dev/null || echo 0)
+  secs_u=$(cat "$WORK/seconds-undo.txt"); peak_u=$(awk '{print $2}' "$WORK/time-undo.txt")
+}
+copy_rows() {
+  printf '%-44s %10.1f %12s %10.1f\n' "(a') import, --transacao-unica" "$secs_a1" "" "$(echo "$peak_a1/1024" | bc -l)"
+  printf '%-44s %10.1f %12s %10.1f\n' "(a'2) re-import over (a'), --transacao-unica" "$secs_a3" "" "$(echo "$peak_a3/1024" | bc -l)"
+  printf '%-44s %10.2f %12.0f  (%s rows, %.1f MB)\n' "(k) copy of the replaced rows, in (a'2)" "$secs_k" "$(echo "$rows_k / $secs_k" | bc -l)" "$rows_k" "$(echo "$bytes_k/1048576" | bc -l)"
+  printf '%-44s %10.1f %12s %10.1f  (tables and generators after it: %s)\n' "    --desfazer of that copy" "$secs_u" "" "$(echo "$peak_u/1024" | bc -l)" "$ROUND_TRIP"
+  printf 'ratios: copy (k)/(a\x272) %.3f   peak (a\x272)/(a\x27) %.2f   load: %s\n' "$(echo "$secs_k / $secs_a3" | bc -l)" \
+    "$(echo "$peak_a3 / $peak_a1" | bc -l)" "$(cut -d' ' -f1-3 /proc/loadavg)"
+}
 rm -rf "$WORK/copias"
+if [ "$ONLY" = copia ]; then
+  copy_runs
+  echo
+  printf '%-44s %10s %12s %10s\n' "measure" "seconds" "rows/s" "peak MB"
+  copy_rows
+  exit 0
+fi
 import_run perrow "$LEGADO"
 import_run reimport "$LEGADO"
-new_db
-import_run single --transacao-unica "$LEGADO"
-dump_tables >"$WORK/dump-single.txt"
-import_run resingle --transacao-unica "$LEGADO"
-COPY=$(sed -n 's/.*"copia": {"arquivo": "\([^"]*\)".*/\1/p' "$WORK/report-resingle.json")
-import_run undo --desfazer "$COPY"
-dump_tables >"$WORK/dump-undone.txt"
-ROUND_TRIP=$(cmp -s "$WORK/dump-single.txt" "$WORK/dump-undone.txt" && echo "identical" || echo "DIFFERENT")
+copy_runs
 import_run verify --verificar "$LEGADO"
 new_db
 LIMIT_B=$("$BUILD/sorvan-bench-limit" "127.0.0.1:$DB" retain "$SIZE")
@@ -112,11 +140,6 @@ secs_e2=$(awk '/^Testando cada linha/ {print $(NF-1)}' "$WORK/import-reimport.tx
 secs_p=$(awk '/^Apagando os dados antigos/ {print $(NF-1)}' "$WORK/import-perrow.txt")
 secs_p2=$(awk '/^Apagando os dados antigos/ {print $(NF-1)}' "$WORK/import-reimport.txt")
 secs_r=$(awk '/^Verificando os dados/ {print $(NF-1)}' "$WORK/import-single.txt")
-secs_a3=$(cat "$WORK/seconds-resingle.txt"); peak_a3=$(awk '{print $2}' "$WORK/time-resingle.txt")
-secs_k=$(awk '/^Guardando uma cópia/ {print $(NF-1)}' "$WORK/import-resingle.txt")
-rows_k=$(awk '/^Guardando uma cópia/ {print $(NF-4)}' "$WORK/import-resingle.txt")
-bytes_k=$(stat -c %s "$COPY" 2>/dev/null || echo 0)
-secs_u=$(cat "$WORK/seconds-undo.txt")
 secs_v=$(cat "$WORK/seconds-verify.txt"); peak_v=$(awk '{print $2}' "$WORK/time-verify.txt")
 peak_a=$(awk '{print $2}' "$WORK/time-perrow.txt"); peak_a1=$(awk '{print $2}' "$WORK/time-single.txt")
 echo
@@ -137,9 +160,7 @@ printf '%-44s %10.1f %12.0f\n' "(c) limit, one commit" "$secs_c" "$(val "$LIMIT_
 printf '%-44s %10.1f %12.0f\n' "(c') limit, one commit, rows in blocks" "$secs_cb" "$(val "$LIMIT_CB" limit_rows_per_s)"
 printf '%-44s %10.1f %12.0f\n' "(f) floor, the server inserting the rows" "$secs_f" "$(val "$LIMIT_F" limit_rows_per_s)"
 printf '%-44s %10.2f\n' "(r) check before the purge, in (a')" "$secs_r"
-printf '%-44s %10.1f %12.0f %10.1f\n' "(a'2) re-import over (a'), --transacao-unica" "$secs_a3" "$(echo "$rows_b / $secs_a3" | bc -l)" "$(echo "$peak_a3/1024" | bc -l)"
-printf '%-44s %10.2f %12.0f  (%s rows, %.1f MB)\n' "(k) copy of the replaced rows, in (a'2)" "$secs_k" "$(echo "$rows_k / $secs_k" | bc -l)" "$rows_k" "$(echo "$bytes_k/1048576" | bc -l)"
-printf '%-44s %10.1f  (tables and generators after it: %s)\n' "    --desfazer of that copy" "$secs_u" "$ROUND_TRIP"
+copy_rows
 printf '%-44s %10.2f\n' "(e) dress rehearsal, in (a), empty target" "$secs_e"
 printf '%-44s %10.2f\n' "(e2) dress rehearsal, in (a2), re-import" "$secs_e2"
 printf '%-44s %10.2f / %.2f\n' "    purge in (a) / in (a2)" "$secs_p" "$secs_p2"
@@ -177,6 +198,5 @@ printf 'ratios: import/(b) %.2f   re-import/(b) %.2f   dress rehearsal/(a) %.3f 
 printf '        all-or-nothing import/(f) %.2f   all-or-nothing import/(c) %.2f   blocks (c\x27)/(c) %.2f   (f)/(c) %.2f\n' \
   "$(echo "$secs_a1 / $secs_f" | bc -l)" "$(echo "$secs_a1 / $secs_c" | bc -l)" "$(echo "$secs_cb / $secs_c" | bc -l)" \
   "$(echo "$secs_f / $secs_c" | bc -l)"
-printf '        copy (k)/(a\x272) %.3f   peak (a\x272)/(a\x27) %.2f\n' "$(echo "$secs_k / $secs_a3" | bc -l)" "$(echo "$peak_a3 / $peak_a1" | bc -l)"
 printf '        check/(a\x27) %.3f   read/raw %.2f   load: %s\n' "$(echo "$secs_r / $secs_a1" | bc -l)" \
   "$(echo "$(val "$READ" read_seconds) / $(val "$READ" raw_seconds)" | bc -l)" "$(cut -d' ' -f1-3 /proc/loadavg)"

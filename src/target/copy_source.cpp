@@ -36,6 +36,10 @@ std::string Utf8BlobBytes(const std::string& expression) {
 
 bool IsBytes(unsigned char_set) { return char_set == kNone || char_set == kOctets; }
 
+// RDB$CHARACTER_SETS' ids of ASCII and of ISO8859_1, the connection's set.
+constexpr unsigned kAscii = 2;
+constexpr unsigned kConnectionLatin1 = 21;
+
 // How the SELECT reads the column, and how its value is written.
 void ChooseForm(CopyColumn& column) {
   const std::string quoted = QuotedIdentifier(column.name);
@@ -45,6 +49,11 @@ void ChooseForm(CopyColumn& column) {
       column.field_type == kCharType || column.field_type == kVarcharType || column.field_type == kCstringType;
   if (text && IsBytes(column.char_set)) {
     column.form = CopyForm::kBytes;
+  } else if (text && (column.char_set == kConnectionLatin1 || column.char_set == kAscii)) {
+    // The connection's own character set hands them over untouched, in a
+    // message a quarter of the size the UTF-8 reading takes: fewer round
+    // trips for the same rows.
+    column.form = CopyForm::kLatin1;
   } else if (text && std::max(column.char_length, 1u) * 4 <= kLongestVarchar) {
     column.form = CopyForm::kText;
     column.read = Utf8Bytes(quoted, std::max(column.char_length, 1u));

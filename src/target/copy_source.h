@@ -24,6 +24,7 @@ namespace sorvan::target {
 enum class CopyForm {
   kNumber,    // numbers, dates, times, booleans: as the server describes them
   kText,      // CHAR, VARCHAR in a character set: read as UTF-8 bytes
+  kLatin1,    // CHAR, VARCHAR in the connection's ISO8859_1 (or ASCII): read as they are
   kLongText,  // the same, too long for a VARCHAR of UTF-8: read as a blob of UTF-8 bytes
   kBytes,     // CHAR, VARCHAR in NONE or OCTETS: their bytes
   kTextBlob,  // a text blob in a character set: read as a blob of UTF-8 bytes

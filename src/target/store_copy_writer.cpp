@@ -232,6 +232,7 @@ class TableCopy {
       case SQL_VARYING: {
         const std::string value = row.AsLatin1(i);  // the item's bytes as they are
         if (table_.columns[i].form == CopyForm::kBytes) return BytesLiteral(value);
+        if (table_.columns[i].form == CopyForm::kLatin1) return WholeTextLiteral(Latin1ToUtf8(value), i, row_number);
         return WholeTextLiteral(value, i, row_number);
       }
       default: throw CopyImpossible({CopyProblem::Kind::kUnknownType, table_.name, item.name, row_number, item.type});

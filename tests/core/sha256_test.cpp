@@ -8,8 +8,12 @@
 namespace sorvan {
 namespace {
 
-std::string DigestOf(const std::string& bytes) {
-  Sha256 sha;
+// Both ways of computing it: the processor's SHA instructions (where it has
+// them) and the portable code.
+constexpr Sha256::Path kPaths[] = {Sha256::Path::kFastest, Sha256::Path::kPortable};
+
+std::string DigestOf(const std::string& bytes, Sha256::Path path) {
+  Sha256 sha(path);
   sha.Update(bytes);
   return sha.HexDigest();
 }
@@ -30,21 +34,25 @@ TEST(Sha256Test, KnownDigests) {
       {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
       {"S\xC3\xA3o Jo\xC3\xA3o\n", "e7bc2d9bf9c6827ebc1a35d8dadd91b3fa7d9594663c02d3e0509ae8df979840"},
   };
-  for (const auto& [bytes, digest] : cases) EXPECT_EQ(DigestOf(bytes), digest) << bytes.size() << " bytes";
+  for (const Sha256::Path path : kPaths) {
+    for (const auto& [bytes, digest] : cases) EXPECT_EQ(DigestOf(bytes, path), digest) << bytes.size() << " bytes";
+  }
 }
 
 TEST(Sha256Test, MillionAsInPiecesOfEverySize) {
   const char* const kDigest = "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0";
-  EXPECT_EQ(DigestOf(std::string(1000000, 'a')), kDigest);
-  // The same bytes given in pieces that cut blocks anywhere.
-  Sha256 pieces;
-  size_t given = 0;
-  for (size_t size = 1; given < 1000000; size = size % 131 + 1) {
-    const size_t take = std::min(size, 1000000 - given);
-    pieces.Update(std::string(take, 'a'));
-    given += take;
+  for (const Sha256::Path path : kPaths) {
+    EXPECT_EQ(DigestOf(std::string(1000000, 'a'), path), kDigest);
+    // The same bytes given in pieces that cut blocks anywhere.
+    Sha256 pieces(path);
+    size_t given = 0;
+    for (size_t size = 1; given < 1000000; size = size % 131 + 1) {
+      const size_t take = std::min(size, 1000000 - given);
+      pieces.Update(std::string(take, 'a'));
+      given += take;
+    }
+    EXPECT_EQ(pieces.HexDigest(), kDigest);
   }
-  EXPECT_EQ(pieces.HexDigest(), kDigest);
 }
 
 }  // namespace
