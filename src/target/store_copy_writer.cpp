@@ -171,8 +171,8 @@ class TableCopy {
   // all NULL, `UPDATE "T" SET "C1" = v1, "C2" = v2 WHERE "K1" = k1 ...;`.
   void Relink() {
     if (linked_.empty()) return;
-    // Every row, numbered as its INSERT was: those with nothing to set are
-    // passed over.
+    // Every row, numbered as its INSERT was (the same scan of the table):
+    // those with nothing to set are passed over.
     ForEachRow([&](const Message& row, int64_t count) {
       if (std::all_of(linked_.begin(), linked_.end(), [&](size_t i) { return row.IsNull(i); })) return;
       std::string statement = "UPDATE " + QuotedIdentifier(table_.name) + " SET ";
@@ -352,6 +352,23 @@ std::vector<size_t> LinkedColumns(const PurgePlan& plan, const CopyTable& table)
   return linked;
 }
 
+// What the UPDATEs after the rows read of `table`: its key's columns, then
+// `linked` (given by position in `table`, turned into positions in the part).
+CopyTable KeyAndLinked(const CopyTable& table, std::vector<size_t>& linked) {
+  CopyTable part;
+  part.name = table.name;
+  part.rows = table.rows;
+  for (size_t i : table.key) {
+    part.key.push_back(part.columns.size());
+    part.columns.push_back(table.columns[i]);
+  }
+  for (size_t& i : linked) {
+    part.columns.push_back(table.columns[i]);
+    i = part.columns.size() - 1;
+  }
+  return part;
+}
+
 // "A=1 B=2".
 std::string NamedFigures(const std::vector<std::pair<std::string, int64_t>>& figures) {
   std::string text;
@@ -427,7 +444,10 @@ CopyFigures WriteStoreCopy(Connection& connection, const PurgePlan& plan, Genera
     if (written != table->rows) throw CopyImpossible({CopyProblem::Kind::kRowsChanged, table->name});
   }
   for (auto table = tables.rbegin(); table != tables.rend(); ++table) {
-    TableCopy(connection, *table, LinkedColumns(plan, *table), out).Relink();
+    std::vector<size_t> linked = LinkedColumns(plan, *table);
+    if (linked.empty()) continue;
+    CopyTable part = KeyAndLinked(*table, linked);
+    TableCopy(connection, part, std::move(linked), out).Relink();
   }
 
   std::string tail;
