@@ -136,4 +136,36 @@ std::optional<std::string> FloatLiteral(float value) {
   });
 }
 
+std::optional<std::string> PowerOfTwoExpression(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  int exponent = 0;
+  const double fraction = std::frexp(value, &exponent);
+  // fraction * 2^53 is an integer of at most 53 bits; without its trailing
+  // zero bits the power of two left is one a double holds (a multiple of
+  // the least subnormal, 2^-1074, at least).
+  auto mantissa = static_cast<int64_t>(std::ldexp(fraction, 53));
+  exponent -= 53;
+  if (mantissa == 0) exponent = 0;
+  while (mantissa != 0 && mantissa % 2 == 0) {
+    mantissa /= 2;
+    ++exponent;
+  }
+  std::string text(kPowerOfTwoStart);
+  text += std::to_string(mantissa);
+  text += kPowerOfTwoMiddle;
+  text += std::to_string(exponent);
+  text += kPowerOfTwoEnd;
+  return text;
+}
+
+std::optional<std::string> ExactDoubleText(double value) {
+  if (std::optional<std::string> literal = DoubleLiteral(value)) return literal;
+  return PowerOfTwoExpression(value);
+}
+
+std::optional<std::string> ExactFloatText(float value) {
+  if (std::optional<std::string> literal = FloatLiteral(value)) return literal;
+  return PowerOfTwoExpression(value);
+}
+
 }  // namespace sorvan::target

@@ -11,7 +11,7 @@
 // server reading gives the value back AND which names the value (a
 // correctly rounded reading gives it back too), looked for among the
 // nearest decimals of each length up to 19 digits. A few values have none:
-// the caller cannot write them.
+// the expression below writes them exactly instead.
 #pragma once
 
 #include <optional>
@@ -27,6 +27,23 @@ std::optional<std::string> DoubleLiteral(double value);
 // stores it rounded to single precision (refusing a double past FLOAT's
 // largest value).
 std::optional<std::string> FloatLiteral(float value);
+
+// `value` (finite) as an integer times a power of two, both exact in a
+// double, which the server multiplies without rounding:
+// "(CAST(<M> AS DOUBLE PRECISION) * POWER(2E0, <E>))" with M odd (or 0),
+// |M| < 2^53 and -1074 <= E <= 971, subnormals included. Nothing for NaN or
+// an infinity.
+std::optional<std::string> PowerOfTwoExpression(double value);
+// The text that puts `value` back exactly: DoubleLiteral (FloatLiteral)
+// where there is one, else PowerOfTwoExpression; nothing for NaN or an
+// infinity.
+std::optional<std::string> ExactDoubleText(double value);
+std::optional<std::string> ExactFloatText(float value);
+
+// The expression's parts.
+constexpr std::string_view kPowerOfTwoStart = "(CAST(";
+constexpr std::string_view kPowerOfTwoMiddle = " AS DOUBLE PRECISION) * POWER(2E0, ";
+constexpr std::string_view kPowerOfTwoEnd = "))";
 
 // What Firebird 3 makes of an approximate literal of the form above;
 // nothing when it refuses it (out of range).

@@ -157,11 +157,11 @@ struct CopyProblem {
   enum class Kind {
     kUnknownType,     // table, column, type: the client's type number (an array, ...)
     kNotANumber,      // table, column, row: NaN or an infinity
-    kNoExactLiteral,  // table, column, row: an approximate number no literal brings back
     kTextTooLong,     // table, column, row: more characters than one literal holds
     kBlobWithoutKey,  // table, column, row: a blob of many pieces in a table with no key to find the row
     kRowsChanged,     // table: the rows read are not those counted first
     kHeaderUnfit,     // table: a table or generator name, or a header value, the header cannot hold
+    kLinkWithoutKey,  // table, column, row: a reference the purge clears, in a table with no key to find the row
   };
   Kind kind = Kind::kUnknownType;
   std::string table;

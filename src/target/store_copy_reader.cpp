@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "core/paths.h"
 #include "core/sha256.h"
 #include "core/text_encoding.h"
+#include "target/approximate_literal.h"
 
 namespace sorvan::target {
 
@@ -182,7 +184,7 @@ class CopyReader {
   }
 
  private:
-  enum class Phase { kPurgeClear, kPurgeDelete, kRows, kGenerators, kDone };
+  enum class Phase { kPurgeClear, kPurgeDelete, kRows, kRelinks, kGenerators, kDone };
 
   [[noreturn]] void Refuse(CopyFileProblem problem, int64_t line, const std::string& detail) const {
     throw CopyFileRefused(problem, path_, line, detail);
@@ -335,6 +337,7 @@ class CopyReader {
       return {CopyValue::kText, std::move(text)};
     }
     if (c == 'x') return {CopyValue::kBytes, Hex()};
+    if (c == '(') return PowerOfTwo();
     if (c == '-' || IsDigit(c)) return {CopyValue::kText, Number()};
     std::string word;
     while (source_.Peek() >= 'A' && source_.Peek() <= 'Z' && word.size() < 10) word += static_cast<char>(Get());
@@ -345,6 +348,26 @@ class CopyReader {
     if (word == "TIMESTAMP") return {CopyValue::kText, ShapedLiteral("9999-99-99 99:99:99.9999", "TIMESTAMP")};
     if (source_.Peek() < 0) CutShort();
     Malformed("valor fora das formas de uma cópia");
+  }
+
+  // "(CAST(<M> AS DOUBLE PRECISION) * POWER(2E0, <E>))": an integer and a
+  // power of two a double holds exactly.
+  CopyValue PowerOfTwo() {
+    constexpr int64_t kMantissaLimit = int64_t{1} << 53;
+    Expect(kPowerOfTwoStart);
+    const std::string mantissa = Number();
+    Expect(kPowerOfTwoMiddle);
+    const std::string exponent = Number();
+    Expect(kPowerOfTwoEnd);
+    const auto m = WholeNumber(mantissa, true);
+    const auto e = WholeNumber(exponent, true);
+    if (!m || *m <= -kMantissaLimit || *m >= kMantissaLimit || !e || *e < -1074 || *e > 1023 ||
+        !std::isfinite(std::ldexp(static_cast<double>(*m), static_cast<int>(*e)))) {
+      Malformed("número " + mantissa + " * 2^" + exponent + " fora do que um DOUBLE PRECISION guarda exatamente");
+    }
+    CopyValue value{CopyValue::kPowerOfTwo, std::to_string(*m)};
+    value.binary_exponent = static_cast<int>(*e);
+    return value;
   }
 
   std::string Hex() {
@@ -456,19 +479,52 @@ class CopyReader {
     }
   }
 
-  // The purge's `UPDATE "T" SET "C" = NULL;`, or a blob's further chunk.
+  // The purge's `UPDATE "T" SET "C" = NULL;`, a blob's further chunk, or
+  // a row's references set after every INSERT.
   bool Update(CopyStatement& s) {
     Expect("UPDATE ");
     s.table = Name();
     Expect(" SET ");
     const std::string column = Name();
     Expect(" = ");
-    if (source_.Peek() == 'N') {
+    if (source_.Peek() == '"') return Append(s, column);
+    s.columns.push_back(column);
+    s.values.push_back(Literal());
+    if (s.values[0].kind == CopyValue::kNull && source_.Peek() == ';') {
       Enter(Phase::kPurgeClear, "UPDATE ... = NULL");
-      Expect("NULL");
       EndOfStatement();
       return false;
     }
+    Enter(Phase::kRelinks, "UPDATE ... WHERE");
+    s.kind = CopyStatement::kRelink;
+    while (source_.Peek() == ',') {
+      Expect(", ");
+      s.columns.push_back(Name());
+      Expect(" = ");
+      s.values.push_back(Literal());
+    }
+    s.assigned = s.columns.size();
+    Expect(" WHERE ");
+    KeyTerms(s);
+    EndOfStatement();
+    const auto first_key = s.values.begin() + static_cast<std::ptrdiff_t>(s.assigned);
+    const auto is_null = [](const CopyValue& v) { return v.kind == CopyValue::kNull; };
+    if (std::all_of(s.values.begin(), first_key, is_null)) {
+      Refuse(CopyFileProblem::kMalformed, s.line, "UPDATE que só grava NULL");
+    }
+    if (std::any_of(first_key, s.values.end(), is_null)) {
+      Refuse(CopyFileProblem::kMalformed, s.line, "chave NULL no WHERE");
+    }
+    std::vector<std::string> sorted = s.columns;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+      Refuse(CopyFileProblem::kMalformed, s.line, "coluna repetida no UPDATE");
+    }
+    return true;
+  }
+
+  // `"C" = "C" || <piece> WHERE ...`: a blob's further chunk.
+  bool Append(CopyStatement& s, const std::string& column) {
     Enter(Phase::kRows, "UPDATE");
     s.kind = CopyStatement::kAppend;
     if (Name() != column) Malformed("o pedaço de um blob se junta a outra coluna");
@@ -477,17 +533,22 @@ class CopyReader {
     s.values.push_back(Literal());
     if (s.values[0].kind == CopyValue::kNull) Malformed("pedaço de blob NULL");
     Expect(" WHERE ");
-    do {
-      s.columns.push_back(Name());
-      Expect(" = ");
-      s.values.push_back(Literal());
-    } while (source_.Peek() == ' ' && (Expect(" AND "), true));
+    KeyTerms(s);
     EndOfStatement();
     if (s.table != last_insert_ ||
         std::find(last_columns_.begin(), last_columns_.end(), column) == last_columns_.end()) {
       Refuse(CopyFileProblem::kMalformed, s.line, "pedaço de blob que não segue uma linha da sua tabela");
     }
     return true;
+  }
+
+  // `"K1" = k1 AND "K2" = k2` onto the statement's columns and values.
+  void KeyTerms(CopyStatement& s) {
+    do {
+      s.columns.push_back(Name());
+      Expect(" = ");
+      s.values.push_back(Literal());
+    } while (source_.Peek() == ' ' && (Expect(" AND "), true));
   }
 
   void ReadTrailer() {
@@ -579,12 +640,13 @@ CopyFileHeader VerifyCopyFile(const fs::path& path) {
   while (statements.Next(s)) {
     if (s.kind == CopyStatement::kGenerator) {
       generators.emplace_back(s.table, s.generator_value);
-    } else if (s.kind == CopyStatement::kInsert) {
+    } else if (s.kind == CopyStatement::kInsert || s.kind == CopyStatement::kRelink) {
       const auto found = rows.find(s.table);
       if (found == rows.end()) {
         throw CopyFileRefused(CopyFileProblem::kMalformed, shown, s.line,
                               "a tabela " + s.table + " não está no cabeçalho");
       }
+      if (s.kind == CopyStatement::kRelink) continue;
       ++found->second;
       ++total;
     }

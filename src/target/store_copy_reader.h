@@ -60,12 +60,16 @@ CopyFileHeader ReadCopyHeader(const std::filesystem::path& path);
 CopyFileHeader VerifyCopyFile(const std::filesystem::path& path);
 
 struct CopyValue {
-  enum Kind { kNull, kText, kBytes };
+  enum Kind { kNull, kText, kBytes, kPowerOfTwo };
   Kind kind = kNull;
   // kText: UTF-8 text as the server converts it to the column's type
   // ("12.30", "1E0", "2024-01-31", "10:00:00.0000", "2024-01-31 10:00:00.0000",
-  // "TRUE", or the string itself); kBytes: the bytes themselves.
+  // "TRUE", or the string itself); kBytes: the bytes themselves;
+  // kPowerOfTwo: the decimal integer M of an approximate number written as
+  // "(CAST(<M> AS DOUBLE PRECISION) * POWER(2E0, <E>))", whose value is
+  // std::ldexp(M, E) exactly (|M| < 2^53, -1074 <= E <= 1023).
   std::string text;
+  int binary_exponent = 0;  // kPowerOfTwo: E
 
   bool operator==(const CopyValue&) const = default;
 };
@@ -75,9 +79,13 @@ struct CopyStatement {
     kInsert,     // one row: table, columns, values
     kAppend,     // a further chunk of a blob: columns[0] the blob's column and values[0] the
                  // chunk; then the key's columns and values naming the row
+    kRelink,     // the columns a row refers to other rows by, set after every INSERT:
+                 // the first `assigned` columns and values are set, the rest (the key)
+                 // name the row
     kGenerator,  // table: the generator's name; generator_value
   };
   Kind kind = kInsert;
+  size_t assigned = 0;  // kRelink
   std::string table;
   std::vector<std::string> columns;
   std::vector<CopyValue> values;
@@ -87,8 +95,8 @@ struct CopyStatement {
 
 class CopyReader;
 
-// The rows (INSERTs and the blob chunks after them) and the generators of a
-// copy, in the file's order; the header, the SET lines, the purge, COMMIT
+// The rows (INSERTs and the blob chunks after them, then the rows' references
+// set after every INSERT) and the generators of a copy, in the file's order; the header, the SET lines, the purge, COMMIT
 // and the trailer are read and passed over. Each statement is parsed
 // strictly (CopyFileRefused, kMalformed with its line, otherwise); the
 // digest is VerifyCopyFile's to check. The file stays open while the object

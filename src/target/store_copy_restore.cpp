@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "core/paths.h"
@@ -68,6 +69,9 @@ std::string Worded(const CopyRestoreProblem& p) {
       return "O servidor recusou a gravação de " + (p.generator.empty() ? p.table : p.generator) + at + ": " + p.detail;
     case Kind::kChunkWithoutRow:
       return "Uma parte do blob " + p.table + "." + p.column + at + " não encontrou a linha a que pertence.";
+    case Kind::kLinkWithoutRow:
+      return "A gravação da coluna " + p.table + "." + p.column + at +
+             " depois das linhas não encontrou a linha a que pertence.";
   }
   return p.detail;
 }
@@ -191,6 +195,15 @@ std::unique_ptr<CopyRestorer::Prepared> CopyRestorer::Prepare(const CopyStatemen
     for (size_t k = 1; k < s.columns.size(); ++k) {
       sql += (k > 1 ? " AND " : "") + QuotedIdentifier(s.columns[k]) + " = " + used[k]->Marker();
     }
+  } else if (s.kind == CopyStatement::kRelink) {
+    sql = "UPDATE " + QuotedIdentifier(s.table) + " SET ";
+    for (size_t k = 0; k < s.assigned; ++k) {
+      sql += (k > 0 ? ", " : "") + QuotedIdentifier(s.columns[k]) + " = " + used[k]->Marker();
+    }
+    sql += " WHERE ";
+    for (size_t k = s.assigned; k < s.columns.size(); ++k) {
+      sql += (k > s.assigned ? " AND " : "") + QuotedIdentifier(s.columns[k]) + " = " + used[k]->Marker();
+    }
   } else {
     std::string names, markers;
     for (size_t k = 0; k < s.columns.size(); ++k) {
@@ -230,7 +243,10 @@ std::unique_ptr<CopyRestorer::Prepared> CopyRestorer::Prepare(const CopyStatemen
 CopyRestorer::Prepared& CopyRestorer::StatementFor(const CopyStatement& s, const std::string& path) {
   using Kind = CopyRestoreProblem::Kind;
   CheckTable(s.table, path, s.line);
-  std::string key = (s.kind == CopyStatement::kAppend ? "U" : "I") + s.table;
+  std::string key = s.kind == CopyStatement::kAppend   ? "U"
+                    : s.kind == CopyStatement::kRelink ? "R" + std::to_string(s.assigned)
+                                                       : "I";
+  key += '\0' + s.table;
   for (const std::string& column : s.columns) key += '\0' + column;
   auto found = statements_.find(key);
   if (found == statements_.end()) found = statements_.emplace(std::move(key), Prepare(s, path)).first;
@@ -243,8 +259,12 @@ CopyRestorer::Prepared& CopyRestorer::StatementFor(const CopyStatement& s, const
       throw CopyRestoreRefused({Kind::kValueUnfit, path, s.line, s.table, column.name, {}, why});
     };
     if (value.kind == CopyValue::kNull) continue;
+    if (value.kind == CopyValue::kPowerOfTwo && column.How() != Sent::kDouble) {
+      unfit("um número aproximado onde a coluna espera outro tipo");
+    }
     switch (column.How()) {
       case Sent::kDouble: {
+        if (value.kind == CopyValue::kPowerOfTwo) break;
         double number = 0;
         const char* end = value.text.data() + value.text.size();
         const auto [stop, error] = std::from_chars(value.text.data(), end, number);
@@ -277,7 +297,13 @@ void CopyRestorer::Execute(Prepared& prepared, const CopyStatement& s, const std
     unsigned char* data = params.Data(i);
     if (params.Item(i).type == SQL_DOUBLE) {
       double number = 0;
-      std::from_chars(value.text.data(), value.text.data() + value.text.size(), number);
+      if (value.kind == CopyValue::kPowerOfTwo) {
+        int64_t mantissa = 0;
+        std::from_chars(value.text.data(), value.text.data() + value.text.size(), mantissa);
+        number = std::ldexp(static_cast<double>(mantissa), value.binary_exponent);
+      } else {
+        std::from_chars(value.text.data(), value.text.data() + value.text.size(), number);
+      }
       std::memcpy(data, &number, sizeof number);
     } else {
       const auto size = static_cast<uint16_t>(value.text.size());
@@ -294,6 +320,9 @@ void CopyRestorer::Execute(Prepared& prepared, const CopyStatement& s, const std
     transaction.Changed();
     if (s.kind == CopyStatement::kAppend && affected != 1) {
       throw CopyRestoreRefused({CopyRestoreProblem::Kind::kChunkWithoutRow, path, s.line, s.table, s.columns[0]});
+    }
+    if (s.kind == CopyStatement::kRelink && affected != 1) {
+      throw CopyRestoreRefused({CopyRestoreProblem::Kind::kLinkWithoutRow, path, s.line, s.table, s.columns[0]});
     }
   } catch (const DatabaseError& e) {
     throw CopyRowRefused(e, ReadRefusal(e, s.table), path, s.line);
@@ -336,6 +365,13 @@ RestoreFigures CopyRestorer::Restore(const std::filesystem::path& copy, RestoreP
     if (s.kind == CopyStatement::kAppend) {
       Execute(prepared, s, path);
       ++figures.chunks;
+      continue;
+    }
+    if (s.kind == CopyStatement::kRelink) {
+      if (row_open) progress.RowDone();
+      row_open = false;
+      Execute(prepared, s, path);
+      ++figures.relinks;
       continue;
     }
     if (row_open) progress.RowDone();

@@ -12,8 +12,8 @@
 // statement casts to UTF-8 text (the server reads a text parameter in the
 // connection's ISO8859_1 whatever the message declares, and would refuse
 // what that set cannot hold); a DOUBLE PRECISION or FLOAT column's value
-// as a double read from the copy's shortest form, so it comes back bit for
-// bit. One statement is prepared per table and column list, and reused.
+// as a double read from the copy's shortest form (or made exactly from its
+// integer and power of two), so it comes back bit for bit. One statement is prepared per table and column list, and reused.
 //
 // The copy's digest and counts are VerifyCopyFile's (store_copy_reader.h):
 // call it first; Check and Restore read the statements as they come.
@@ -51,6 +51,7 @@ struct CopyRestoreProblem {
     kValueUnfit,            // table, column, detail: a value the column cannot take as the copy gives it
     kStatementRefused,      // table (or generator), detail: the server's text
     kChunkWithoutRow,       // table, column: a blob's further chunk whose key finds no row
+    kLinkWithoutRow,        // table, column: a row's references set after the INSERTs, whose key finds no row
   };
   Kind kind = Kind::kTableNotReplaced;
   std::string path;  // the copy, UTF-8
@@ -93,7 +94,8 @@ class RestoreProgress {
 struct RestoreFigures {
   std::vector<std::pair<std::string, int64_t>> tables;  // rows put back per table, in the copy's order
   int64_t rows = 0;
-  int64_t chunks = 0;  // blobs' further chunks appended
+  int64_t chunks = 0;   // blobs' further chunks appended
+  int64_t relinks = 0;  // rows whose references were set after every INSERT
 };
 
 class CopyRestorer {
@@ -113,8 +115,9 @@ class CopyRestorer {
   // a CopyFileRefused for a file outside the copy's grammar.
   void Check(const std::filesystem::path& copy);
 
-  // Inserts every row of the copy, and appends its blobs' further chunks,
-  // in the connection's default transaction, with the same checks as Check
+  // Inserts every row of the copy, appends its blobs' further chunks, and
+  // sets the references the INSERTs left NULL (each UPDATE must find its
+  // row: kLinkWithoutRow otherwise), in the connection's default transaction, with the same checks as Check
   // on the way. A row the server refuses throws CopyRowRefused. The
   // generators are SetGenerators's.
   RestoreFigures Restore(const std::filesystem::path& copy, RestoreProgress& progress);

@@ -33,15 +33,16 @@ std::string Worded(const CopyProblem& problem) {
              ").";
     case Kind::kNotANumber:
       return start + row + "a coluna " + problem.column + " guarda um valor que não é número (NaN ou infinito).";
-    case Kind::kNoExactLiteral:
-      return start + row + "o número da coluna " + problem.column +
-             " não pode ser escrito de modo que o servidor o leia de volta igual.";
     case Kind::kTextTooLong:
       return start + row + "o texto da coluna " + problem.column + " passa de " + std::to_string(kCopyPieceBytes) +
              " caracteres, o maior que um comando da cópia leva.";
     case Kind::kBlobWithoutKey:
       return start + row + "a coluna " + problem.column + " guarda mais de " + std::to_string(kCopyPieceBytes) +
              " bytes, e a tabela não tem chave primária nem chave única para achar a linha de novo.";
+    case Kind::kLinkWithoutKey:
+      return start + row + "a coluna " + problem.column +
+             " aponta para outra linha e só pode ser gravada depois de todas as linhas, mas a tabela não tem "
+             "chave primária nem chave única para achar a linha de novo.";
     case Kind::kRowsChanged:
       return start + "as linhas da tabela " + problem.table + " mudaram enquanto a cópia era feita.";
     case Kind::kHeaderUnfit: return start + "\"" + problem.table + "\" não cabe no cabeçalho da cópia.";
@@ -144,23 +145,56 @@ class CopyOutput {
 
 class TableCopy {
  public:
-  TableCopy(Connection& connection, CopyTable& table, CopyOutput& out)
-      : connection_(connection), table_(table), out_(out) {}
+  // `linked`: the columns the purge clears first (references no order of
+  // INSERTs satisfies), written NULL in the INSERTs and set by Relink.
+  TableCopy(Connection& connection, CopyTable& table, std::vector<size_t> linked, CopyOutput& out)
+      : connection_(connection), table_(table), linked_(std::move(linked)), out_(out) {
+    select_ = "SELECT ";
+    insert_ = "INSERT INTO " + QuotedIdentifier(table_.name) + " (";
+    for (size_t i = 0; i < table_.columns.size(); ++i) {
+      select_ += (i ? ", " : "") + table_.columns[i].read;
+      insert_ += (i ? ", " : "") + QuotedIdentifier(table_.columns[i].name);
+    }
+    select_ += " FROM " + QuotedIdentifier(table_.name);
+    insert_ += ") VALUES (";
+  }
 
   // Writes every row; returns how many.
   int64_t Run(const std::function<void()>& after_each_row) {
-    std::string select = "SELECT ";
-    insert_ = "INSERT INTO " + QuotedIdentifier(table_.name) + " (";
-    for (size_t i = 0; i < table_.columns.size(); ++i) {
-      select += (i ? ", " : "") + table_.columns[i].read;
-      insert_ += (i ? ", " : "") + QuotedIdentifier(table_.columns[i].name);
-    }
-    select += " FROM " + QuotedIdentifier(table_.name);
-    insert_ += ") VALUES (";
-    if (table_.columns.empty()) return 0;
+    return ForEachRow([&](const Message& row, int64_t count) {
+      WriteRow(row, count);
+      if (after_each_row) after_each_row();
+    });
+  }
 
+  // After every table's rows: for each row whose linked columns are not
+  // all NULL, `UPDATE "T" SET "C1" = v1, "C2" = v2 WHERE "K1" = k1 ...;`.
+  void Relink() {
+    if (linked_.empty()) return;
+    // Every row, numbered as its INSERT was (the same scan of the table):
+    // those with nothing to set are passed over.
+    ForEachRow([&](const Message& row, int64_t count) {
+      if (std::all_of(linked_.begin(), linked_.end(), [&](size_t i) { return row.IsNull(i); })) return;
+      std::string statement = "UPDATE " + QuotedIdentifier(table_.name) + " SET ";
+      for (size_t k = 0; k < linked_.size(); ++k) {
+        const size_t i = linked_[k];
+        if (table_.key.empty() && !row.IsNull(i)) Impossible(CopyProblem::Kind::kLinkWithoutKey, i, count);
+        statement += (k ? ", " : "") + QuotedIdentifier(table_.columns[i].name) + " = " +
+                     (row.IsNull(i) ? std::string("NULL") : Literal(row, i, count));
+      }
+      std::vector<std::string> key_literals(row.Count());
+      for (size_t i : table_.key) key_literals[i] = Literal(row, i, count);
+      out_.Write(statement + KeyCondition(key_literals));
+    });
+  }
+
+ private:
+  // Runs the table's SELECT and calls `each` per row with its number, from
+  // 1; returns how many.
+  int64_t ForEachRow(const std::function<void(const Message&, int64_t)>& each) {
+    if (table_.columns.empty()) return 0;
     ITransaction* tra = connection_.DefaultTransaction().Handle();
-    StatementHandle statement = PrepareStatement(connection_, select, tra);
+    StatementHandle statement = PrepareStatement(connection_, select_, tra);
     Released<IMessageMetadata> described(
         Checked([&](ThrowStatusWrapper* st) { return statement->getOutputMetadata(st); }));
     Message row(described.get());
@@ -169,13 +203,21 @@ class TableCopy {
         [&](ThrowStatusWrapper* st) { return statement->openCursor(st, tra, nullptr, nullptr, described.get(), 0); }));
     int64_t count = 0;
     while (Checked([&](ThrowStatusWrapper* st) { return cursor->fetchNext(st, row.Buffer()); }) == IStatus::RESULT_OK) {
-      WriteRow(row, ++count);
-      if (after_each_row) after_each_row();
+      each(row, ++count);
     }
     return count;
   }
 
- private:
+  // " WHERE "K1" = k1 AND "K2" = k2;\n" from the row's literals.
+  std::string KeyCondition(const std::vector<std::string>& literals) const {
+    std::string where = " WHERE ";
+    for (size_t k = 0; k < table_.key.size(); ++k) {
+      where +=
+          (k ? " AND " : "") + QuotedIdentifier(table_.columns[table_.key[k]].name) + " = " + literals[table_.key[k]];
+    }
+    return where + ";\n";
+  }
+
   // Every column comes as a type the copy writes.
   void RequireKnownType(const MessageItem& item, size_t i) const {
     switch (item.type) {
@@ -213,16 +255,12 @@ class TableCopy {
       case SQL_LONG:
       case SQL_INT64: return FixedLiteral(row.AsInt64(i), item.scale);
       case SQL_FLOAT: {
-        const float value = read(float{});
-        if (!std::isfinite(value)) Impossible(CopyProblem::Kind::kNotANumber, i, row_number);
-        if (std::optional<std::string> literal = FloatLiteral(value)) return *literal;
-        Impossible(CopyProblem::Kind::kNoExactLiteral, i, row_number);
+        if (std::optional<std::string> text = ExactFloatText(read(float{}))) return *text;
+        Impossible(CopyProblem::Kind::kNotANumber, i, row_number);
       }
       case SQL_DOUBLE: {
-        const double value = read(double{});
-        if (!std::isfinite(value)) Impossible(CopyProblem::Kind::kNotANumber, i, row_number);
-        if (std::optional<std::string> literal = DoubleLiteral(value)) return *literal;
-        Impossible(CopyProblem::Kind::kNoExactLiteral, i, row_number);
+        if (std::optional<std::string> text = ExactDoubleText(read(double{}))) return *text;
+        Impossible(CopyProblem::Kind::kNotANumber, i, row_number);
       }
       case SQL_TYPE_DATE: return DateLiteral(read(ISC_DATE{}));
       case SQL_TYPE_TIME: return TimeLiteral(read(ISC_TIME{}));
@@ -257,7 +295,7 @@ class TableCopy {
     std::string statement = insert_;
     for (size_t i = 0; i < row.Count(); ++i) {
       if (i) statement += ", ";
-      if (row.IsNull(i)) {
+      if (row.IsNull(i) || std::find(linked_.begin(), linked_.end(), i) != linked_.end()) {
         literals[i] = "NULL";
       } else if (row.Item(i).type == SQL_BLOB) {
         ISC_QUAD id;
@@ -283,12 +321,7 @@ class TableCopy {
       if (!blobs[i] || !blobs[i]->More()) continue;
       if (table_.key.empty()) Impossible(CopyProblem::Kind::kBlobWithoutKey, i, row_number);
       const std::string column = QuotedIdentifier(table_.columns[i].name);
-      std::string where = " WHERE ";
-      for (size_t k = 0; k < table_.key.size(); ++k) {
-        where +=
-            (k ? " AND " : "") + QuotedIdentifier(table_.columns[table_.key[k]].name) + " = " + literals[table_.key[k]];
-      }
-      where += ";\n";
+      const std::string where = KeyCondition(literals);
       while (blobs[i]->More()) {
         out_.Write("UPDATE " + QuotedIdentifier(table_.name) + " SET " + column + " = " + column + " || " +
                    PieceLiteral(table_.columns[i], blobs[i]->Next()) + where);
@@ -298,9 +331,44 @@ class TableCopy {
 
   Connection& connection_;
   CopyTable& table_;
+  std::vector<size_t> linked_;
   CopyOutput& out_;
+  std::string select_;
   std::string insert_;
 };
+
+// The columns of `table` that `plan` clears first, by position.
+std::vector<size_t> LinkedColumns(const PurgePlan& plan, const CopyTable& table) {
+  std::vector<size_t> linked;
+  for (const KeyAmongReplaced& key : plan.cleared_first) {
+    if (key.table != table.name) continue;
+    for (const std::string& name : key.columns) {
+      for (size_t i = 0; i < table.columns.size(); ++i) {
+        if (table.columns[i].name == name && std::find(linked.begin(), linked.end(), i) == linked.end()) {
+          linked.push_back(i);
+        }
+      }
+    }
+  }
+  return linked;
+}
+
+// What the UPDATEs after the rows read of `table`: its key's columns, then
+// `linked` (given by position in `table`, turned into positions in the part).
+CopyTable KeyAndLinked(const CopyTable& table, std::vector<size_t>& linked) {
+  CopyTable part;
+  part.name = table.name;
+  part.rows = table.rows;
+  for (size_t i : table.key) {
+    part.key.push_back(part.columns.size());
+    part.columns.push_back(table.columns[i]);
+  }
+  for (size_t& i : linked) {
+    part.columns.push_back(table.columns[i]);
+    i = part.columns.size() - 1;
+  }
+  return part;
+}
 
 // "A=1 B=2".
 std::string NamedFigures(const std::vector<std::pair<std::string, int64_t>>& figures) {
@@ -373,8 +441,14 @@ CopyFigures WriteStoreCopy(Connection& connection, const PurgePlan& plan, Genera
   out.Write(head);
 
   for (auto table = tables.rbegin(); table != tables.rend(); ++table) {
-    const int64_t written = TableCopy(connection, *table, out).Run(after_each_row);
+    const int64_t written = TableCopy(connection, *table, LinkedColumns(plan, *table), out).Run(after_each_row);
     if (written != table->rows) throw CopyImpossible({CopyProblem::Kind::kRowsChanged, table->name});
+  }
+  for (auto table = tables.rbegin(); table != tables.rend(); ++table) {
+    std::vector<size_t> linked = LinkedColumns(plan, *table);
+    if (linked.empty()) continue;
+    CopyTable part = KeyAndLinked(*table, linked);
+    TableCopy(connection, part, std::move(linked), out).Relink();
   }
 
   std::string tail;

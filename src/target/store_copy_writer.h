@@ -4,6 +4,23 @@
 // back (format 1: the purge, one INSERT per row, the generators, COMMIT,
 // and a trailer with the row count and the SHA-256 of the file).
 //
+// The statements, in order: the purge (`UPDATE "T" SET "C" = NULL;` for
+// each column the plan clears first, then `DELETE FROM "T";` per table);
+// per table, in the reverse of the DELETE order, one
+// `INSERT INTO "T" ("A", ...) VALUES (v1, ...);` per row, each followed by
+// `UPDATE "T" SET "C" = "C" || <piece> WHERE "K1" = k1 AND ...;` per
+// further piece of its blobs; then, for every row whose columns the purge
+// clears first are not all NULL (the INSERTs write them NULL: a row may
+// refer to a row written after it), `UPDATE "T" SET "C1" = v1, "C2" = v2
+// WHERE "K1" = k1 AND "K2" = k2;`; then `SET GENERATOR "G" TO n;` per
+// generator and `COMMIT;`. A row is found again by the table's primary
+// key, or else a unique key whose columns are all NOT NULL.
+//
+// A DOUBLE PRECISION or FLOAT value is its shortest literal the server
+// reads back exactly ("1.5E0"), or, for the few with none, the exact
+// expression "(CAST(<M> AS DOUBLE PRECISION) * POWER(2E0, <E>))"
+// (approximate_literal.h).
+//
 // Every read runs in the connection's default transaction (the run's, with
 // its reservation of the tables), row by row: one row and one piece of a
 // blob at a time are held, never a table. Text is read from the server in

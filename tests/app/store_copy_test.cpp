@@ -71,7 +71,8 @@ void MakeRich(const TestDatabase& db) {
       "_UTF8 'ç ✓ 日本', x'00FF41', x'00010203', '" +
           piece + "', x'000102FF')",
       "INSERT INTO CLIENTES (CODIGO, NOME, X_DBL, X_UTF, X_NOTA) VALUES (901, 'LINHA\nDUPLA', -2.5e-300, '', '')",
-      "INSERT INTO CLIENTES (CODIGO, NOME) VALUES (902, NULL)",
+      // SQRT(2) * 1E-300: no decimal literal the server reads gives it back.
+      "INSERT INTO CLIENTES (CODIGO, NOME, X_DBL) VALUES (902, NULL, SQRT(2e0) * 1e-150 * 1e-150)",
       "INSERT INTO PRODUTOS (CODIGO, PRODUTO, X_OBS, X_PESO) VALUES ('OLD', 'ÁGUA', 'observação', 1.0e0 / 3)",
       "INSERT INTO SECAO (CODIGO) VALUES (9)",
       "INSERT INTO SUBSECAO (CODIGO, SECAO) VALUES (9, 9)",
@@ -125,6 +126,13 @@ TEST_P(StoreCopyTest, UndoPutsTheRichStoreBackExactly) {
   ASSERT_TRUE(copy.written);
   EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(copy.file)));
   EXPECT_EQ(copy.rows, 9);
+  // The double no literal writes exactly, as an integer times a power of two.
+  const std::string text = FileText(copy.file);
+  const size_t row_902 = text.find("VALUES (902, ");
+  ASSERT_NE(row_902, std::string::npos);
+  EXPECT_NE(text.substr(row_902, text.find('\n', row_902) - row_902).find(" AS DOUBLE PRECISION) * POWER(2E0, -"),
+            std::string::npos)
+      << text.substr(row_902, 400);
   EXPECT_NE(imported.text.find(copy.file), std::string::npos) << imported.text;
   EXPECT_NE(imported.text.find("--desfazer"), std::string::npos) << imported.text;
   ASSERT_NE(db.ExactDump(kReplaced), before);
@@ -151,6 +159,48 @@ TEST(StoreCopy, TheCopyRunByIsqlGivesTheSameStore) {
   const std::string command = "isql-fb -ch UTF8 -b -q -i '" + imported.report.copy.file + "' -user " + db.Login().user +
                               " '" + db.Dsn() + "' > /dev/null 2>&1";
   // The password goes through the environment, as the manual tells.
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_EQ(db.ExactDump(kReplaced), before);
+}
+
+// Rows referring to rows of their own table (a product to a later product)
+// and two tables referring to each other (a section to its main
+// sub-section): the copy writes their references after every row, and both
+// the undo and isql give the store back exactly.
+TEST(StoreCopy, RowsReferringToOtherRowsComeBackByUndoAndByIsql) {
+  TestDatabase db("copy_links");
+  db.Execute({"ALTER TABLE PRODUTOS ADD CODIGO_PAI VARCHAR(13)", "ALTER TABLE SECAO ADD PRINCIPAL INTEGER"});
+  db.Execute({"ALTER TABLE PRODUTOS ADD CONSTRAINT FK_PRODUTO_PAI FOREIGN KEY (CODIGO_PAI) REFERENCES PRODUTOS (CODIGO)",
+              "ALTER TABLE SUBSECAO ADD CONSTRAINT FK_SUB_SECAO FOREIGN KEY (SECAO) REFERENCES SECAO (CODIGO)",
+              "ALTER TABLE SECAO ADD CONSTRAINT FK_SECAO_PRINCIPAL FOREIGN KEY (PRINCIPAL) REFERENCES SUBSECAO (CODIGO)"});
+  db.Execute({"INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('A1', 'FILHO')",
+              "INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('A2', 'PAI')",
+              "INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('A3', 'SOLTO')",
+              "UPDATE PRODUTOS SET CODIGO_PAI = 'A2' WHERE CODIGO = 'A1'",
+              "UPDATE PRODUTOS SET CODIGO_PAI = 'A1' WHERE CODIGO = 'A2'",
+              "INSERT INTO SECAO (CODIGO, SECAO) VALUES (9, 'ANTIGA')",
+              "INSERT INTO SUBSECAO (CODIGO, NOME, SECAO) VALUES (90, 'ANTIGA', 9)",
+              "UPDATE SECAO SET PRINCIPAL = 90 WHERE CODIGO = 9",
+              "SET GENERATOR GEN_SECAO_ID TO 77"});
+  const auto before = db.ExactDump(kReplaced);
+  StoreFolder folder(SmallStore());
+
+  const OneRun imported = RunIn(kImportModes[0], SettingsFor(db), folder.path());
+  ASSERT_EQ(imported.outcome, RunOutcome::kSuccess) << imported.text;
+  const std::string copy = FileText(imported.report.copy.file);
+  EXPECT_NE(copy.find("\nUPDATE \"PRODUTOS\" SET \"CODIGO_PAI\" = 'A2' WHERE \"CODIGO\" = 'A1';\n"),
+            std::string::npos)
+      << copy;
+  ASSERT_NE(db.ExactDump(kReplaced), before);
+  const OneRun undone = Undo(SettingsFor(db), imported.report.copy.file);
+  ASSERT_EQ(undone.outcome, RunOutcome::kSuccess) << undone.text;
+  EXPECT_EQ(db.ExactDump(kReplaced), before);
+
+  const OneRun again = RunIn(kImportModes[0], SettingsFor(db), folder.path());
+  ASSERT_EQ(again.outcome, RunOutcome::kSuccess) << again.text;
+  ASSERT_NE(db.ExactDump(kReplaced), before);
+  const std::string command = "isql-fb -ch UTF8 -b -q -i '" + again.report.copy.file + "' -user " + db.Login().user +
+                              " '" + db.Dsn() + "' > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   EXPECT_EQ(db.ExactDump(kReplaced), before);
 }

@@ -113,6 +113,50 @@ TEST(StoreCopyReaderTest, EveryLiteralKindReadsAsTheValueTheServerIsSent) {
   EXPECT_EQ(all[4].generator_value, -3);
 }
 
+// A double as an integer times a power of two; the references the INSERTs
+// leave NULL, set after every row: the columns set, then the key.
+TEST(StoreCopyReaderTest, PowersOfTwoAndReferencesSetAfterTheRows) {
+  const TempDir dir;
+  const std::string statements =
+      "UPDATE \"P\" SET \"PAI\" = NULL;\n"
+      "DELETE FROM \"P\";\n"
+      "INSERT INTO \"P\" (\"ID\", \"K\", \"PAI\", \"PESO\") VALUES (1, 'a', NULL, "
+      "(CAST(-9007199254740991 AS DOUBLE PRECISION) * POWER(2E0, 971)));\n"
+      "INSERT INTO \"P\" (\"ID\", \"K\", \"PAI\", \"PESO\") VALUES (2, 'b', NULL, "
+      "(CAST(1 AS DOUBLE PRECISION) * POWER(2E0, -1074)));\n"
+      "UPDATE \"P\" SET \"PAI\" = 2, \"OUTRO\" = NULL WHERE \"ID\" = 1 AND \"K\" = 'a';\n"
+      "UPDATE \"P\" SET \"PAI\" = 1 WHERE \"ID\" = 2 AND \"K\" = 'b';\n"
+      "SET GENERATOR \"G\" TO 1;\n"
+      "COMMIT;\n";
+  const auto file = dir.Write("copia.sql", HandCopy({{"P", 2}}, {{"G", 1}}, statements, 2));
+  EXPECT_EQ(VerifyCopyFile(file).rows, 2);  // the UPDATEs are no rows
+  const auto all = AllStatements(file);
+  ASSERT_EQ(all.size(), 5u);
+  CopyValue largest{CopyValue::kPowerOfTwo, "-9007199254740991"};
+  largest.binary_exponent = 971;
+  CopyValue least{CopyValue::kPowerOfTwo, "1"};
+  least.binary_exponent = -1074;
+  EXPECT_THAT(all[0].values, ::testing::ElementsAre(Text("1"), Text("a"), Null(), largest));
+  EXPECT_THAT(all[1].values, ::testing::ElementsAre(Text("2"), Text("b"), Null(), least));
+
+  const CopyStatement& link = all[2];
+  EXPECT_EQ(link.kind, CopyStatement::kRelink);
+  EXPECT_EQ(link.table, "P");
+  EXPECT_EQ(link.line, kFirstStatementLine + 4);
+  EXPECT_EQ(link.assigned, 2u);
+  EXPECT_THAT(link.columns, ::testing::ElementsAre("PAI", "OUTRO", "ID", "K"));
+  EXPECT_THAT(link.values, ::testing::ElementsAre(Text("2"), Null(), Text("1"), Text("a")));
+  EXPECT_EQ(all[3].kind, CopyStatement::kRelink);
+  EXPECT_EQ(all[3].assigned, 1u);
+  EXPECT_EQ(all[4].kind, CopyStatement::kGenerator);
+
+  // A reference to a table the header does not name.
+  const auto stray = dir.Write(
+      "estranha.sql",
+      HandCopy({{"P", 0}}, {}, "UPDATE \"Q\" SET \"PAI\" = 1 WHERE \"ID\" = 2;\nCOMMIT;\n", 0));
+  EXPECT_EQ(RefusalOf([&] { VerifyCopyFile(stray); }), std::make_pair(CopyFileProblem::kMalformed, kFirstStatementLine));
+}
+
 TEST(StoreCopyReaderTest, TheHeaderAloneIsReadWithoutTheRest) {
   const TempDir dir;
   // A copy cut short after its header still shows what it is.
@@ -296,6 +340,23 @@ TEST(StoreCopyReaderTest, AStatementOutsideTheGrammarIsRefusedWithItsLine) {
       {"a chunk with no key", insert + "UPDATE \"T\" SET \"A\" = \"A\" || 'x';\n"},
       {"a generator's value as text", insert + "SET GENERATOR \"G\" TO '1';\n"},
       {"lower-case keyword", insert + "insert into \"T\" (\"A\") values (1);\n"},
+      {"a power of two times an integer past 53 bits",
+       insert + "INSERT INTO \"T\" (\"A\") VALUES ((CAST(9007199254740992 AS DOUBLE PRECISION) * POWER(2E0, 0)));\n"},
+      {"a power of two below the least subnormal",
+       insert + "INSERT INTO \"T\" (\"A\") VALUES ((CAST(1 AS DOUBLE PRECISION) * POWER(2E0, -1075)));\n"},
+      {"a product past the largest double",
+       insert + "INSERT INTO \"T\" (\"A\") VALUES ((CAST(3 AS DOUBLE PRECISION) * POWER(2E0, 1023)));\n"},
+      {"a power of three", insert + "INSERT INTO \"T\" (\"A\") VALUES ((CAST(1 AS DOUBLE PRECISION) * POWER(3E0, 2)));\n"},
+      {"a mantissa with decimals",
+       insert + "INSERT INTO \"T\" (\"A\") VALUES ((CAST(1.5 AS DOUBLE PRECISION) * POWER(2E0, 2)));\n"},
+      {"a reference set to NULL alone", insert + "UPDATE \"T\" SET \"A\" = NULL WHERE \"ID\" = 1;\n"},
+      {"a reference whose key is NULL", insert + "UPDATE \"T\" SET \"A\" = 1 WHERE \"ID\" = NULL;\n"},
+      {"a reference with no key", insert + "UPDATE \"T\" SET \"A\" = 1;\n"},
+      {"a reference naming a column twice", insert + "UPDATE \"T\" SET \"A\" = 1 WHERE \"A\" = 2;\n"},
+      {"a row after the references", "UPDATE \"T\" SET \"A\" = 1 WHERE \"ID\" = 1;\n" + insert},
+      {"a chunk after the references",
+       "UPDATE \"T\" SET \"A\" = 1 WHERE \"ID\" = 1;\nUPDATE \"T\" SET \"B\" = \"B\" || 'x' WHERE \"ID\" = 1;\n"},
+      {"a generator before the references", "SET GENERATOR \"G\" TO 1;\nUPDATE \"T\" SET \"A\" = 1 WHERE \"ID\" = 1;\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

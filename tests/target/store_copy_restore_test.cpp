@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -472,6 +473,75 @@ TEST(StoreCopyRestoreTest, ABlobsChunkWhoseKeyFindsNoRowIsRefused) {
     EXPECT_EQ(e.Finding().kind, CopyRestoreProblem::Kind::kChunkWithoutRow);
     EXPECT_EQ(e.Finding().line, kFirstStatementLine + 1);
     EXPECT_EQ(e.Finding().column, "X_TEXT");
+  }
+  restoring.connection.DefaultTransaction().Rollback();
+  restoring.connection.Disconnect();
+}
+
+// A double or float written as an integer times a power of two comes back
+// as those bits; references the INSERTs left NULL are set by their UPDATEs
+// (a product referring to a later one), and such an UPDATE whose key finds
+// no row is refused with its line.
+TEST(StoreCopyRestoreTest, PowersOfTwoAndReferencesSetAfterTheRowsComeBack) {
+  std::vector<std::string> ddl = StoreWithMoreColumns();
+  ddl.push_back("ALTER TABLE PRODUTOS ADD CODIGO_PAI VARCHAR(13)");
+  ddl.push_back("ALTER TABLE PRODUTOS ADD CONSTRAINT FK_PAI FOREIGN KEY (CODIGO_PAI) REFERENCES PRODUTOS (CODIGO)");
+  TestDatabase db("store_copy_restore_links", ddl);
+  const TempDir dir;
+  const std::string rows =
+      "INSERT INTO \"CLIENTES\" (\"CODIGO\", \"X_DOUBLE\", \"X_FLOAT\") VALUES (1, "
+      "(CAST(4265308554203411 AS DOUBLE PRECISION) * POWER(2E0, -1048)), "
+      "(CAST(-11184811 AS DOUBLE PRECISION) * POWER(2E0, -25)));\n"
+      "INSERT INTO \"CLIENTES\" (\"CODIGO\", \"X_DOUBLE\", \"X_FLOAT\") VALUES (2, "
+      "(CAST(1 AS DOUBLE PRECISION) * POWER(2E0, -1074)), (CAST(1 AS DOUBLE PRECISION) * POWER(2E0, -149)));\n"
+      "INSERT INTO \"PRODUTOS\" (\"CODIGO\", \"CODIGO_PAI\") VALUES ('P1', NULL);\n"
+      "INSERT INTO \"PRODUTOS\" (\"CODIGO\", \"CODIGO_PAI\") VALUES ('P2', NULL);\n"
+      "UPDATE \"PRODUTOS\" SET \"CODIGO_PAI\" = 'P2' WHERE \"CODIGO\" = 'P1';\n";
+  {
+    const auto copy = dir.Write("copia.sql", HandCopy({{"CLIENTES", 2}, {"PRODUTOS", 2}}, {}, rows + "COMMIT;\n", 4));
+    VerifyCopyFile(copy);
+    Restoring restoring(db, Restoring::kEmptied);
+    restoring.restorer.Check(copy);
+    Recorder progress;
+    const RestoreFigures figures = restoring.restorer.Restore(copy, progress);
+    EXPECT_EQ(figures.rows, 4);
+    EXPECT_EQ(figures.relinks, 1);
+    EXPECT_THAT(progress.events, ::testing::ElementsAre("tabela CLIENTES", "linha", "linha", "tabela PRODUTOS",
+                                                        "linha", "linha"));
+    Connection& connection = restoring.connection;
+    const struct {
+      int id;
+      double d;
+      float f;
+    } expected[] = {{1, std::ldexp(4265308554203411.0, -1048), std::ldexp(-11184811.0f, -25)},
+                    {2, std::ldexp(1.0, -1074), std::ldexp(1.0f, -149)}};
+    for (const auto& e : expected) {
+      const FirstRow read(connection, "SELECT X_DOUBLE, X_FLOAT FROM CLIENTES WHERE CODIGO = " + std::to_string(e.id));
+      const double d = read.Double(0);
+      const float f = read.Float(1);
+      EXPECT_EQ(std::memcmp(&d, &e.d, sizeof d), 0) << d;
+      EXPECT_EQ(std::memcmp(&f, &e.f, sizeof f), 0) << f;
+    }
+    EXPECT_EQ(FirstRow(connection, "SELECT CODIGO_PAI FROM PRODUTOS WHERE CODIGO = 'P1'").row.AsLatin1(0), "P2");
+    restoring.connection.DefaultTransaction().Rollback();
+    restoring.connection.Disconnect();
+  }
+  const auto lost = dir.Write(
+      "perdida.sql",
+      HandCopy({{"PRODUTOS", 1}}, {},
+               "INSERT INTO \"PRODUTOS\" (\"CODIGO\", \"CODIGO_PAI\") VALUES ('P1', NULL);\n"
+               "UPDATE \"PRODUTOS\" SET \"CODIGO_PAI\" = 'P1' WHERE \"CODIGO\" = 'P9';\nCOMMIT;\n",
+               1));
+  Restoring restoring(db, Restoring::kEmptied);
+  Recorder progress;
+  try {
+    restoring.restorer.Restore(lost, progress);
+    ADD_FAILURE() << "not refused";
+  } catch (const CopyRestoreRefused& e) {
+    EXPECT_EQ(e.Finding().kind, CopyRestoreProblem::Kind::kLinkWithoutRow);
+    EXPECT_EQ(e.Finding().line, kFirstStatementLine + 1);
+    EXPECT_EQ(e.Finding().column, "CODIGO_PAI");
+    EXPECT_NE(std::string(e.what()).find("PRODUTOS.CODIGO_PAI"), std::string::npos) << e.what();
   }
   restoring.connection.DefaultTransaction().Rollback();
   restoring.connection.Disconnect();

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <random>
 #include <span>
@@ -31,6 +32,9 @@
 #include "target/fb_client.h"
 #include "target/findings.h"
 #include "target/purge_plan.h"
+#include "target/query.h"
+#include "target/store_copy_reader.h"
+#include "target/store_copy_restore.h"
 #include "target/transaction_modes.h"
 
 namespace sorvan::target {
@@ -248,6 +252,40 @@ std::vector<std::string> RichRows() {
 void MakeRich(const TestDatabase& db) {
   db.Execute(kRichColumns);
   db.Execute(RichRows());
+}
+
+// Puts `file` back with the program's own restorer, as the undo does: the
+// plan's purge, every row, the generators, one commit.
+void RestoreWithTheProgram(const TestDatabase& db, const std::filesystem::path& file,
+                           std::span<const std::string_view> tables, GeneratorList generators) {
+  struct Quiet : RestoreProgress {
+    void TableStarted(std::string_view) override {}
+    void RowDone() override {}
+  } quiet;
+  const CopyFileHeader header = VerifyCopyFile(file);
+  Connection connection;
+  sorvan::testing::ConnectTo(connection, db);
+  {
+    const CommitsHeld held(connection.DefaultTransaction());
+    const PurgePlan plan = PlanPurge(connection, tables);
+    Query purge(connection);
+    for (const KeyAmongReplaced& key : plan.cleared_first) {
+      for (const std::string& column : key.columns) {
+        purge.SetSQL("UPDATE " + QuotedIdentifier(key.table) + " SET " + QuotedIdentifier(column) + " = NULL");
+        purge.ExecSQL();
+      }
+    }
+    for (const std::string& table : plan.order) {
+      purge.SetSQL("DELETE FROM " + QuotedIdentifier(table));
+      purge.ExecSQL();
+    }
+    CopyRestorer restorer(connection, tables, generators);
+    restorer.Check(file);
+    restorer.Restore(file, quiet);
+    restorer.SetGenerators(header);
+  }
+  connection.DefaultTransaction().Commit();
+  connection.Disconnect();
 }
 
 struct WrittenCopy {
@@ -504,10 +542,11 @@ TEST(StoreCopyWriterTest, WhatCannotBeCopiedIsNamed) {
   };
   const std::string long_text = "'" + std::string(16000, 'a') + "' || '" + std::string(400, 'b') + "'";
   const Case cases[] = {
-      {"a double of seventeen digits this small: no literal the server takes",
-       {"CREATE TABLE MEDIDAS (ID INTEGER NOT NULL PRIMARY KEY, VALOR DOUBLE PRECISION)",
-        "INSERT INTO MEDIDAS VALUES (1, 1.5e0)", "INSERT INTO MEDIDAS VALUES (2, SQRT(2e0) * 1e-150 * 1e-150)"},
-       CopyProblem::Kind::kNoExactLiteral,
+      {"a row referring to another in a table with no key to find it again",
+       {"CREATE TABLE MEDIDAS (ID INTEGER UNIQUE, VALOR INTEGER, "
+        "CONSTRAINT FK_MEDIDA FOREIGN KEY (VALOR) REFERENCES MEDIDAS (ID))",
+        "INSERT INTO MEDIDAS VALUES (1, NULL)", "INSERT INTO MEDIDAS VALUES (2, 1)"},
+       CopyProblem::Kind::kLinkWithoutKey,
        "VALOR",
        2},
       {"a text longer than one literal",
@@ -567,6 +606,159 @@ TEST(StoreCopyWriterTest, ServerReadsLiteralsBackExactly) {
     const auto rows = db.Rows(select + " FROM RDB$DATABASE");
     EXPECT_EQ(rows.at(0).at(0), "0") << "literals read back otherwise among: " << literals.front() << " ...";
   }
+}
+
+// Doubles no plain literal brings back (about one in sixteen), the least
+// subnormal, the largest magnitude: the copy writes them as an integer times
+// a power of two, which the server computes without rounding, into DOUBLE
+// PRECISION and FLOAT columns alike; isql and the program's restorer both
+// put back the very bits.
+TEST(StoreCopyWriterTest, NumbersWithoutAnExactLiteralComeBackAsTheirBits) {
+  TestDatabase db("store_copy_power",
+                  {"CREATE TABLE NUMEROS (ID INTEGER NOT NULL PRIMARY KEY, D DOUBLE PRECISION, F FLOAT)"});
+  std::vector<double> doubles = {std::ldexp(1.0, -1074), -std::numeric_limits<double>::max(),
+                                 std::numeric_limits<double>::min(), -std::ldexp(1234567.0, -1074),
+                                 std::sqrt(2.0) * 1e-150 * 1e-150};
+  std::mt19937_64 random(2026);
+  while (doubles.size() < 40) {
+    const uint64_t bits = random();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isfinite(value) && !DoubleLiteral(value)) doubles.push_back(value);
+  }
+  std::vector<float> floats = {std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::max()};
+  while (floats.size() < doubles.size()) {
+    const auto bits = static_cast<uint32_t>(random());
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isfinite(value)) floats.push_back(value);
+  }
+  std::vector<std::string> inserts, expected;
+  for (size_t i = 0; i < doubles.size(); ++i) {
+    EXPECT_FALSE(i >= 4 && DoubleLiteral(doubles[i])) << doubles[i];
+    const int32_t id = static_cast<int32_t>(i);
+    inserts.push_back("INSERT INTO NUMEROS VALUES (" + std::to_string(id) + ", " + *PowerOfTwoExpression(doubles[i]) +
+                      ", " + *PowerOfTwoExpression(floats[i]) + ")");
+    expected.push_back("NUMEROS|ID=" + Hex(reinterpret_cast<const unsigned char*>(&id), sizeof id) +
+                       "|D=" + Hex(reinterpret_cast<const unsigned char*>(&doubles[i]), sizeof(double)) +
+                       "|F=" + Hex(reinterpret_cast<const unsigned char*>(&floats[i]), sizeof(float)));
+  }
+  db.Execute(inserts);
+  std::sort(expected.begin(), expected.end());
+  const std::vector<std::string> tables = {"NUMEROS"};
+  // The server's own computation of the expression gives the bits.
+  ASSERT_EQ(FullDump(db, tables, {}), expected);
+
+  TempDir dir;
+  const std::filesystem::path file = dir.path() / "copia.sql";
+  {
+    Connection connection;
+    sorvan::testing::ConnectTo(connection, db);
+    const std::vector<std::string_view> names = {"NUMEROS"};
+    FileSink sink(file);
+    WriteStoreCopy(connection, PlanPurge(connection, names), {}, TestHeader("x", "y"), sink, {});
+  }
+  const std::string copy = Contents(file);
+  // SQRT(2) * 1E-300, as M * 2^E with M odd.
+  EXPECT_NE(copy.find(", (CAST(4265308554203411 AS DOUBLE PRECISION) * POWER(2E0, -1048)), "), std::string::npos)
+      << copy;
+  size_t expressions = 0;
+  for (size_t at = copy.find("POWER(2E0, "); at != std::string::npos; at = copy.find("POWER(2E0, ", at + 1)) {
+    ++expressions;
+  }
+  EXPECT_GE(expressions, doubles.size() - 4);
+  // The least subnormal has no literal the server reads (5E-324 is past its
+  // scale); plain literals wherever they are exact.
+  EXPECT_NE(copy.find("VALUES (0, (CAST(1 AS DOUBLE PRECISION) * POWER(2E0, -1074)), 1E-45);\n"), std::string::npos);
+  EXPECT_NE(copy.find("VALUES (1, -1.7976931348623157E308, -3.4028234E38);\n"), std::string::npos);
+
+  db.Execute({"UPDATE NUMEROS SET D = 1, F = 2"});
+  const auto [succeeded, output] = RunWithIsql(db, file);
+  ASSERT_TRUE(succeeded) << output;
+  EXPECT_EQ(FullDump(db, tables, {}), expected);
+
+  db.Execute({"UPDATE NUMEROS SET D = 1, F = 2"});
+  const std::vector<std::string_view> names = {"NUMEROS"};
+  RestoreWithTheProgram(db, file, names, {});
+  EXPECT_EQ(FullDump(db, tables, {}), expected);
+}
+
+// Rows referring to rows of the same table (a product to a later product)
+// and tables referring to each other (a section to its main sub-section):
+// the INSERTs leave those references NULL, and an UPDATE per referring row,
+// after every table's INSERTs, sets them. isql and the restorer both give
+// the store back exactly.
+TEST(StoreCopyWriterTest, RowsReferringToOtherRowsGetTheirReferencesAfterEveryInsert) {
+  TestDatabase db("store_copy_links");
+  db.Execute({"ALTER TABLE PRODUTOS ADD CODIGO_PAI VARCHAR(13)", "ALTER TABLE SECAO ADD PRINCIPAL INTEGER"});
+  db.Execute({"ALTER TABLE PRODUTOS ADD CONSTRAINT FK_PAI FOREIGN KEY (CODIGO_PAI) REFERENCES PRODUTOS (CODIGO)",
+              "ALTER TABLE SUBSECAO ADD CONSTRAINT FK_SUB_SECAO FOREIGN KEY (SECAO) REFERENCES SECAO (CODIGO)",
+              "ALTER TABLE SECAO ADD CONSTRAINT FK_PRINCIPAL FOREIGN KEY (PRINCIPAL) REFERENCES SUBSECAO (CODIGO)"});
+  db.Execute({"INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('P1', 'filho')",
+              "INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('P2', 'solto')",
+              "INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('P3', 'pai')",
+              "UPDATE PRODUTOS SET CODIGO_PAI = 'P3' WHERE CODIGO = 'P1'",
+              "UPDATE PRODUTOS SET CODIGO_PAI = 'P1' WHERE CODIGO = 'P3'",
+              "INSERT INTO SECAO (CODIGO, SECAO) VALUES (1, 'Perfumaria')",
+              "INSERT INTO SECAO (CODIGO, SECAO) VALUES (2, 'Vazia')",
+              "INSERT INTO SUBSECAO (CODIGO, NOME, SECAO) VALUES (10, 'Xampus', 1)",
+              "INSERT INTO SUBSECAO (CODIGO, NOME, SECAO) VALUES (11, 'Sabonetes', 1)",
+              "UPDATE SECAO SET PRINCIPAL = 11 WHERE CODIGO = 1"});
+  const std::vector<std::string> tables = Strings(stages::PurgeOrder());
+  const std::vector<std::string> before = FullDump(db, tables, GeneratorNames());
+
+  TempDir dir;
+  const std::filesystem::path file = dir.path() / "copia.sql";
+  WrittenCopy written;
+  {
+    FileSink sink(file);
+    written = WriteCopy(db, sink);
+  }
+  EXPECT_EQ(written.figures.total_rows, 7);
+  const std::string copy = Contents(file);
+  const std::vector<std::string> lines = Lines(copy);
+  size_t last_insert = 0, first_generator = lines.size();
+  std::vector<std::string> relinks;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].starts_with("INSERT INTO ")) last_insert = i;
+    if (lines[i].starts_with("SET GENERATOR ") && first_generator == lines.size()) first_generator = i;
+    if (lines[i].starts_with("UPDATE ") && lines[i].find(" WHERE ") != std::string::npos) {
+      relinks.push_back(lines[i]);
+      EXPECT_GT(i, last_insert) << lines[i];
+      EXPECT_LT(i, first_generator) << lines[i];
+    }
+  }
+  // Which of the pair's keys the purge clears is the plan's to say; each
+  // referring row gets one UPDATE, and no INSERT carries a reference.
+  const bool section_cleared = copy.find("UPDATE \"SECAO\" SET \"PRINCIPAL\" = NULL;\n") != std::string::npos;
+  std::vector<std::string> wanted = {"UPDATE \"PRODUTOS\" SET \"CODIGO_PAI\" = 'P3' WHERE \"CODIGO\" = 'P1';",
+                                     "UPDATE \"PRODUTOS\" SET \"CODIGO_PAI\" = 'P1' WHERE \"CODIGO\" = 'P3';"};
+  if (section_cleared) {
+    wanted.push_back("UPDATE \"SECAO\" SET \"PRINCIPAL\" = 11 WHERE \"CODIGO\" = 1;");
+  } else {
+    wanted.push_back("UPDATE \"SUBSECAO\" SET \"SECAO\" = 1 WHERE \"CODIGO\" = 10;");
+    wanted.push_back("UPDATE \"SUBSECAO\" SET \"SECAO\" = 1 WHERE \"CODIGO\" = 11;");
+  }
+  std::sort(relinks.begin(), relinks.end());
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(relinks, wanted) << copy;
+  // The INSERT of the row referring to a later row leaves the reference NULL.
+  const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("INSERT INTO \"PRODUTOS\"") && line.find("'P1', 'filho'") != std::string::npos;
+  });
+  ASSERT_NE(first, lines.end()) << copy;
+  EXPECT_EQ(first->find("'P3'"), std::string::npos) << *first;
+
+  db.Execute({"UPDATE PRODUTOS SET CODIGO_PAI = NULL", "DELETE FROM PRODUTOS WHERE CODIGO = 'P2'",
+              "UPDATE SECAO SET PRINCIPAL = 10 WHERE CODIGO = 1"});
+  const auto [succeeded, output] = RunWithIsql(db, file);
+  ASSERT_TRUE(succeeded) << output;
+  EXPECT_EQ(FullDump(db, tables, GeneratorNames()), before);
+
+  db.Execute({"UPDATE PRODUTOS SET CODIGO_PAI = NULL", "DELETE FROM PRODUTOS WHERE CODIGO = 'P2'",
+              "UPDATE SECAO SET PRINCIPAL = 10 WHERE CODIGO = 1"});
+  RestoreWithTheProgram(db, file, stages::PurgeOrder(), stages::GeneratorOrder());
+  EXPECT_EQ(FullDump(db, tables, GeneratorNames()), before);
 }
 
 }  // namespace
