@@ -96,11 +96,9 @@ struct CopyStatement {
 class CopyReader;
 
 // The rows (INSERTs and the blob chunks after them, then the rows' references
-// set after every INSERT) and the generators of a copy, in the file's order; the header, the SET lines, the purge, COMMIT
-// and the trailer are read and passed over. Each statement is parsed
-// strictly (CopyFileRefused, kMalformed with its line, otherwise); the
-// digest is VerifyCopyFile's to check. The file stays open while the object
-// lives.
+// set after every INSERT) and the generators of a copy, in the file's order; the header, the SET lines, the purge,
+// COMMIT and the trailer are read and passed over. Each statement is parsed strictly (CopyFileRefused, kMalformed with
+// its line, otherwise); the digest is VerifyCopyFile's to check. The file stays open while the object lives.
 class CopyStatements {
  public:
   explicit CopyStatements(const std::filesystem::path& path);

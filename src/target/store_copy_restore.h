@@ -13,7 +13,8 @@
 // connection's ISO8859_1 whatever the message declares, and would refuse
 // what that set cannot hold); a DOUBLE PRECISION or FLOAT column's value
 // as a double read from the copy's shortest form (or made exactly from its
-// integer and power of two), so it comes back bit for bit. One statement is prepared per table and column list, and reused.
+// integer and power of two), so it comes back bit for bit. One statement is prepared per table and column list, and
+// reused.
 //
 // The copy's digest and counts are VerifyCopyFile's (store_copy_reader.h):
 // call it first; Check and Restore read the statements as they come.

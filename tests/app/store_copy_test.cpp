@@ -170,9 +170,10 @@ TEST(StoreCopy, TheCopyRunByIsqlGivesTheSameStore) {
 TEST(StoreCopy, RowsReferringToOtherRowsComeBackByUndoAndByIsql) {
   TestDatabase db("copy_links");
   db.Execute({"ALTER TABLE PRODUTOS ADD CODIGO_PAI VARCHAR(13)", "ALTER TABLE SECAO ADD PRINCIPAL INTEGER"});
-  db.Execute({"ALTER TABLE PRODUTOS ADD CONSTRAINT FK_PRODUTO_PAI FOREIGN KEY (CODIGO_PAI) REFERENCES PRODUTOS (CODIGO)",
-              "ALTER TABLE SUBSECAO ADD CONSTRAINT FK_SUB_SECAO FOREIGN KEY (SECAO) REFERENCES SECAO (CODIGO)",
-              "ALTER TABLE SECAO ADD CONSTRAINT FK_SECAO_PRINCIPAL FOREIGN KEY (PRINCIPAL) REFERENCES SUBSECAO (CODIGO)"});
+  db.Execute(
+      {"ALTER TABLE PRODUTOS ADD CONSTRAINT FK_PRODUTO_PAI FOREIGN KEY (CODIGO_PAI) REFERENCES PRODUTOS (CODIGO)",
+       "ALTER TABLE SUBSECAO ADD CONSTRAINT FK_SUB_SECAO FOREIGN KEY (SECAO) REFERENCES SECAO (CODIGO)",
+       "ALTER TABLE SECAO ADD CONSTRAINT FK_SECAO_PRINCIPAL FOREIGN KEY (PRINCIPAL) REFERENCES SUBSECAO (CODIGO)"});
   db.Execute({"INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('A1', 'FILHO')",
               "INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('A2', 'PAI')",
               "INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('A3', 'SOLTO')",
@@ -180,16 +181,14 @@ TEST(StoreCopy, RowsReferringToOtherRowsComeBackByUndoAndByIsql) {
               "UPDATE PRODUTOS SET CODIGO_PAI = 'A1' WHERE CODIGO = 'A2'",
               "INSERT INTO SECAO (CODIGO, SECAO) VALUES (9, 'ANTIGA')",
               "INSERT INTO SUBSECAO (CODIGO, NOME, SECAO) VALUES (90, 'ANTIGA', 9)",
-              "UPDATE SECAO SET PRINCIPAL = 90 WHERE CODIGO = 9",
-              "SET GENERATOR GEN_SECAO_ID TO 77"});
+              "UPDATE SECAO SET PRINCIPAL = 90 WHERE CODIGO = 9", "SET GENERATOR GEN_SECAO_ID TO 77"});
   const auto before = db.ExactDump(kReplaced);
   StoreFolder folder(SmallStore());
 
   const OneRun imported = RunIn(kImportModes[0], SettingsFor(db), folder.path());
   ASSERT_EQ(imported.outcome, RunOutcome::kSuccess) << imported.text;
   const std::string copy = FileText(imported.report.copy.file);
-  EXPECT_NE(copy.find("\nUPDATE \"PRODUTOS\" SET \"CODIGO_PAI\" = 'A2' WHERE \"CODIGO\" = 'A1';\n"),
-            std::string::npos)
+  EXPECT_NE(copy.find("\nUPDATE \"PRODUTOS\" SET \"CODIGO_PAI\" = 'A2' WHERE \"CODIGO\" = 'A1';\n"), std::string::npos)
       << copy;
   ASSERT_NE(db.ExactDump(kReplaced), before);
   const OneRun undone = Undo(SettingsFor(db), imported.report.copy.file);

@@ -152,9 +152,9 @@ TEST(StoreCopyReaderTest, PowersOfTwoAndReferencesSetAfterTheRows) {
 
   // A reference to a table the header does not name.
   const auto stray = dir.Write(
-      "estranha.sql",
-      HandCopy({{"P", 0}}, {}, "UPDATE \"Q\" SET \"PAI\" = 1 WHERE \"ID\" = 2;\nCOMMIT;\n", 0));
-  EXPECT_EQ(RefusalOf([&] { VerifyCopyFile(stray); }), std::make_pair(CopyFileProblem::kMalformed, kFirstStatementLine));
+      "estranha.sql", HandCopy({{"P", 0}}, {}, "UPDATE \"Q\" SET \"PAI\" = 1 WHERE \"ID\" = 2;\nCOMMIT;\n", 0));
+  EXPECT_EQ(RefusalOf([&] { VerifyCopyFile(stray); }),
+            std::make_pair(CopyFileProblem::kMalformed, kFirstStatementLine));
 }
 
 TEST(StoreCopyReaderTest, TheHeaderAloneIsReadWithoutTheRest) {
@@ -346,7 +346,8 @@ TEST(StoreCopyReaderTest, AStatementOutsideTheGrammarIsRefusedWithItsLine) {
        insert + "INSERT INTO \"T\" (\"A\") VALUES ((CAST(1 AS DOUBLE PRECISION) * POWER(2E0, -1075)));\n"},
       {"a product past the largest double",
        insert + "INSERT INTO \"T\" (\"A\") VALUES ((CAST(3 AS DOUBLE PRECISION) * POWER(2E0, 1023)));\n"},
-      {"a power of three", insert + "INSERT INTO \"T\" (\"A\") VALUES ((CAST(1 AS DOUBLE PRECISION) * POWER(3E0, 2)));\n"},
+      {"a power of three",
+       insert + "INSERT INTO \"T\" (\"A\") VALUES ((CAST(1 AS DOUBLE PRECISION) * POWER(3E0, 2)));\n"},
       {"a mantissa with decimals",
        insert + "INSERT INTO \"T\" (\"A\") VALUES ((CAST(1.5 AS DOUBLE PRECISION) * POWER(2E0, 2)));\n"},
       {"a reference set to NULL alone", insert + "UPDATE \"T\" SET \"A\" = NULL WHERE \"ID\" = 1;\n"},
@@ -356,7 +357,8 @@ TEST(StoreCopyReaderTest, AStatementOutsideTheGrammarIsRefusedWithItsLine) {
       {"a row after the references", "UPDATE \"T\" SET \"A\" = 1 WHERE \"ID\" = 1;\n" + insert},
       {"a chunk after the references",
        "UPDATE \"T\" SET \"A\" = 1 WHERE \"ID\" = 1;\nUPDATE \"T\" SET \"B\" = \"B\" || 'x' WHERE \"ID\" = 1;\n"},
-      {"a generator before the references", "SET GENERATOR \"G\" TO 1;\nUPDATE \"T\" SET \"A\" = 1 WHERE \"ID\" = 1;\n"},
+      {"a generator before the references",
+       "SET GENERATOR \"G\" TO 1;\nUPDATE \"T\" SET \"A\" = 1 WHERE \"ID\" = 1;\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -506,8 +506,8 @@ TEST(StoreCopyRestoreTest, PowersOfTwoAndReferencesSetAfterTheRowsComeBack) {
     const RestoreFigures figures = restoring.restorer.Restore(copy, progress);
     EXPECT_EQ(figures.rows, 4);
     EXPECT_EQ(figures.relinks, 1);
-    EXPECT_THAT(progress.events, ::testing::ElementsAre("tabela CLIENTES", "linha", "linha", "tabela PRODUTOS",
-                                                        "linha", "linha"));
+    EXPECT_THAT(progress.events,
+                ::testing::ElementsAre("tabela CLIENTES", "linha", "linha", "tabela PRODUTOS", "linha", "linha"));
     Connection& connection = restoring.connection;
     const struct {
       int id;
@@ -527,11 +527,10 @@ TEST(StoreCopyRestoreTest, PowersOfTwoAndReferencesSetAfterTheRowsComeBack) {
     restoring.connection.Disconnect();
   }
   const auto lost = dir.Write(
-      "perdida.sql",
-      HandCopy({{"PRODUTOS", 1}}, {},
-               "INSERT INTO \"PRODUTOS\" (\"CODIGO\", \"CODIGO_PAI\") VALUES ('P1', NULL);\n"
-               "UPDATE \"PRODUTOS\" SET \"CODIGO_PAI\" = 'P1' WHERE \"CODIGO\" = 'P9';\nCOMMIT;\n",
-               1));
+      "perdida.sql", HandCopy({{"PRODUTOS", 1}}, {},
+                              "INSERT INTO \"PRODUTOS\" (\"CODIGO\", \"CODIGO_PAI\") VALUES ('P1', NULL);\n"
+                              "UPDATE \"PRODUTOS\" SET \"CODIGO_PAI\" = 'P1' WHERE \"CODIGO\" = 'P9';\nCOMMIT;\n",
+                              1));
   Restoring restoring(db, Restoring::kEmptied);
   Recorder progress;
   try {
