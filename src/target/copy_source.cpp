@@ -11,20 +11,13 @@
 #include "target/findings.h"
 #include "target/message.h"
 #include "target/sql_params.h"
+#include "target/system_codes.h"
 
 namespace sorvan::target {
 
 using namespace Firebird;
 
 namespace {
-
-constexpr unsigned kNone = 0;
-constexpr unsigned kOctets = 1;
-constexpr unsigned kLongestVarchar = 32765;
-constexpr int kCharType = 14;
-constexpr int kVarcharType = 37;
-constexpr int kCstringType = 40;
-constexpr int kBlobType = 261;
 
 // `expression` (text, or a text blob) as a binary blob of its UTF-8 bytes.
 // The server hands a stored text blob over in the connection's character
@@ -34,22 +27,18 @@ std::string Utf8BlobBytes(const std::string& expression) {
   return "CAST(CAST(" + expression + " AS BLOB SUB_TYPE TEXT CHARACTER SET UTF8) || _UTF8 '' AS BLOB SUB_TYPE BINARY)";
 }
 
-bool IsBytes(unsigned char_set) { return char_set == kNone || char_set == kOctets; }
-
-// RDB$CHARACTER_SETS' ids of ASCII and of ISO8859_1, the connection's set.
-constexpr unsigned kAscii = 2;
-constexpr unsigned kConnectionLatin1 = 21;
+bool IsBytes(unsigned set) { return set == char_set::kNone || set == char_set::kOctets; }
 
 // How the SELECT reads the column, and how its value is written.
 void ChooseForm(CopyColumn& column) {
   const std::string quoted = QuotedIdentifier(column.name);
   column.read = quoted;
-  column.fixed_length = column.field_type == kCharType;
-  const bool text =
-      column.field_type == kCharType || column.field_type == kVarcharType || column.field_type == kCstringType;
+  column.fixed_length = column.field_type == field_type::kChar;
+  const bool text = column.field_type == field_type::kChar || column.field_type == field_type::kVarchar ||
+                    column.field_type == field_type::kCstring;
   if (text && IsBytes(column.char_set)) {
     column.form = CopyForm::kBytes;
-  } else if (text && (column.char_set == kConnectionLatin1 || column.char_set == kAscii)) {
+  } else if (text && (column.char_set == char_set::kIso8859_1 || column.char_set == char_set::kAscii)) {
     // The connection's own character set hands them over untouched, in a
     // message a quarter of the size the UTF-8 reading takes: fewer round
     // trips for the same rows.
@@ -60,10 +49,10 @@ void ChooseForm(CopyColumn& column) {
   } else if (text) {
     column.form = CopyForm::kLongText;
     column.read = Utf8BlobBytes(quoted);
-  } else if (column.field_type == kBlobType && column.text_blob && !IsBytes(column.char_set)) {
+  } else if (column.field_type == field_type::kBlob && column.text_blob && !IsBytes(column.char_set)) {
     column.form = CopyForm::kTextBlob;
     column.read = Utf8BlobBytes(quoted);
-  } else if (column.field_type == kBlobType) {
+  } else if (column.field_type == field_type::kBlob) {
     column.form = CopyForm::kByteBlob;
   }
 }

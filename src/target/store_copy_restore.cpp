@@ -10,6 +10,7 @@
 #include "target/message.h"
 #include "target/server_refusal.h"
 #include "target/sql_params.h"
+#include "target/system_codes.h"
 
 namespace sorvan::target {
 
@@ -17,21 +18,10 @@ using namespace Firebird;
 
 namespace {
 
-// RDB$FIELDS.RDB$FIELD_TYPE of the columns sent otherwise than as text.
-constexpr int kFloatField = 10;
-constexpr int kDoubleField = 27;
-constexpr int kCharField = 14;
-constexpr int kVarcharField = 37;
-constexpr int kBlobField = 261;
-constexpr int kNoneCharSet = 0;
-constexpr int kOctetsCharSet = 1;
-constexpr int kUtf8CharSet = 4;
-
 // A blob's chunk holds at most this many bytes of value; a number, a date
 // or a time as text far less.
 constexpr unsigned kChunkBytes = 16384;
 constexpr unsigned kShortText = 64;
-constexpr unsigned kLongestVarchar = 32765;
 constexpr int kLongestUtf8Varchar = 8191;  // characters: four bytes each
 
 // How a value of a column travels: as a double; as bytes; as UTF-8 text
@@ -86,16 +76,17 @@ struct CopyRestorer::Column {
   std::string name;
   int type = 0;
   int sub_type = 0;
-  int char_set = 0;
+  unsigned char_set = 0;
   int length = 0;      // bytes in the column's character set
   int characters = 0;  // characters, for text
   bool computed = false;
 
   Sent How() const {
-    if (type == kDoubleField || type == kFloatField) return Sent::kDouble;
-    const bool text_type = type == kCharField || type == kVarcharField || (type == kBlobField && sub_type == 1);
-    if (type == kBlobField && sub_type != 1) return Sent::kBytes;
-    if (text_type && (char_set == kNoneCharSet || char_set == kOctetsCharSet)) return Sent::kBytes;
+    if (type == field_type::kDouble || type == field_type::kFloat) return Sent::kDouble;
+    const bool text_type =
+        type == field_type::kChar || type == field_type::kVarchar || (type == field_type::kBlob && sub_type == 1);
+    if (type == field_type::kBlob && sub_type != 1) return Sent::kBytes;
+    if (text_type && (char_set == char_set::kNone || char_set == char_set::kOctets)) return Sent::kBytes;
     return text_type ? Sent::kText : Sent::kOther;
   }
   // Where the value stands in a statement. The server reads every text
@@ -104,7 +95,7 @@ struct CopyRestorer::Column {
   // travels as its UTF-8 bytes (OCTETS), which the statement casts to
   // UTF-8 text; the column's own set then takes it from there.
   std::string Marker() const {
-    const bool blob = type == kBlobField || characters > kLongestUtf8Varchar;
+    const bool blob = type == field_type::kBlob || characters > kLongestUtf8Varchar;
     const std::string bytes = blob ? "CAST(? AS BLOB SUB_TYPE BINARY)"
                                    : "CAST(? AS VARCHAR(" + std::to_string(Slot()) + ") CHARACTER SET OCTETS)";
     switch (How()) {
@@ -120,8 +111,8 @@ struct CopyRestorer::Column {
   }
   // The bytes a value may take as sent.
   unsigned Slot() const {
-    if (type == kBlobField) return kChunkBytes;
-    if (type == kCharField || type == kVarcharField) {
+    if (type == field_type::kBlob) return kChunkBytes;
+    if (type == field_type::kChar || type == field_type::kVarchar) {
       const unsigned most = How() == Sent::kBytes ? unsigned(length) : unsigned(std::max(characters, 1)) * 4;
       return std::min(most, kLongestVarchar);
     }
@@ -231,7 +222,7 @@ std::unique_ptr<CopyRestorer::Prepared> CopyRestorer::Prepare(const CopyStatemen
       } else {
         builder->setType(st, i, SQL_VARYING + 1);
         builder->setLength(st, i, column.Slot());
-        builder->setCharSet(st, i, column.How() == Sent::kOther ? kUtf8CharSet : kOctetsCharSet);
+        builder->setCharSet(st, i, column.How() == Sent::kOther ? char_set::kUtf8 : char_set::kOctets);
       }
     }
     return builder->getMetadata(st);

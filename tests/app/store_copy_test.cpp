@@ -36,7 +36,6 @@ using sorvan::testing::OneRun;
 using sorvan::testing::RecordingView;
 using sorvan::testing::RunIn;
 using sorvan::testing::RunMode;
-using sorvan::testing::RunThrough;
 using sorvan::testing::SettingsFor;
 using sorvan::testing::SmallStore;
 using sorvan::testing::StoreFolder;
@@ -92,16 +91,7 @@ OneRun Undo(const Settings& settings, const std::string& copy, bool older = fals
   RunInputs inputs = view.Press(settings, dry_run);
   inputs.restore_copy = copy;
   inputs.restore_older = older;
-  ImportRun run(view);
-  OneRun ran;
-  ran.outcome = run.Execute(inputs);
-  const auto errors = view.Lines("error ");
-  const auto messages = view.Lines("message ");
-  ran.error = errors.empty() ? "" : errors[0];
-  ran.text = !errors.empty() ? errors[0] : !messages.empty() ? messages[0] : "";
-  ran.log = view.log;
-  ran.report = run.Report();
-  return ran;
+  return sorvan::testing::RunInputsThrough(view, inputs);
 }
 
 std::string FileText(const std::string& path) {

@@ -31,11 +31,11 @@ struct OneRun {
   bool PurgeBegan() const { return std::count(log.begin(), log.end(), "caption " + std::string(kPurgeCaption)) > 0; }
 };
 
-// Runs the import once through `view` (and its folder) with `settings`.
-inline OneRun RunThrough(RecordingView& view, const Settings& settings, bool dry_run = false) {
+// Runs `inputs` once through `view` (pressed already).
+inline OneRun RunInputsThrough(RecordingView& view, const RunInputs& inputs) {
   ImportRun run(view);
   OneRun ran;
-  ran.outcome = run.Execute(view.Press(settings, dry_run));
+  ran.outcome = run.Execute(inputs);
   const auto errors = view.Lines("error ");
   const auto messages = view.Lines("message ");
   ran.error = errors.empty() ? "" : errors[0];
@@ -43,6 +43,11 @@ inline OneRun RunThrough(RecordingView& view, const Settings& settings, bool dry
   ran.log = view.log;
   ran.report = run.Report();
   return ran;
+}
+
+// Runs the import once through `view` (and its folder) with `settings`.
+inline OneRun RunThrough(RecordingView& view, const Settings& settings, bool dry_run = false) {
+  return RunInputsThrough(view, view.Press(settings, dry_run));
 }
 
 // The same through a window of its own on `folder`; `on_caption` is called
