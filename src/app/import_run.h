@@ -52,7 +52,7 @@ struct RunInputs {
   // A copy kept by an earlier run (UTF-8 path): the run puts it back
   // instead of importing the legacy folder, in one transaction, after the
   // same checks. Empty for an import.
-  std::string restore_copy;
+  std::string restore_copy{};
   // Puts the copy back even when a later run over the same database kept a
   // copy of its own (refused otherwise, naming those copies).
   bool restore_older = false;

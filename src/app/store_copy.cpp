@@ -86,7 +86,7 @@ void ImportRun::Impl::KeepCopy() {
       CountingSink counted;
       const target::CopyFigures figures =
           target::WriteStoreCopy(connection, purge_plan_, stages::GeneratorOrder(), header, counted, each_row);
-      keeper_.Copy({shown, counted.Bytes(), figures.total_rows, false});
+      keeper_.Copy({shown, static_cast<int64_t>(counted.Bytes()), figures.total_rows, false});
       return;
     }
     std::error_code error;

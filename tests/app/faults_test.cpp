@@ -100,6 +100,11 @@ TEST_F(FaultsTest, ConnectionLostMidStageKeepsEveryCommittedRowAndNothingHalfWri
             std::string::npos)
       << ran.error;
   EXPECT_NE(ran.error.find("connection"), std::string::npos) << ran.error;
+  // The way back is told with the failure: the copy kept before the purge.
+  ASSERT_TRUE(ran.report.copy.written);
+  EXPECT_NE(ran.error.find("Para desfazer esta importação: importacao-sorvan --desfazer \"" + ran.report.copy.file),
+            std::string::npos)
+      << ran.error;
   EXPECT_TRUE(ran.Lines("message").empty());
   const auto rows = db_.Rows("SELECT CODIGO, NOME FROM CLIENTES ORDER BY CODIGO");
   ASSERT_EQ(rows.size(), 4u);
