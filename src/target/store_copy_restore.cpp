@@ -145,7 +145,7 @@ const std::vector<CopyRestorer::Column>& CopyRestorer::ColumnsOf(const std::stri
   std::vector<Column> columns;
   const auto number = [](const std::optional<std::string>& text) { return text ? std::stoi(*text) : 0; };
   for (const TextRow& row : ReadRows(connection_, kSql, {table})) {
-    Column column{row[0].value_or(""), number(row[1]), number(row[2]),     number(row[3]),
+    Column column{row[0].value_or(""), number(row[1]), number(row[2]),     static_cast<unsigned>(number(row[3])),
                   number(row[4]),      number(row[5]), number(row[6]) == 1};
     // A database that keeps no character count: one byte per character.
     if (column.characters == 0) column.characters = column.length;
