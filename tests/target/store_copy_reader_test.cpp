@@ -208,6 +208,11 @@ long PeakMemory() {
 }
 
 TEST(StoreCopyReaderTest, AFileFarLargerThanTheReadersBuffersIsReadInPieces) {
+#ifdef __SANITIZE_ADDRESS__
+  // Its shadow memory and the quarantine of freed blocks grow the peak
+  // whatever the reader does (scripts/sanitize.sh).
+  GTEST_SKIP() << "peak memory is AddressSanitizer's here";
+#endif
   const TempDir dir;
   const auto file = dir.path() / "grande.sql";
   constexpr int kRows = 12000;
