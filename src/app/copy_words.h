@@ -12,15 +12,16 @@
 
 namespace sorvan {
 
-// The copy's file name for a run over `database` (its path as configured)
-// started at `when`: "copia-AAAAMMDD-HHMMSS-BANCO.sql", the database's file
-// name without its extension, every character but letters, digits, '-'
-// and '_' replaced by '_'.
+// The copy's file name, without its ".sql", for a run over `database` (its
+// path as configured) started at `when`: "copia-AAAAMMDD-HHMMSS-BANCO", the
+// database's file name without its extension, every character but letters,
+// digits, '-' and '_' replaced by '_'.
 std::string CopyFileName(const std::string& database, std::chrono::system_clock::time_point when);
 
 // The copy could not be written whole; nothing was deleted.
 std::string CopyNotWrittenText(const std::string& file, const std::string& reason);
-// The store holds something the copy cannot keep exactly.
+// The store holds something the copy cannot keep exactly: `what`, a
+// sentence (the CopyImpossible finding's words).
 std::string CopyImpossibleText(const std::string& file, const std::string& what);
 // A copy given to be put back that is not whole, not a copy, or altered.
 std::string CopyRefusedText(const target::CopyFileRefused& refused);

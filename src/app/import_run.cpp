@@ -555,6 +555,7 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
   keeper_.Begin(inputs_.dry_run, inputs_.settings.single_transaction);
   if (Restoring()) keeper_.Restoring(inputs_.restore_copy);
   restored_ = {};
+  restorer_.reset();
   emptied_tables_.clear();
   rows_before_.clear();
   referring_.clear();

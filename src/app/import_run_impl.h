@@ -25,6 +25,7 @@
 #include "target/purge_plan.h"
 #include "target/record_figures.h"
 #include "target/store_copy_reader.h"
+#include "target/store_copy_restore.h"
 #include "target/store_attachments.h"
 #include "target/transaction_modes.h"
 
@@ -201,8 +202,11 @@ class ImportRun::Impl final : private stages::StageProgress {
   // Set by CheckWritesToOtherTables when it refuses the run after triggers
   // committed writes outside its transaction: they stay whatever is undone.
   bool outside_writes_stay_ = false;
-  // The copy being put back, as its file's header describes it.
+  // The copy being put back, as its file's header describes it, and the
+  // restorer that checked it against the store (kept for the run that puts
+  // it back).
   target::CopyFileHeader restored_;
+  std::unique_ptr<target::CopyRestorer> restorer_;
   // Set by AfterFailure: the failed run left the target as it was.
   bool changed_nothing_ = false;
   // The step under way (its caption, empty before the first), and the

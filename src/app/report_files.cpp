@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/failure.h"
+#include "core/local_time.h"
 #include "core/paths.h"
 
 namespace sorvan {
@@ -33,16 +34,17 @@ void WriteReportFiles(const RunReport& report, const ReportFiles& files) {
 }
 
 ReportFiles DatedReportFiles(const std::filesystem::path& folder, std::time_t when) {
-  std::tm local{};
-  if (const std::tm* now = std::localtime(&when)) local = *now;
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "importacao-%Y%m%d-%H%M%S", &local);
-  for (int n = 1;; ++n) {
-    const std::string name = n == 1 ? stamp : std::string(stamp) + "-" + std::to_string(n);
-    ReportFiles files{folder / (name + ".txt"), folder / (name + ".json")};
-    std::error_code error;
-    if (!std::filesystem::exists(files.text, error) && !std::filesystem::exists(files.json, error)) return files;
-  }
+  const auto files_named = [&folder](const std::string& name) {
+    return ReportFiles{folder / (name + ".txt"), folder / (name + ".json")};
+  };
+  const std::string name =
+      FirstFreeName(LocalTimeText(std::chrono::system_clock::from_time_t(when), "importacao-%Y%m%d-%H%M%S"),
+                    [&files_named](const std::string& candidate) {
+                      const ReportFiles files = files_named(candidate);
+                      std::error_code error;
+                      return std::filesystem::exists(files.text, error) || std::filesystem::exists(files.json, error);
+                    });
+  return files_named(name);
 }
 
 std::string SaveReport(const RunReport& report, const std::vector<std::filesystem::path>& folders, std::time_t when) {

@@ -60,13 +60,12 @@ void ImportRun::Impl::KeepCopy() {
   const std::filesystem::path folder = inputs_.settings.copy_folder.empty()
                                            ? ProgramFolder() / kCopyFolderName
                                            : PathFromUtf8(inputs_.settings.copy_folder);
-  // Two runs in the same second keep two copies.
-  const std::filesystem::path named = PathFromUtf8(CopyFileName(inputs_.settings.database, now));
-  std::filesystem::path file = folder / named;
-  std::error_code probe;
-  for (int n = 2; std::filesystem::exists(file, probe); ++n) {
-    file = folder / (named.stem().native() + PathFromUtf8("-" + std::to_string(n) + ".sql").native());
-  }
+  const auto file_named = [&folder](const std::string& name) { return folder / PathFromUtf8(name + ".sql"); };
+  const std::filesystem::path file =
+      file_named(FirstFreeName(CopyFileName(inputs_.settings.database, now), [&](const std::string& name) {
+        std::error_code probe;
+        return std::filesystem::exists(file_named(name), probe);
+      }));
   const std::string shown = PathToUtf8(file);
   phase_ = Phase::kCopying;
   ReportKeeper::PhaseTimer timer(keeper_, RunPhase::kCopying);
@@ -126,7 +125,8 @@ void ImportRun::Impl::CheckTheCopy() {
   Checkpoint();
   // Every table, column and generator the copy names is one the run may
   // write, and each statement prepares against the store as it is now.
-  target::CopyRestorer(connection, stages::PurgeOrder(), stages::GeneratorOrder()).Check(file);
+  restorer_ = std::make_unique<target::CopyRestorer>(connection, stages::PurgeOrder(), stages::GeneratorOrder());
+  restorer_->Check(file);
 }
 
 void ImportRun::Impl::RestoreTheCopy() {
@@ -163,7 +163,8 @@ void ImportRun::Impl::RestoreTheCopy() {
   StartStep(kRestoreCaption);
   observer_.RecordsToWalk(static_cast<int32_t>(std::min<int64_t>(restored_.rows, INT32_MAX)));
   const std::filesystem::path file = PathFromUtf8(inputs_.restore_copy);
-  target::CopyRestorer restorer(components_.IB_Torvale, stages::PurgeOrder(), stages::GeneratorOrder());
+  // The restorer that checked the copy, with the columns it read.
+  target::CopyRestorer& restorer = *restorer_;
   {
     Progress progress(*this, FileNameOf(inputs_.restore_copy));
     restorer.Restore(file, progress);

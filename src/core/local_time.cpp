@@ -4,7 +4,7 @@
 
 namespace sorvan {
 
-std::string LocalTimeText(std::chrono::system_clock::time_point when) {
+std::string LocalTimeText(std::chrono::system_clock::time_point when, const char* format) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
   std::tm local{};
 #ifdef _WIN32
@@ -12,9 +12,8 @@ std::string LocalTimeText(std::chrono::system_clock::time_point when) {
 #else
   localtime_r(&seconds, &local);
 #endif
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
+  char text[64];
+  return std::string(text, std::strftime(text, sizeof text, format, &local));
 }
 
 }  // namespace sorvan

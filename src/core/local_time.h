@@ -7,7 +7,8 @@
 
 namespace sorvan {
 
-// "AAAA-MM-DD HH:MM:SS" in the machine's time zone.
-std::string LocalTimeText(std::chrono::system_clock::time_point when);
+// `when` in the machine's time zone, written by strftime's `format`
+// (by default "AAAA-MM-DD HH:MM:SS").
+std::string LocalTimeText(std::chrono::system_clock::time_point when, const char* format = "%Y-%m-%d %H:%M:%S");
 
 }  // namespace sorvan

@@ -13,4 +13,11 @@ std::string PathToUtf8(const std::filesystem::path& path) {
 
 std::string FileNameOf(std::string_view utf8_path) { return PathToUtf8(PathFromUtf8(utf8_path).filename()); }
 
+std::string FirstFreeName(const std::string& stem, const std::function<bool(const std::string& name)>& taken) {
+  for (int n = 1;; ++n) {
+    std::string name = n == 1 ? stem : stem + "-" + std::to_string(n);
+    if (!taken(name)) return name;
+  }
+}
+
 }  // namespace sorvan

@@ -169,7 +169,8 @@ struct CopyProblem {
   int64_t row = 0;
   unsigned type = 0;
 };
-// Worded beside the copy's writer (store_copy_writer.cpp).
+// Worded in src/app/copy_words.cpp: what the copy cannot keep, after the
+// run's own words for the copy.
 std::string Worded(const CopyProblem& problem);
 
 // A failure carrying its finding, worded when thrown.

@@ -29,45 +29,10 @@ constexpr int kLongestUtf8Varchar = 8191;  // characters: four bytes each
 // or a boolean.
 enum class Sent { kDouble, kBytes, kText, kOther };
 
-std::string Located(const std::string& path, int64_t line) {
-  if (path.empty()) return "";
-  return line > 0 ? " (cópia " + path + ", linha " + std::to_string(line) + ")" : " (cópia " + path + ")";
-}
-
 }  // namespace
 
-std::string Worded(const CopyRestoreProblem& p) {
-  using Kind = CopyRestoreProblem::Kind;
-  const std::string at = Located(p.path, p.line);
-  switch (p.kind) {
-    case Kind::kTableNotReplaced:
-      return "A cópia traz linhas da tabela " + p.table + at +
-             ", que a importação não substitui: ela não pode ser restaurada.";
-    case Kind::kGeneratorNotReplaced:
-      return "A cópia traz o gerador " + p.generator + at +
-             ", que a importação não ajusta: ela não pode ser restaurada.";
-    case Kind::kColumnMissing:
-      return "A cópia traz a coluna " + p.table + "." + p.column + at +
-             ", que a tabela não tem no banco de dados: ela não pode ser restaurada.";
-    case Kind::kColumnComputed:
-      return "A cópia traz um valor para a coluna " + p.table + "." + p.column + at +
-             ", que é calculada pelo banco de dados e não recebe valores: ela não pode ser restaurada.";
-    case Kind::kValueUnfit:
-      return "A cópia traz para a coluna " + p.table + "." + p.column + " um valor que ela não aceita" + at + ": " +
-             p.detail + ".";
-    case Kind::kStatementRefused:
-      return "O servidor recusou a gravação de " + (p.generator.empty() ? p.table : p.generator) + at + ": " + p.detail;
-    case Kind::kChunkWithoutRow:
-      return "Uma parte do blob " + p.table + "." + p.column + at + " não encontrou a linha a que pertence.";
-    case Kind::kLinkWithoutRow:
-      return "A gravação da coluna " + p.table + "." + p.column + at +
-             " depois das linhas não encontrou a linha a que pertence.";
-  }
-  return p.detail;
-}
-
 CopyRowRefused::CopyRowRefused(const DatabaseError& error, RowRefusal refusal, std::string path, int64_t line)
-    : DatabaseError(Worded(refusal) + Located(path, line), error.Codes(), error.Names()),
+    : DatabaseError(Worded(refusal) + CopyPlace(path, line), error.Codes(), error.Names()),
       refusal_(std::move(refusal)),
       path_(std::move(path)),
       line_(line) {}

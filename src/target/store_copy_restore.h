@@ -62,7 +62,10 @@ struct CopyRestoreProblem {
   std::string generator = {};
   std::string detail = {};
 };
+// Worded in src/app/copy_words.cpp, as the copy's place CopyPlace gives
+// (" (cópia F, linha N)"), which the server's refusals carry too.
 std::string Worded(const CopyRestoreProblem& problem);
+std::string CopyPlace(const std::string& path, int64_t line);
 using CopyRestoreRefused = Found<CopyRestoreProblem>;
 
 // The server's refusal of one of the copy's rows (a repeated key, a

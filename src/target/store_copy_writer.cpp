@@ -22,34 +22,6 @@ namespace sorvan::target {
 
 using namespace Firebird;
 
-std::string Worded(const CopyProblem& problem) {
-  using Kind = CopyProblem::Kind;
-  const std::string start = "Não foi possível fazer a cópia dos dados antes de apagá-los: ";
-  const std::string column = "a coluna " + problem.column + " da tabela " + problem.table;
-  const std::string row = "na linha " + std::to_string(problem.row) + " da tabela " + problem.table + ", ";
-  switch (problem.kind) {
-    case Kind::kUnknownType:
-      return start + column + " é de um tipo que a cópia não sabe escrever (tipo " + std::to_string(problem.type) +
-             ").";
-    case Kind::kNotANumber:
-      return start + row + "a coluna " + problem.column + " guarda um valor que não é número (NaN ou infinito).";
-    case Kind::kTextTooLong:
-      return start + row + "o texto da coluna " + problem.column + " passa de " + std::to_string(kCopyPieceBytes) +
-             " caracteres, o maior que um comando da cópia leva.";
-    case Kind::kBlobWithoutKey:
-      return start + row + "a coluna " + problem.column + " guarda mais de " + std::to_string(kCopyPieceBytes) +
-             " bytes, e a tabela não tem chave primária nem chave única para achar a linha de novo.";
-    case Kind::kLinkWithoutKey:
-      return start + row + "a coluna " + problem.column +
-             " aponta para outra linha e só pode ser gravada depois de todas as linhas, mas a tabela não tem "
-             "chave primária nem chave única para achar a linha de novo.";
-    case Kind::kRowsChanged:
-      return start + "as linhas da tabela " + problem.table + " mudaram enquanto a cópia era feita.";
-    case Kind::kHeaderUnfit: return start + "\"" + problem.table + "\" não cabe no cabeçalho da cópia.";
-  }
-  return start + column + ".";
-}
-
 namespace {
 
 // A table or generator name in the header: `NAME=count`, space separated.
