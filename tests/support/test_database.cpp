@@ -30,14 +30,14 @@ std::string Env(const char* name, const char* fallback) {
   return v && *v ? v : fallback;
 }
 
-IAttachment* Attach(const std::string& dsn, const ServerLogin& login, bool create) {
+IAttachment* Attach(const std::string& dsn, const ServerLogin& login, bool create, const char* charset = "UTF8") {
   UseUtf8SystemText();
   return Checked([&](ThrowStatusWrapper* st) {
     IXpbBuilder* dpb = Util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
     dpb->insertTag(st, isc_dpb_utf8_filename);
     dpb->insertString(st, isc_dpb_user_name, login.user.c_str());
     dpb->insertString(st, isc_dpb_password, login.password.c_str());
-    dpb->insertString(st, isc_dpb_lc_ctype, "UTF8");
+    dpb->insertString(st, isc_dpb_lc_ctype, charset);
     dpb->insertInt(st, isc_dpb_sql_dialect, 3);
     if (create) {
       dpb->insertInt(st, isc_dpb_page_size, 8192);
@@ -225,9 +225,8 @@ std::vector<std::string> TestDatabase::Snapshot() const {
   return lines;
 }
 
-std::vector<std::string> TestDatabase::ExactDump(const std::vector<std::string>& tables) const {
-  static const char* const kGenerators[] = {"GEN_CLIENTES_ID", "GEN_SECAO_ID", "GEN_SUBSECAO_ID", "GEN_FORNECEDORES_ID",
-                                            "GEN_CONVENIOS_ID"};
+std::vector<std::string> TestDatabase::ExactDump(const std::vector<std::string>& tables,
+                                                 const std::vector<std::string>& generators) const {
   static const char kHex[] = "0123456789abcdef";
   const auto hex = [](const unsigned char* p, size_t n) {
     std::string text;
@@ -235,11 +234,12 @@ std::vector<std::string> TestDatabase::ExactDump(const std::vector<std::string>&
     return text;
   };
   std::vector<std::string> lines;
-  IAttachment* att = Attach(Dsn(), login_, false);
+  // In NONE, the server hands every text over as the bytes it stores.
+  IAttachment* att = Attach(Dsn(), login_, false, "NONE");
   Checked([&](ThrowStatusWrapper* st) {
     ITransaction* tra = att->startTransaction(st, 0, nullptr);
     for (const std::string& table : tables) {
-      IStatement* stmt = att->prepare(st, tra, 0, ("SELECT * FROM " + table).c_str(), target::kSqlDialect,
+      IStatement* stmt = att->prepare(st, tra, 0, ("SELECT * FROM \"" + table + "\"").c_str(), target::kSqlDialect,
                                       IStatement::PREPARE_PREFETCH_METADATA);
       IMessageMetadata* out = stmt->getOutputMetadata(st);
       const unsigned count = out->getCount(st);
@@ -251,32 +251,27 @@ std::vector<std::string> TestDatabase::ExactDump(const std::vector<std::string>&
           line += std::string("|") + out->getField(st, i) + "=";
           int16_t null_flag;
           std::memcpy(&null_flag, &buffer[out->getNullOffset(st, i)], 2);
+          const unsigned char* data = &buffer[out->getOffset(st, i)];
+          const unsigned type = out->getType(st, i) & ~1u;
           if (null_flag) {
             line += "<null>";
-            continue;
-          }
-          const unsigned char* p = &buffer[out->getOffset(st, i)];
-          const unsigned type = out->getType(st, i) & ~1u;
-          if (type == SQL_VARYING) {
-            uint16_t len;
-            std::memcpy(&len, p, 2);
-            line += hex(p + 2, len);
+          } else if (type == SQL_VARYING) {
+            uint16_t length;
+            std::memcpy(&length, data, 2);
+            line += hex(data + 2, length);
           } else if (type == SQL_BLOB) {
             ISC_QUAD id;
-            std::memcpy(&id, p, sizeof id);
+            std::memcpy(&id, data, sizeof id);
             IBlob* blob = att->openBlob(st, tra, &id, 0, nullptr);
-            std::string contents;
-            unsigned char chunk[8192];
-            for (;;) {
-              unsigned got = 0;
-              const int result = blob->getSegment(st, sizeof chunk, chunk, &got);
-              if (result != IStatus::RESULT_OK && result != IStatus::RESULT_SEGMENT) break;
-              contents.append(reinterpret_cast<const char*>(chunk), got);
-            }
+            std::string bytes;
+            char piece[8192];
+            unsigned got = 0;
+            while (blob->getSegment(st, sizeof piece, piece, &got) != IStatus::RESULT_NO_DATA) bytes.append(piece, got);
             blob->close(st);
-            line += "blob:" + hex(reinterpret_cast<const unsigned char*>(contents.data()), contents.size());
+            line += "blob:" + std::to_string(bytes.size()) + ":" +
+                    hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
           } else {
-            line += hex(p, out->getLength(st, i));
+            line += hex(data, out->getLength(st, i));
           }
         }
         lines.push_back(line);
@@ -289,7 +284,7 @@ std::vector<std::string> TestDatabase::ExactDump(const std::vector<std::string>&
   });
   Detach(att);
   std::sort(lines.begin(), lines.end());
-  for (const char* g : kGenerators) lines.push_back(std::string(g) + "=" + std::to_string(Generator(g)));
+  for (const std::string& g : generators) lines.push_back(g + "=" + std::to_string(Generator("\"" + g + "\"")));
   return lines;
 }
 

@@ -32,6 +32,10 @@ ServerLogin TestServerLogin();
 // The folder for test databases; the server (user firebird) can write it.
 std::filesystem::path TestDatabaseFolder();
 
+// The five generators the import sets.
+inline const std::vector<std::string> kImportGenerators = {"GEN_CLIENTES_ID", "GEN_SECAO_ID", "GEN_SUBSECAO_ID",
+                                                           "GEN_FORNECEDORES_ID", "GEN_CONVENIOS_ID"};
+
 class TestDatabase {
  public:
   // Creates `name`.fdb from the sample schema, or from `ddl` when given.
@@ -59,13 +63,14 @@ class TestDatabase {
   // others) and the five generators, one line each: to tell "exactly as
   // before".
   std::vector<std::string> Snapshot() const;
-  // Every row of `tables`, each value as the bytes the server returns in its
-  // own layout (a double's bits, a timestamp's days and ticks, a text in
-  // UTF-8, raw for NONE and OCTETS, a blob's whole contents), in
-  // hexadecimal, one line per row, sorted;
-  // then the five generators. To tell "exactly as before" across a round
-  // trip, whatever the types.
-  std::vector<std::string> ExactDump(const std::vector<std::string>& tables) const;
+  // Every row of `tables` (names as stored), each value as the bytes the
+  // server keeps, through an attachment in NONE (a double's bits, a
+  // timestamp's days and ticks, a text's bytes in its column's character
+  // set, a blob's whole contents), in hexadecimal, one line per row,
+  // sorted; then `generators`' values. To tell "exactly as before" across a
+  // round trip, whatever the types.
+  std::vector<std::string> ExactDump(const std::vector<std::string>& tables,
+                                     const std::vector<std::string>& generators = kImportGenerators) const;
 
  private:
   ServerLogin login_;

@@ -59,92 +59,6 @@ std::string Hex(const unsigned char* p, size_t n) {
   return text;
 }
 
-IAttachment* AttachRaw(const TestDatabase& db) {
-  return Checked([&](ThrowStatusWrapper* st) {
-    IXpbBuilder* dpb = Util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
-    dpb->insertString(st, isc_dpb_user_name, db.Login().user.c_str());
-    dpb->insertString(st, isc_dpb_password, db.Login().password.c_str());
-    dpb->insertString(st, isc_dpb_lc_ctype, "NONE");
-    IProvider* provider = Master()->getDispatcher();
-    IAttachment* att = provider->attachDatabase(st, db.Dsn().c_str(), dpb->getBufferLength(st), dpb->getBuffer(st));
-    provider->release();
-    dpb->dispose();
-    return att;
-  });
-}
-
-// Every row of `tables` (every column as the server returns it through an
-// attachment in NONE: the bytes it stores, blobs read whole) and the generators'
-// values, one sorted line each: "exactly as before" is equality.
-std::vector<std::string> FullDump(const TestDatabase& db, const std::vector<std::string>& tables,
-                                  const std::vector<std::string>& generators) {
-  std::vector<std::string> lines;
-  IAttachment* att = AttachRaw(db);
-  Checked([&](ThrowStatusWrapper* st) {
-    ITransaction* tra = att->startTransaction(st, 0, nullptr);
-    for (const std::string& table : tables) {
-      IStatement* stmt = att->prepare(st, tra, 0, ("SELECT * FROM \"" + table + "\"").c_str(), 3,
-                                      IStatement::PREPARE_PREFETCH_METADATA);
-      IMessageMetadata* out = stmt->getOutputMetadata(st);
-      std::vector<unsigned char> buffer(out->getMessageLength(st));
-      IResultSet* rs = stmt->openCursor(st, tra, nullptr, nullptr, out, 0);
-      std::vector<std::string> rows;
-      while (rs->fetchNext(st, buffer.data()) == IStatus::RESULT_OK) {
-        std::string line = table;
-        for (unsigned i = 0; i < out->getCount(st); ++i) {
-          line += std::string("|") + out->getField(st, i) + "=";
-          int16_t null_flag;
-          std::memcpy(&null_flag, &buffer[out->getNullOffset(st, i)], 2);
-          const unsigned char* data = &buffer[out->getOffset(st, i)];
-          const unsigned type = out->getType(st, i) & ~1u;
-          if (null_flag) {
-            line += "<null>";
-          } else if (type == SQL_VARYING) {
-            uint16_t length;
-            std::memcpy(&length, data, 2);
-            line += Hex(data + 2, length);
-          } else if (type == SQL_BLOB) {
-            ISC_QUAD id;
-            std::memcpy(&id, data, sizeof id);
-            IBlob* blob = att->openBlob(st, tra, &id, 0, nullptr);
-            std::string bytes;
-            char piece[8192];
-            unsigned got = 0;
-            while (blob->getSegment(st, sizeof piece, piece, &got) != IStatus::RESULT_NO_DATA) bytes.append(piece, got);
-            blob->close(st);
-            line += "blob:" + std::to_string(bytes.size()) + ":" +
-                    Hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-          } else {
-            line += Hex(data, out->getLength(st, i));
-          }
-        }
-        lines.push_back(line);
-      }
-      rs->close(st);
-      out->release();
-      stmt->free(st);
-    }
-    for (const std::string& generator : generators) {
-      IStatement* stmt = att->prepare(st, tra, 0, ("SELECT GEN_ID(\"" + generator + "\", 0) FROM RDB$DATABASE").c_str(),
-                                      3, IStatement::PREPARE_PREFETCH_METADATA);
-      IMessageMetadata* out = stmt->getOutputMetadata(st);
-      std::vector<unsigned char> buffer(out->getMessageLength(st));
-      IResultSet* rs = stmt->openCursor(st, tra, nullptr, nullptr, out, 0);
-      rs->fetchNext(st, buffer.data());
-      int64_t value;
-      std::memcpy(&value, &buffer[out->getOffset(st, 0)], sizeof value);
-      lines.push_back(generator + "=" + std::to_string(value));
-      rs->close(st);
-      out->release();
-      stmt->free(st);
-    }
-    tra->commit(st);
-    att->detach(st);
-  });
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 std::vector<std::string> Strings(std::span<const std::string_view> names) {
   return std::vector<std::string>(names.begin(), names.end());
 }
@@ -326,7 +240,7 @@ TEST(StoreCopyWriterTest, IsqlPutsBackEveryRowAndGeneratorExactly) {
   TestDatabase db("store_copy_rich");
   MakeRich(db);
   const std::vector<std::string> tables = Strings(stages::PurgeOrder());
-  const std::vector<std::string> before = FullDump(db, tables, GeneratorNames());
+  const std::vector<std::string> before = db.ExactDump(tables, GeneratorNames());
 
   TempDir dir;
   const std::filesystem::path file = dir.path() / "cópia antes da importação.sql";
@@ -348,11 +262,11 @@ TEST(StoreCopyWriterTest, IsqlPutsBackEveryRowAndGeneratorExactly) {
               "INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('novo', 'importado')",
               "UPDATE CLIENTES SET NOME = 'Outro' WHERE CODIGO = 1", "INSERT INTO SECAO (CODIGO) VALUES (3)",
               "SET GENERATOR GEN_CLIENTES_ID TO 500", "SET GENERATOR GEN_CONVENIOS_ID TO 77"});
-  ASSERT_NE(FullDump(db, tables, GeneratorNames()), before);
+  ASSERT_NE(db.ExactDump(tables, GeneratorNames()), before);
 
   const auto [succeeded, output] = RunWithIsql(db, file);
   ASSERT_TRUE(succeeded) << output;
-  EXPECT_EQ(FullDump(db, tables, GeneratorNames()), before);
+  EXPECT_EQ(db.ExactDump(tables, GeneratorNames()), before);
 }
 
 // The layout the reader relies on: first line, header keys in order,
@@ -512,7 +426,7 @@ TEST(StoreCopyWriterTest, UniqueKeyOfNotNullColumnsFindsTheRow) {
        "INSERT INTO COM_UNICA VALUES (1, 10, '" + Repeated("é", 9000) + "' || '" + Repeated("ü", 9000) + "')",
        "INSERT INTO COM_UNICA VALUES (2, NULL, NULL)"});
   const std::vector<std::string> tables = {"COM_UNICA"};
-  const std::vector<std::string> before = FullDump(db, tables, {});
+  const std::vector<std::string> before = db.ExactDump(tables, {});
   TempDir dir;
   const std::filesystem::path file = dir.path() / "copia.sql";
   {
@@ -527,7 +441,7 @@ TEST(StoreCopyWriterTest, UniqueKeyOfNotNullColumnsFindsTheRow) {
   db.Execute({"DELETE FROM COM_UNICA"});
   const auto [succeeded, output] = RunWithIsql(db, file);
   ASSERT_TRUE(succeeded) << output;
-  EXPECT_EQ(FullDump(db, tables, {}), before);
+  EXPECT_EQ(db.ExactDump(tables, {}), before);
 }
 
 // Values and columns no statement of the copy can put back exactly: each
@@ -647,7 +561,7 @@ TEST(StoreCopyWriterTest, NumbersWithoutAnExactLiteralComeBackAsTheirBits) {
   std::sort(expected.begin(), expected.end());
   const std::vector<std::string> tables = {"NUMEROS"};
   // The server's own computation of the expression gives the bits.
-  ASSERT_EQ(FullDump(db, tables, {}), expected);
+  ASSERT_EQ(db.ExactDump(tables, {}), expected);
 
   TempDir dir;
   const std::filesystem::path file = dir.path() / "copia.sql";
@@ -675,12 +589,12 @@ TEST(StoreCopyWriterTest, NumbersWithoutAnExactLiteralComeBackAsTheirBits) {
   db.Execute({"UPDATE NUMEROS SET D = 1, F = 2"});
   const auto [succeeded, output] = RunWithIsql(db, file);
   ASSERT_TRUE(succeeded) << output;
-  EXPECT_EQ(FullDump(db, tables, {}), expected);
+  EXPECT_EQ(db.ExactDump(tables, {}), expected);
 
   db.Execute({"UPDATE NUMEROS SET D = 1, F = 2"});
   const std::vector<std::string_view> names = {"NUMEROS"};
   RestoreWithTheProgram(db, file, names, {});
-  EXPECT_EQ(FullDump(db, tables, {}), expected);
+  EXPECT_EQ(db.ExactDump(tables, {}), expected);
 }
 
 // Rows referring to rows of the same table (a product to a later product)
@@ -705,7 +619,7 @@ TEST(StoreCopyWriterTest, RowsReferringToOtherRowsGetTheirReferencesAfterEveryIn
               "INSERT INTO SUBSECAO (CODIGO, NOME, SECAO) VALUES (11, 'Sabonetes', 1)",
               "UPDATE SECAO SET PRINCIPAL = 11 WHERE CODIGO = 1"});
   const std::vector<std::string> tables = Strings(stages::PurgeOrder());
-  const std::vector<std::string> before = FullDump(db, tables, GeneratorNames());
+  const std::vector<std::string> before = db.ExactDump(tables, GeneratorNames());
 
   TempDir dir;
   const std::filesystem::path file = dir.path() / "copia.sql";
@@ -753,12 +667,12 @@ TEST(StoreCopyWriterTest, RowsReferringToOtherRowsGetTheirReferencesAfterEveryIn
               "UPDATE SECAO SET PRINCIPAL = 10 WHERE CODIGO = 1"});
   const auto [succeeded, output] = RunWithIsql(db, file);
   ASSERT_TRUE(succeeded) << output;
-  EXPECT_EQ(FullDump(db, tables, GeneratorNames()), before);
+  EXPECT_EQ(db.ExactDump(tables, GeneratorNames()), before);
 
   db.Execute({"UPDATE PRODUTOS SET CODIGO_PAI = NULL", "DELETE FROM PRODUTOS WHERE CODIGO = 'P2'",
               "UPDATE SECAO SET PRINCIPAL = 10 WHERE CODIGO = 1"});
   RestoreWithTheProgram(db, file, stages::PurgeOrder(), stages::GeneratorOrder());
-  EXPECT_EQ(FullDump(db, tables, GeneratorNames()), before);
+  EXPECT_EQ(db.ExactDump(tables, GeneratorNames()), before);
 }
 
 }  // namespace
