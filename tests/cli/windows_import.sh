@@ -50,10 +50,14 @@ linux_run() {
   RC_LINUX=$?
 }
 # The texts of both runs with the paths and timings that differ taken out
-# (and the database's line: each run names its own, from its own source).
+# (and the database's line: each run names its own, from its own source;
+# and the copy's file, named by its program's folder, time and database,
+# whose size follows from that name).
 comparable() {
   sed -e 's|\\|/|g' -e "s|Z:$WI_DB/||g; s|$WI_DB/||g; s|Z:$WI_WORK/||g; s|$WI_WORK/||g" \
       -e 's/[0-9]*[.,][0-9]* s\b/N s/g; s/[0-9.]* registros\/s//g; s/\r$//; s/ *[0-9]*\.[0-9][0-9]$//' "$1" \
+    | sed -E -e 's@(: |"|em )[^:"]*copias/copia-[0-9]{8}-[0-9]{6}-[A-Za-z0-9_-]*(-[0-9]+)?\.sql@\1COPIA@g' \
+        -e 's@(COPIA \([0-9]+ linhas?), [0-9,]+ (bytes|KB|MB)\)@\1)@' \
     | grep -v -e '^Cliente Firebird:' -e 'Etapas:' -e '^Banco de dados: '
 }
 same_target() {  # $1 case, $2 $3 databases
