@@ -27,6 +27,7 @@
 #include "target/connection.h"
 #include "target/dataset_statements.h"
 #include "target/discount_statement.h"
+#include "target/server_work.h"
 #include "target/server_writer.h"
 #include "target/fb_client.h"
 #include "target/field.h"
@@ -254,7 +255,9 @@ int main(int argc, char** argv) {
 
     int64_t rows = 0;
     const auto t0 = Clock::now();
+    std::vector<ServerWork> work;  // what the server did per table, printed after the clock stops
     for (size_t t = 0; t < tables.size(); ++t) {
+      const ServerWork before = ReadServerWork(c);
       const auto start = Clock::now();
       if (server) {
         RunSql(c, copies[t]);
@@ -264,6 +267,7 @@ int main(int argc, char** argv) {
       rows += static_cast<int64_t>(tables[t].rows.size());
       std::printf("limit_table %s %zu %.2f\n", std::string(definitions[t]->table).c_str(), tables[t].rows.size(),
                   std::chrono::duration<double>(Clock::now() - start).count());
+      work.push_back(ReadServerWork(c) - before);
     }
     for (int32_t i = 0; i < size.convenios; i += 2) {  // about half the agreements carry a discount
       discount.ParamByName("CONVENIO").AsInteger(i + 1);
@@ -284,6 +288,17 @@ int main(int argc, char** argv) {
                 static_cast<long long>(rows), seconds, rows / seconds);
     std::printf("limit_executions %lld\nlimit_blocks %lld\n", static_cast<long long>(executions),
                 static_cast<long long>(block_count));
+    // The server's own counts per table: inserts, backouts, purges,
+    // expunges, page reads, writes, fetches, marks.
+    for (size_t t = 0; t < work.size(); ++t) {
+      const ServerWork& w = work[t];
+      std::printf("limit_server %s %lld %lld %lld %lld %lld %lld %lld %lld\n",
+                  std::string(definitions[t]->table).c_str(), static_cast<long long>(w.inserts),
+                  static_cast<long long>(w.backouts), static_cast<long long>(w.purges),
+                  static_cast<long long>(w.expunges), static_cast<long long>(w.page_reads),
+                  static_cast<long long>(w.page_writes), static_cast<long long>(w.page_fetches),
+                  static_cast<long long>(w.page_marks));
+    }
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";
     return 1;

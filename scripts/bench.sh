@@ -20,6 +20,10 @@
 #       all-or-nothing re-import over (a')'s rows; then --desfazer of that
 #       copy, and the seven tables compared with what (a') left
 #   (d) reading + converting the legacy tables, beside reading their bytes
+# and, per phase and stage of (a), (a2) and (b), what the server itself
+# counted doing for the run's attachment (its monitoring tables): inserts,
+# versions backed out, purged and expunged (garbage removed), records read,
+# and pages read, written, fetched and marked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -32,7 +36,7 @@ export FB_TEST_PASSWORD=${FB_TEST_PASSWORD:-sorvan-test}
 export ISC_USER=SYSDBA ISC_PASSWORD=$FB_TEST_PASSWORD
 
 scripts/packages.sh
-for p in time bc; do dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || apt-get -o DPkg::Lock::Timeout=600 -y -q install "$p" >/dev/null; done
+for p in time bc jq; do dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || apt-get -o DPkg::Lock::Timeout=600 -y -q install "$p" >/dev/null; done
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVAN_BUILD_GUI=OFF >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target importacao-sorvan sorvan-bench-store sorvan-bench-limit sorvan-bench-read >/dev/null
 
@@ -190,6 +194,22 @@ paste -d' ' <(table_secs "$LIMIT_B") <(stage_secs perrow) <(stage_secs single) \
   <(table_secs "$LIMIT_C" | cut -d' ' -f3) <(table_secs "$LIMIT_CB" | cut -d' ' -f3) <(table_secs "$LIMIT_F" | cut -d' ' -f3) |
   awk '{r=$2; printf "    %-14s", $1; n=split($4" "$3" "$5" "$6" "$7" "$8, s, " ");
         for (i=1;i<=n;i++) printf " %9.0f (%6.2f)", (s[i]>0?r/s[i]:0), s[i]; printf "\n"}'
+echo
+echo "the server's own counts (ins/del: inserts, deletes; bko/pur/exp: versions backed out, purged, expunged;"
+echo "seq/idx: records read in order / by index; pr/pw/pf/pm: pages read, written, fetched, marked):"
+counts_line='{printf "    %-22s %8.2f", $1, $2; for (i=3;i<=NF;i++) printf " %9s", $i; printf "\n"}'
+counts_head() { echo "$1 s ins del bko pur exp seq idx pr pw pf pm" | tr ' ' '\t' | awk -F'\t' '{printf "    %-22s %8s", $1, $2; for (i=3;i<=NF;i++) printf " %9s", $i; printf "\n"}'; }
+report_counts() {  # $1 = run label: its phases, then the tables of its import
+  jq -r '(.etapas[], .tabelas[]) | select(.servidor) | [(.etapa // .tabela), .segundos] + ([.servidor[]] | .[0:1] + .[2:]) | @tsv' \
+    "$WORK/report-$1.json" 2>/dev/null | awk -F'\t' "$counts_line"
+}
+counts_head "(a) per row"; report_counts perrow
+counts_head "(a2) re-import"; report_counts reimport
+counts_head "(b) limit, retain"
+# limit_server TABLE ins bko pur exp pr pw pf pm, beside the table's seconds
+join <(echo "$LIMIT_B" | awk '$1=="limit_table" {print $2, $4}' | sort) \
+     <(echo "$LIMIT_B" | awk '$1=="limit_server" {print $2, $3, 0, $4, $5, $6, "-", "-", $7, $8, $9, $10}' | sort) |
+  tr ' ' '\t' | awk -F'\t' "$counts_line"
 echo
 [ -z "$COLD_READ" ] || printf 'cold cache: read/raw %.2f\n' "$(echo "$(val "$COLD_READ" read_seconds) / $(val "$COLD_RAW" raw_seconds)" | bc -l)"
 printf 'ratios: import/(b) %.2f   re-import/(b) %.2f   dress rehearsal/(a) %.3f   in re-import/(a2) %.3f\n' \

@@ -569,6 +569,7 @@ RunOutcome ImportRun::Impl::Execute(const RunInputs& inputs) {
   step_.clear();
   stage_table_.clear();
   if (!ConfigureAndConnect()) return outcome_;
+  keeper_.MeasureServerWith([this] { return target::ReadServerWork(components_.IB_Torvale); });
   Modes modes(components_.IB_Torvale.DefaultTransaction(), inputs_);
 
   std::string failure;

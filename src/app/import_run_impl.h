@@ -24,6 +24,7 @@
 #include "target/findings.h"
 #include "target/purge_plan.h"
 #include "target/record_figures.h"
+#include "target/server_work.h"
 #include "target/store_copy_reader.h"
 #include "target/store_copy_restore.h"
 #include "target/store_attachments.h"

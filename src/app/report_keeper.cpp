@@ -1,6 +1,9 @@
 #include "app/report_keeper.h"
 
 #include <algorithm>
+#include <exception>
+
+#include "core/failure.h"
 
 namespace sorvan {
 
@@ -10,6 +13,7 @@ void ReportKeeper::Begin(bool dry_run, bool single_transaction) {
   report_.single_transaction = single_transaction;
   current_ = nullptr;
   where_ = {};
+  read_server_ = nullptr;
 }
 
 void ReportKeeper::NewFigures(FiguresFrom from) {
@@ -44,6 +48,8 @@ void ReportKeeper::StartTable(std::string_view table, Where where, int64_t rows_
   report_.tables.push_back(std::move(started));
   current_ = &report_.tables.back();
   where_ = std::move(where);
+  exceptions_at_table_start_ = std::uncaught_exceptions();
+  server_at_table_start_ = ServerNow();
   started_ = std::chrono::steady_clock::now();
 }
 
@@ -53,6 +59,8 @@ void ReportKeeper::EndTable(int64_t rows, int64_t executions) {
   current_->executions = executions;
   current_->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   current_->skipped = std::max<int64_t>(0, current_->records - current_->rows - current_->dropped);
+  // A walk left by a failure asks the server nothing more.
+  if (std::uncaught_exceptions() == exceptions_at_table_start_) current_->server = ServerSince(server_at_table_start_);
   current_ = nullptr;
   where_ = {};
 }
@@ -100,11 +108,39 @@ void ReportKeeper::Count(std::vector<Tally>& tally, std::string column, std::str
   tally.push_back({std::move(column), 1, where_.file, RecordHere(), std::string(before), std::string(after)});
 }
 
+std::optional<target::ServerWork> ReportKeeper::ServerNow() const {
+  if (!read_server_) return std::nullopt;
+  // A reading the server refuses, or cannot answer (the connection gone, the
+  // call cancelled), leaves the figures out: the step that needs the server
+  // next meets the same cause and says so. Read in destructors too, so
+  // nothing may leave here.
+  try {
+    return read_server_();
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<target::ServerWork> ReportKeeper::ServerSince(const std::optional<target::ServerWork>& start) const {
+  if (!start) return std::nullopt;
+  const std::optional<target::ServerWork> now = ServerNow();
+  if (!now) return std::nullopt;
+  return *now - *start;
+}
+
 ReportKeeper::PhaseTimer::PhaseTimer(ReportKeeper& keeper, RunPhase phase)
-    : report_(keeper.report_), phase_(phase), start_(std::chrono::steady_clock::now()) {}
+    : keeper_(keeper),
+      phase_(phase),
+      server_at_start_(keeper.ServerNow()),
+      start_(std::chrono::steady_clock::now()),
+      exceptions_at_start_(std::uncaught_exceptions()) {}
 
 ReportKeeper::PhaseTimer::~PhaseTimer() {
-  report_.phases.push_back({phase_, std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count()});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  // A phase left by a failure asks the server nothing more.
+  std::optional<target::ServerWork> server;
+  if (std::uncaught_exceptions() == exceptions_at_start_) server = keeper_.ServerSince(server_at_start_);
+  keeper_.report_.phases.push_back({phase_, seconds, server});
 }
 
 }  // namespace sorvan

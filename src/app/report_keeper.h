@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,11 @@ class ReportKeeper {
   // A new report, for a run in these modes.
   void Begin(bool dry_run, bool single_transaction);
   const RunReport& Report() const { return report_; }
+
+  // Reads what the server has done for the run so far; from here on each
+  // phase and table walk that ends normally carries what it cost the server.
+  // Cleared by Begin.
+  void MeasureServerWith(std::function<target::ServerWork()> read) { read_server_ = std::move(read); }
 
   // The client library the run connected with, as the report shows it.
   void ClientLibrary(std::string text) { report_.client_library = std::move(text); }
@@ -96,9 +102,11 @@ class ReportKeeper {
     PhaseTimer& operator=(const PhaseTimer&) = delete;
 
    private:
-    RunReport& report_;
+    ReportKeeper& keeper_;
     RunPhase phase_;
+    std::optional<target::ServerWork> server_at_start_;
     std::chrono::steady_clock::time_point start_;
+    int exceptions_at_start_;
   };
 
  private:
@@ -108,11 +116,19 @@ class ReportKeeper {
 
   // The walked file's current record (0 outside a walk).
   uint32_t RecordHere() const;
+  // The server's figures now, or none when they cannot be had (they are for
+  // the record and never stop a run).
+  std::optional<target::ServerWork> ServerNow() const;
+  // What the server did since `start`, when both readings were had.
+  std::optional<target::ServerWork> ServerSince(const std::optional<target::ServerWork>& start) const;
 
   RunReport report_;
   TableReport* current_ = nullptr;
   Where where_;
   std::chrono::steady_clock::time_point started_;
+  std::function<target::ServerWork()> read_server_;
+  std::optional<target::ServerWork> server_at_table_start_;
+  int exceptions_at_table_start_ = 0;
 };
 
 }  // namespace sorvan

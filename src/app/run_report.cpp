@@ -138,6 +138,32 @@ std::string Number(double value) {
   return text;
 }
 
+// What the server counted doing for a phase or a table's walk, as
+// ", \"servidor\": {...}", or nothing when it was not read. The names
+// follow the monitoring tables' columns (docs/MANUAL.md, §6).
+std::string ServerJson(const std::optional<target::ServerWork>& work) {
+  if (!work) return {};
+  static constexpr std::pair<const char*, int64_t target::ServerWork::*> kFigures[] = {
+      {"insercoes", &target::ServerWork::inserts},
+      {"alteracoes", &target::ServerWork::updates},
+      {"exclusoes", &target::ServerWork::deletes},
+      {"versoes_desfeitas", &target::ServerWork::backouts},
+      {"versoes_antigas_removidas", &target::ServerWork::purges},
+      {"registros_apagados_removidos", &target::ServerWork::expunges},
+      {"leituras_sequenciais", &target::ServerWork::sequential_reads},
+      {"leituras_por_indice", &target::ServerWork::indexed_reads},
+      {"paginas_lidas", &target::ServerWork::page_reads},
+      {"paginas_gravadas", &target::ServerWork::page_writes},
+      {"paginas_consultadas", &target::ServerWork::page_fetches},
+      {"paginas_alteradas", &target::ServerWork::page_marks},
+  };
+  std::string out = ", \"servidor\": {";
+  for (size_t i = 0; i < std::size(kFigures); ++i) {
+    out += (i ? ", \"" : "\"") + std::string(kFigures[i].first) + "\": " + std::to_string((*work).*kFigures[i].second);
+  }
+  return out + "}";
+}
+
 // Per table with any: `title` and the table's name and count, then every
 // one or the first ten, then how many more there were.
 template <typename Example>
@@ -392,7 +418,7 @@ std::string ReportJson(const RunReport& r) {
   out += "  \"etapas\": [";
   for (size_t i = 0; i < r.phases.size(); ++i) {
     out += (i ? ", " : "") + std::string("{\"etapa\": ") + Json(JsonWord(r.phases[i].phase)) +
-           ", \"segundos\": " + Number(r.phases[i].seconds) + "}";
+           ", \"segundos\": " + Number(r.phases[i].seconds) + ServerJson(r.phases[i].server) + "}";
   }
   out += "],\n";
   out += "  \"tabelas\": [";
@@ -409,7 +435,7 @@ std::string ReportJson(const RunReport& r) {
     out += ", \"descartados\": " + std::to_string(t.dropped) + ", \"ignorados\": " + std::to_string(t.skipped);
     out += ", \"estoque_zerado\": " + std::to_string(t.stock_zeroed);
     if (t.rows_before >= 0) out += ", \"linhas_antes\": " + std::to_string(t.rows_before);
-    out += ", \"segundos\": " + Number(t.seconds) +
+    out += ", \"segundos\": " + Number(t.seconds) + ServerJson(t.server) +
            ",\n     \"exemplos_descartados\": " + Examples(t.dropped_products) +
            ",\n     \"exemplos_estoque_zerado\": " + Examples(t.zeroed_stocks);
     out += ",\n     \"textos_cortados\": " + Tallies(t.cuts);

@@ -8,11 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/run_phase.h"
 #include "legacy/code_page_choice.h"
+#include "target/server_work.h"
 
 namespace sorvan {
 
@@ -80,6 +82,8 @@ struct TableReport {
   // The rows the target table held before the run, counted only when its
   // legacy table has no record (-1 otherwise).
   int64_t rows_before = -1;
+  // What the server counted doing for the walk (none when not read).
+  std::optional<target::ServerWork> server;
 };
 
 struct LegacyFileReport {
@@ -96,6 +100,7 @@ struct LegacyFileReport {
 struct PhaseReport {
   RunPhase phase = RunPhase::kChecking;
   double seconds = 0;
+  std::optional<target::ServerWork> server;  // as for TableReport
 };
 
 // The walk the table figures come from: the one that only checks (a dry
