@@ -22,10 +22,14 @@ void ImportRun::Impl::DressRehearsal() {
                                       outside_writers_ ? target::RowGrouping::kOneByOne : target::RowGrouping::kBlocks);
   keeper_.NewFigures(FiguresFrom::kDressRehearsal);  // the server's verdict replaces the check's
   const target::RecordFigures before = target::ReadRecordFigures(components_.IB_Torvale);
+  // Undone at the mark, not by the rollback alone: the stages then insert
+  // the same keys with nothing of the rehearsal left to remove first.
+  target::UndoMark start(tr);
   target::RunPurgeStatements(components_.QExec, purge_plan_);
   stages::WriteThrough(components_, components_.ServerRows);
   for (const stages::Stage& stage : stages::StageTable()) RunStage(stage, walk, components_.ServerRows);
   CheckWritesToOtherTables(before, true);
+  start.Undo();
   tr.RollbackRetaining();
   phase_ = Phase::kChecking;  // the last checks before the purge
 }

@@ -1,5 +1,7 @@
 #include "target/transaction.h"
 
+#include "target/transaction_modes.h"
+
 #include "target/connection_text.h"
 #include "target/fb_client.h"
 #include "target/findings.h"
@@ -89,6 +91,22 @@ void Transaction::RollbackRetaining() {
   Checked([&](ThrowStatusWrapper* st) { handle_->rollbackRetaining(st); });
   pending_ = false;
 }
+
+void Transaction::Control(const char* sql) {
+  ITransaction* tr = Handle();
+  Checked([&](ThrowStatusWrapper* st) {
+    attachment_->execute(st, tr, 0, sql, SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+// The one mark the program makes; marks do not nest.
+constexpr const char* kMarkName = "SORVAN_UNDO_MARK";
+
+UndoMark::UndoMark(Transaction& transaction) : transaction_(transaction) {
+  transaction_.Control((std::string("SAVEPOINT ") + kMarkName).c_str());
+}
+
+void UndoMark::Undo() { transaction_.Control((std::string("ROLLBACK TO SAVEPOINT ") + kMarkName).c_str()); }
 
 void Transaction::EndQuietly() {
   if (!handle_) return;

@@ -54,6 +54,10 @@ class Transaction {
   friend class CommitsHeld;
   friend class ReadOnly;
   friend class TablesReserved;
+  friend class UndoMark;
+  // Runs a statement of transaction control (SAVEPOINT, ROLLBACK TO
+  // SAVEPOINT) in the running transaction.
+  void Control(const char* sql);
 
   Firebird::IAttachment* attachment_ = nullptr;
   Firebird::ITransaction* handle_ = nullptr;

@@ -7,7 +7,8 @@
 // The run keeps its own modes for as long as it lasts, from its settings:
 // commits held in the all-or-nothing import, read-only in a dry run, and,
 // from the reservation on, its tables reserved. The purge and the dress
-// rehearsal hold commits for their own span.
+// rehearsal hold commits for their own span; the rehearsal also marks where
+// it began, to undo itself there (UndoMark).
 #pragma once
 
 #include <string>
@@ -80,6 +81,28 @@ class TablesReserved {
   Transaction& transaction_;
   std::vector<std::string> written_before_;
   std::vector<std::string> read_before_;
+};
+
+// Marks the running transaction where it stands (a savepoint); Undo()
+// takes it back there. The server then undoes every change made since, one
+// record after the other, while their pages are still at hand. A rollback
+// of a transaction holding many changes does not: it leaves them behind as
+// the versions of a dead transaction, and each later write that meets one
+// (an insert of the same key) removes it first; under a commit per row that
+// cost is paid again in every row's commit. The mark goes when the
+// transaction ends (or commits or rolls back retaining); made while commits
+// are held, since a commit retaining releases it.
+class UndoMark {
+ public:
+  explicit UndoMark(Transaction& transaction);
+  UndoMark(const UndoMark&) = delete;
+  UndoMark& operator=(const UndoMark&) = delete;
+  // Undoes what the transaction changed since the mark; the transaction
+  // (and what it reserves) goes on.
+  void Undo();
+
+ private:
+  Transaction& transaction_;
 };
 
 }  // namespace sorvan::target

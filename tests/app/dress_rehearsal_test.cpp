@@ -7,9 +7,11 @@
 // a target that changes between the rehearsal and the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/import_run.h"
+#include "support/json_reader.h"
 #include "support/legacy_folder.h"
 #include "support/old_store.h"
 #include "support/one_run.h"
@@ -142,6 +144,41 @@ TEST(DressRehearsalTest, StageThatLosesEveryRecordAfterThePurgeIsAFailureAfterTh
   EXPECT_EQ(db.Count("CONVENIOS"), 2);
   EXPECT_EQ(db.Generator("GEN_CLIENTES_ID"), 3);
   EXPECT_EQ(db.Generator("GEN_CONVENIOS_ID"), 8);
+}
+
+// The report says what the server did in each step, by its own counts: the
+// rehearsal undid everything it wrote before the purge, and the stages
+// inserted their rows with nothing of the rehearsal left to remove first
+// (no version backed out), on an empty target and over an earlier import.
+TEST(DressRehearsalTest, ServerCountsShowTheRehearsalUndoneBeforeTheStagesInsert) {
+  const StoreFolder written(Store());
+  TestDatabase db("dress_server_counts");
+  for (const char* pass : {"empty target", "over an earlier import"}) {
+    SCOPED_TRACE(pass);
+    const OneRun run = RunOnce(SettingsFor(db), written.path());
+    ASSERT_EQ(run.outcome, RunOutcome::kSuccess) << run.text;
+    const auto rehearsal = std::find_if(run.report.phases.begin(), run.report.phases.end(),
+                                        [](const PhaseReport& p) { return p.phase == RunPhase::kRehearsing; });
+    ASSERT_NE(rehearsal, run.report.phases.end());
+    ASSERT_TRUE(rehearsal->server.has_value());
+    EXPECT_GT(rehearsal->server->inserts, 0);
+    EXPECT_EQ(rehearsal->server->backouts, rehearsal->server->inserts + rehearsal->server->deletes);
+    ASSERT_FALSE(run.report.tables.empty());
+    for (const TableReport& t : run.report.tables) {
+      SCOPED_TRACE(t.table);
+      ASSERT_TRUE(t.server.has_value());
+      EXPECT_GE(t.server->inserts, t.rows);
+      EXPECT_EQ(t.server->backouts, 0);
+    }
+    // The same figures in the report's JSON.
+    const sorvan::testing::JsonValue json = sorvan::testing::ParseJson(ReportJson(run.report));
+    for (const sorvan::testing::JsonValue& phase : json["etapas"].items) {
+      if (phase["etapa"].text != "ensaio") continue;
+      EXPECT_EQ(phase["servidor"]["insercoes"].number, static_cast<double>(rehearsal->server->inserts));
+      EXPECT_EQ(phase["servidor"]["versoes_desfeitas"].number, static_cast<double>(rehearsal->server->backouts));
+    }
+    EXPECT_EQ(json["tabelas"][0]["servidor"]["versoes_desfeitas"].number, 0);
+  }
 }
 
 // A quantity that cannot be read keeps the product, with its stock as 0, and

@@ -52,7 +52,9 @@ TEST(StoreWordsConnectionsTest, ALiveImportIsToldAsARunOthersWithTheWayToEndThem
     for (const std::string& part : c.says) EXPECT_NE(text.find(part), std::string::npos) << text;
     EXPECT_EQ(text.find(kHowToEnd) != std::string::npos, c.how_to_end) << text;
     // The live run's connection number is nothing to act on.
-    if (!c.how_to_end) EXPECT_EQ(text.find("conexão 1"), std::string::npos) << text;
+    if (!c.how_to_end) {
+      EXPECT_EQ(text.find("conexão 1"), std::string::npos) << text;
+    }
   }
 }
 
