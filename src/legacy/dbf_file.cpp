@@ -1,6 +1,7 @@
 #include "legacy/dbf_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/failure.h"
 #include "core/text_encoding.h"
@@ -39,9 +40,27 @@ void DbfFile::LookForEarlyMark() {
 }
 
 uint32_t RecordFingerprintOf(std::span<const uint8_t> record) {
-  uint32_t hash = 2166136261u;
-  for (uint8_t byte : record) hash = (hash ^ byte) * 16777619u;
-  return hash;
+  // Eight bytes at a time: each step (xor, multiply by an odd constant,
+  // xor-shift) is one-to-one, so two records of the same length that differ
+  // anywhere differ in the 64-bit state; folded to 32 bits at the end.
+  constexpr uint64_t kMultiplier = 0xff51afd7ed558ccdull;
+  uint64_t hash = 0x9e3779b97f4a7c15ull ^ record.size();
+  auto mix = [&hash](uint64_t word) {
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  };
+  size_t at = 0;
+  for (; at + 8 <= record.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, record.data() + at, 8);
+    mix(word);
+  }
+  if (at < record.size()) {
+    uint64_t tail = 0;
+    std::memcpy(&tail, record.data() + at, record.size() - at);
+    mix(tail);
+  }
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
 namespace {

@@ -91,7 +91,7 @@ class RecordCursor {
   std::vector<uint8_t> buffer_;
 };
 
-// A record's fingerprint: FNV-1a over its bytes.
+// A record's fingerprint: a 32-bit hash of its bytes, eight at a time.
 uint32_t RecordFingerprintOf(std::span<const uint8_t> record);
 
 }  // namespace sorvan::legacy

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "core/failure.h"
+#include "legacy/dbf_file.h"
 #include "legacy/legacy_table.h"
 #include "support/dbf_writer.h"
 #include "support/temp_dir.h"
@@ -135,6 +137,24 @@ TEST_F(ChangedFile, WriteIsRefusedWhileTheTableHoldsTheFile) {
   EXPECT_TRUE(std::fstream(file, std::ios::in | std::ios::out | std::ios::binary).is_open());
 }
 #endif
+
+// What the check relies on: a record edited in any one byte, to any other
+// value, no longer matches what was read at the open; records of every
+// length, so whole eight-byte words and the bytes after them are covered.
+TEST(RecordFingerprint, ChangesWithAnySingleByteOfTheRecord) {
+  for (size_t length = 1; length <= 41; ++length) {
+    std::vector<uint8_t> record(length);
+    for (size_t i = 0; i < length; ++i) record[i] = static_cast<uint8_t>('A' + i % 26);
+    const uint32_t read = RecordFingerprintOf(record);
+    for (size_t at = 0; at < length; ++at) {
+      for (const uint8_t delta : {uint8_t{1}, uint8_t{0x20}, uint8_t{0x80}, uint8_t{0xff}}) {
+        std::vector<uint8_t> edited = record;
+        edited[at] = static_cast<uint8_t>(edited[at] ^ delta);
+        EXPECT_NE(RecordFingerprintOf(edited), read) << "length " << length << ", byte " << at;
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace sorvan::legacy
