@@ -21,15 +21,15 @@ ServerWork ServerWork::operator-(const ServerWork& e) const {
 
 ServerWork ReadServerWork(Connection& connection) {
   SideTransaction reading(connection);
-  const std::vector<TextRow> rows = ReadRows(
-      connection, reading.Handle(),
-      "SELECT r.MON$RECORD_INSERTS, r.MON$RECORD_UPDATES, r.MON$RECORD_DELETES, r.MON$RECORD_BACKOUTS, "
-      "r.MON$RECORD_PURGES, r.MON$RECORD_EXPUNGES, r.MON$RECORD_SEQ_READS, r.MON$RECORD_IDX_READS, "
-      "i.MON$PAGE_READS, i.MON$PAGE_WRITES, i.MON$PAGE_FETCHES, i.MON$PAGE_MARKS "
-      "FROM MON$ATTACHMENTS a "
-      "JOIN MON$RECORD_STATS r ON r.MON$STAT_ID = a.MON$STAT_ID "
-      "JOIN MON$IO_STATS i ON i.MON$STAT_ID = a.MON$STAT_ID "
-      "WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+  const std::vector<TextRow> rows =
+      ReadRows(connection, reading.Handle(),
+               "SELECT r.MON$RECORD_INSERTS, r.MON$RECORD_UPDATES, r.MON$RECORD_DELETES, r.MON$RECORD_BACKOUTS, "
+               "r.MON$RECORD_PURGES, r.MON$RECORD_EXPUNGES, r.MON$RECORD_SEQ_READS, r.MON$RECORD_IDX_READS, "
+               "i.MON$PAGE_READS, i.MON$PAGE_WRITES, i.MON$PAGE_FETCHES, i.MON$PAGE_MARKS "
+               "FROM MON$ATTACHMENTS a "
+               "JOIN MON$RECORD_STATS r ON r.MON$STAT_ID = a.MON$STAT_ID "
+               "JOIN MON$IO_STATS i ON i.MON$STAT_ID = a.MON$STAT_ID "
+               "WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
   reading.Commit();
   ServerWork work;
   if (rows.empty()) return work;
