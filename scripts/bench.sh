@@ -20,7 +20,7 @@
 #       all-or-nothing re-import over (a')'s rows; then --desfazer of that
 #       copy, and the seven tables compared with what (a') left
 #   (d) reading + converting the legacy tables, beside reading their bytes
-# and, per phase and stage of (a), (a2) and (b), what the server itself
+# and, per phase and stage of (a), (a2), (b), (a') and (c'), what the server itself
 # counted doing for the run's attachment (its monitoring tables): inserts,
 # versions backed out, purged and expunged (garbage removed), records read,
 # and pages read, written, fetched and marked.
@@ -198,18 +198,21 @@ echo
 echo "the server's own counts (ins/del: inserts, deletes; bko/pur/exp: versions backed out, purged, expunged;"
 echo "seq/idx: records read in order / by index; pr/pw/pf/pm: pages read, written, fetched, marked):"
 counts_line='{printf "    %-22s %8.2f", $1, $2; for (i=3;i<=NF;i++) printf " %9s", $i; printf "\n"}'
-counts_head() { echo "$1 s ins del bko pur exp seq idx pr pw pf pm" | tr ' ' '\t' | awk -F'\t' '{printf "    %-22s %8s", $1, $2; for (i=3;i<=NF;i++) printf " %9s", $i; printf "\n"}'; }
+counts_head() { printf '    %-22s %8s' "$1" s; printf ' %9s' ins del bko pur exp seq idx pr pw pf pm; echo; }
 report_counts() {  # $1 = run label: its phases, then the tables of its import
   jq -r '(.etapas[], .tabelas[]) | select(.servidor) | [(.etapa // .tabela), .segundos] + ([.servidor[]] | .[0:1] + .[2:]) | @tsv' \
     "$WORK/report-$1.json" 2>/dev/null | awk -F'\t' "$counts_line"
 }
 counts_head "(a) per row"; report_counts perrow
 counts_head "(a2) re-import"; report_counts reimport
-counts_head "(b) limit, retain"
-# limit_server TABLE ins bko pur exp pr pw pf pm, beside the table's seconds
-join <(echo "$LIMIT_B" | awk '$1=="limit_table" {print $2, $4}' | sort) \
-     <(echo "$LIMIT_B" | awk '$1=="limit_server" {print $2, $3, 0, $4, $5, $6, "-", "-", $7, $8, $9, $10}' | sort) |
-  tr ' ' '\t' | awk -F'\t' "$counts_line"
+limit_counts() {  # $1 = a limit's output: limit_server TABLE ins bko pur exp pr pw pf pm, beside the table's seconds
+  join <(echo "$1" | awk '$1=="limit_table" {print $2, $4}' | sort) \
+       <(echo "$1" | awk '$1=="limit_server" {print $2, $3, 0, $4, $5, $6, "-", "-", $7, $8, $9, $10}' | sort) |
+    tr ' ' '\t' | awk -F'\t' "$counts_line"
+}
+counts_head "(b) limit, retain"; limit_counts "$LIMIT_B"
+counts_head "(a') one transaction"; report_counts single
+counts_head "(c') limit, blocks"; limit_counts "$LIMIT_CB"
 echo
 [ -z "$COLD_READ" ] || printf 'cold cache: read/raw %.2f\n' "$(echo "$(val "$COLD_READ" read_seconds) / $(val "$COLD_RAW" raw_seconds)" | bc -l)"
 printf 'ratios: import/(b) %.2f   re-import/(b) %.2f   dress rehearsal/(a) %.3f   in re-import/(a2) %.3f\n' \

@@ -269,7 +269,12 @@ void ImportRun::Impl::RunStage(const stages::Stage& stage, stages::StageProgress
   {
     EndTable end{*this, writer, stage.Table(), rows_before, executions_before};
     // Rows held back for blocks are sent before the table's figures close.
-    writer.SetRowSource(stages::RowSourceOf(stage, components_, progress));
+    target::RowSource source = stages::RowSourceOf(stage, components_, progress);
+    // The repeated codes the check walk found go alone to the server.
+    if (stage.refused == stages::RefusedRecord::kIsDropped && !product_repeats_.empty()) {
+      source.refusal_expected = [this](uint32_t record) { return product_repeats_.contains(record); };
+    }
+    writer.SetRowSource(std::move(source));
     try {
       stage.body(components_, progress);
       writer.Flush();

@@ -114,11 +114,16 @@ void BlockInsert::Execute() {
     ++counters_.rows;
     return;
   }
+  const uint32_t record = source_.Record();
+  // A row expected to be refused goes alone, after the rows before it: a
+  // refused block is undone whole and sent again in halves.
+  const bool alone = source_.RefusalExpected(record);
+  if (alone) Flush();
   const unsigned char* values = single_.params.Buffer();
   if (held_.records.empty()) held_.bytes.reserve(block_rows_ * single_.params.BufferSize());
   held_.bytes.insert(held_.bytes.end(), values, values + single_.params.BufferSize());
-  held_.records.push_back(source_.Record());
-  if (held_.Count() >= block_rows_) Flush();
+  held_.records.push_back(record);
+  if (alone || held_.Count() >= block_rows_) Flush();
 }
 
 void BlockInsert::Flush() {

@@ -51,12 +51,18 @@ struct RefusedRow {
 // is settled (a product is dropped) or throws the run's failure (the refusal
 // itself, rethrown, when there is no record to name). It may be called from
 // anywhere; without it a refusal is thrown as it is.
+// `refusal_expected` says of a record whether the checks already found the
+// server will refuse its row (a product's repeated code): a writer that
+// holds rows back sends such a row by itself, so its refusal undoes and
+// resends no other row.
 struct RowSource {
   std::string file;
   std::function<uint32_t()> record;
   std::function<void(const RefusedRow& row)> refused;
+  std::function<bool(uint32_t record)> refusal_expected = nullptr;
 
   uint32_t Record() const { return record ? record() : 0; }
+  bool RefusalExpected(uint32_t at) const { return refusal_expected && refusal_expected(at); }
 };
 
 class RowWriter {

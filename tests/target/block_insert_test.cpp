@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 
 #include "support/test_database.h"
@@ -42,6 +44,8 @@ struct Case {
   const DatasetDefinition* table;
   std::vector<Item> rows;  // for LARGOS: the codes, A and B filled wide
   int64_t block_executions;
+  // Records (from 1) the checks expect the server to refuse.
+  std::vector<uint32_t> expected_refused = {};
 };
 
 struct Result {
@@ -75,7 +79,11 @@ class BlockInsertTest : public ::testing::Test {
       result.refused.push_back(key + " @" + std::to_string(at) + ": " + reason);
     };
     writer.SetRowSource({"ITENS.DBF", [&record] { return record; },
-                         [&](const RefusedRow& row) { refused(row.key, row.record, row.reason); }});
+                         [&](const RefusedRow& row) { refused(row.key, row.record, row.reason); },
+                         [&c](uint32_t at) {
+                           return std::find(c.expected_refused.begin(), c.expected_refused.end(), at) !=
+                                  c.expected_refused.end();
+                         }});
     dataset.Open();
     for (const Item& item : c.rows) {
       ++record;
@@ -124,6 +132,10 @@ TEST_F(BlockInsertTest, BlocksLandRowForRowAsRowsOneByOne) {
       // RECUSE and D alone; E alone at the end.
       {"a refused row in the middle of a block", &kItens, Codes({"A", "B", "RECUSE", "D", "E"}), 6},
       {"a repeated key in a block: the first stays", &kItens, Codes({"A", "B", "A", "C"}), 5},
+      // A row the checks expect refused goes alone: A B, then A (refused),
+      // then C; no block is undone and sent again.
+      {"a repeated key the checks expected", &kItens, Codes({"A", "B", "A", "C"}), 3, {3}},
+      {"a row expected refused that the server takes", &kItens, Codes({"A", "B", "C", "D", "E"}), 3, {3}},
       {"a block boundary on the last row", &kItens, Codes({"A", "B", "C", "D", "E", "F", "G", "H"}), 2},
       {"a block of one", &kItens, Codes({"A"}), 1},
       {"a last block of one", &kItens, Codes({"A", "B", "C", "D", "E"}), 2},
