@@ -1,10 +1,9 @@
 #include "target/transaction.h"
 
-#include "target/transaction_modes.h"
-
 #include "target/connection_text.h"
 #include "target/fb_client.h"
 #include "target/findings.h"
+#include "target/transaction_modes.h"
 
 namespace sorvan::target {
 
@@ -100,13 +99,11 @@ void Transaction::Control(const char* sql) {
 }
 
 // The one mark the program makes; marks do not nest.
-constexpr const char* kMarkName = "SORVAN_UNDO_MARK";
-
 UndoMark::UndoMark(Transaction& transaction) : transaction_(transaction) {
-  transaction_.Control((std::string("SAVEPOINT ") + kMarkName).c_str());
+  transaction_.Control("SAVEPOINT SORVAN_UNDO_MARK");
 }
 
-void UndoMark::Undo() { transaction_.Control((std::string("ROLLBACK TO SAVEPOINT ") + kMarkName).c_str()); }
+void UndoMark::Undo() { transaction_.Control("ROLLBACK TO SAVEPOINT SORVAN_UNDO_MARK"); }
 
 void Transaction::EndQuietly() {
   if (!handle_) return;
